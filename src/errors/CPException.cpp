@@ -1,0 +1,90 @@
+#include "errors/CPException.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <typeinfo>
+
+CPException::CPException(const char* message, win::DWORD lastError, DebugContextCopy context)
+    : lastError_(lastError), context_(std::move(context)), message_(message ? message : "") {}
+
+CPException::CPException(std::string&& message, win::DWORD lastError, DebugContextCopy context)
+    : lastError_(lastError), context_(std::move(context)), message_(std::move(message)) {}
+
+CPException::CPException(win::DWORD lastError, DebugContextCopy context)
+    : lastError_(lastError), context_(std::move(context)) {}
+
+CPException::~CPException() = default;
+
+// A copy shares nothing with its source: the what buffer is built anew on demand.
+CPException::CPException(const CPException& other)
+    : std::exception(other), lastError_(other.lastError_), context_(other.context_),
+      message_(other.message_) {}
+
+// The source keeps its context; message and what buffer move over.
+CPException::CPException(CPException&& other) noexcept
+    : std::exception(other), lastError_(other.lastError_), context_(other.context_),
+      message_(std::move(other.message_)), whatBuffer_(std::move(other.whatBuffer_)) {
+    other.message_.clear();
+}
+
+CPException& CPException::operator=(const CPException& other) {
+    if (this != &other) {
+        std::exception::operator=(other);
+        lastError_ = other.lastError_;
+        context_ = other.context_;
+        message_ = other.message_;
+    }
+    return *this;
+}
+
+CPException& CPException::operator=(CPException&& other) noexcept {
+    if (this != &other) {
+        std::exception::operator=(other);
+        lastError_ = other.lastError_;
+        context_ = other.context_;
+        message_ = std::move(other.message_);
+        other.message_.clear();
+        whatBuffer_ = std::move(other.whatBuffer_);
+    }
+    return *this;
+}
+
+void CPException::log(signed char) const {}
+
+void CPException::setExceptionMessage(const char* message) { message_ = message ? message : ""; }
+
+void CPException::setExceptionMessage(std::string&& message) {
+    if (&message != &message_) {
+        message_ = std::move(message);
+    }
+}
+
+const char* CPException::what() const noexcept {
+    try {
+        if (!whatBuffer_) {
+            whatBuffer_ = std::make_unique<char[]>(kWhatBufferSize);
+        }
+        const std::string text = buildWhatText();
+        const std::size_t length = std::min(text.size(), kWhatBufferSize - 1);
+        std::memcpy(whatBuffer_.get(), text.data(), length);
+        whatBuffer_[length] = '\0';
+        return whatBuffer_.get();
+    } catch (...) {
+        return "CPException";
+    }
+}
+
+std::string CPException::getExceptionType() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = (status == 0 && readable) ? readable : mangled;
+    std::free(readable);
+    return name;
+}
+
+bool CPException::isCPException(const std::exception& e) noexcept {
+    return dynamic_cast<const CPException*>(&e) != nullptr;
+}

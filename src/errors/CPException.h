@@ -1,0 +1,70 @@
+// CPException: the base of every exception the library throws. It keeps the
+// thread's last-error value from the start of the throw, the throw site and the
+// message; each concrete class answers a fixed numeric code.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "errors/DebugContextCopy.h"
+#include "platform/WinTypes.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+class KELVO_API CPException : public std::exception {
+public:
+    ~CPException() override;
+
+    // The full text of the exception, built on first use into a buffer owned by
+    // this object (kWhatBufferSize bytes, zero-terminated).
+    const char* what() const noexcept override;
+    virtual int getExceptionTypeByNumericCode() const = 0;
+    virtual void log(signed char verbosity) const;
+
+    const char* getExceptionMessage() const noexcept { return message_.c_str(); }
+    const DebugContextCopy& getExceptionDebugContext() const noexcept { return context_; }
+    const char* getExceptionLocationFullFileName() const noexcept { return context_.file().c_str(); }
+    const char* getExceptionLocationFunctionName() const noexcept {
+        return context_.function().c_str();
+    }
+    int getExceptionLocationLineNumber() const noexcept { return static_cast<int>(context_.line()); }
+    win::DWORD getLastErrorValue() const noexcept { return lastError_; }
+
+    // The readable name of the most derived class ("CPExceptionOutOfRange",
+    // "utf8::CPExceptionInvalidUtf8").
+    std::string getExceptionType() const;
+    static bool isCPException(const std::exception& e) noexcept;
+
+    // The throw notice: hands the class name and message to the exception
+    // facility; true asks the thrower to break into a debugger. Always leaves
+    // the thread's last-error value at savedLastError.
+    static bool allowForExceptionDebug(const char* className, const std::string& message,
+                                       win::DWORD savedLastError,
+                                       DebugContextReference&& location);
+    // Breaks into a debugger only when one is attached; otherwise does nothing.
+    static void SafeDebugBreak() noexcept;
+
+    static constexpr std::size_t kWhatBufferSize = 2048;
+
+protected:
+    CPException(const char* message, win::DWORD lastError, DebugContextCopy context);
+    CPException(std::string&& message, win::DWORD lastError, DebugContextCopy context);
+    CPException(win::DWORD lastError, DebugContextCopy context);
+
+    CPException(const CPException& other);
+    CPException(CPException&& other) noexcept;
+    CPException& operator=(const CPException& other);
+    CPException& operator=(CPException&& other) noexcept;
+
+    void setExceptionMessage(const char* message);
+    void setExceptionMessage(std::string&& message);
+
+    // Builds the text that what() returns; the buffer exists only after what().
+    std::string buildWhatText() const;
+
+private:
+    win::DWORD lastError_;
+    DebugContextCopy context_;
+    std::string message_;
+    mutable std::unique_ptr<char[]> whatBuffer_;
+};

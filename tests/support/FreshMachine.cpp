@@ -1,0 +1,29 @@
+#include "support/FreshMachine.h"
+
+#include "diagnostics/XUnitTestFacility.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace corvane::testing {
+
+ScopedMachineFolder::ScopedMachineFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-machine-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    }
+    path_ = pattern;
+    setenv("CORVANE_MACHINE_DIR", path_.c_str(), 1);
+}
+
+ScopedMachineFolder::~ScopedMachineFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ScopedUnitTestScope::ScopedUnitTestScope() { gGlobalUnitTestFacility.beginUnitTestScope(); }
+
+ScopedUnitTestScope::~ScopedUnitTestScope() { gGlobalUnitTestFacility.endUnitTestScope(); }
+
+} // namespace corvane::testing
