@@ -7,16 +7,23 @@
 #include <string>
 #include <type_traits>
 
+// Declared here so that the families can be told apart; a caller that formats
+// one of them has its header, which the rendering needs.
+class CPString;
+template <class T, class Tag>
+class StrictlyTypedIntegral;
+
 namespace InternalKelvoCP {
 
 enum class FormatArgumentFamily {
-    NarrowText,  // char const*, char*, char arrays, std::string
-    WideText,    // char16_t const*, char16_t*, char16_t arrays
-    Pointer,     // any other object pointer
-    Floating,    // double
-    Enumeration, // enumerations held in 32 bits
-    Character,   // char, unsigned char, char16_t
-    Integer,     // 16-, 32- and 64-bit integers
+    NarrowText,    // char const*, char*, char arrays, std::string, CPString
+    WideText,      // char16_t const*, char16_t*, char16_t arrays
+    Pointer,       // any other object pointer
+    Floating,      // double
+    StrictlyTyped, // StrictlyTypedIntegral<unsigned int, Tag>
+    Enumeration,   // enumerations held in 32 bits
+    Character,     // char, unsigned char, char16_t
+    Integer,       // 16-, 32- and 64-bit integers
 };
 
 namespace FormatArgumentFamilyDetail {
@@ -32,14 +39,19 @@ template <std::size_t N>
 inline constexpr bool isWideCharacterArray<char16_t[N]> = true;
 
 template <class T>
-inline constexpr bool isNarrowText =
-    std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
-    isCharacterArray<std::remove_const_t<T>> || std::is_same_v<T, std::string>;
+inline constexpr bool isNarrowText = std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
+                                     isCharacterArray<std::remove_const_t<T>> ||
+                                     std::is_same_v<T, std::string> || std::is_same_v<T, CPString>;
 
 template <class T>
 inline constexpr bool isWideText =
     std::is_same_v<T, const char16_t*> || std::is_same_v<T, char16_t*> ||
     isWideCharacterArray<std::remove_const_t<T>>;
+
+template <class T>
+inline constexpr bool isStrictlyTyped = false;
+template <class Tag>
+inline constexpr bool isStrictlyTyped<StrictlyTypedIntegral<unsigned int, Tag>> = true;
 
 template <class T>
 inline constexpr bool isCharacter =
@@ -74,6 +86,8 @@ constexpr FormatArgumentFamily formatArgumentFamilyOf() {
         return FormatArgumentFamily::Pointer;
     } else if constexpr (std::is_same_v<U, double>) {
         return FormatArgumentFamily::Floating;
+    } else if constexpr (detail::isStrictlyTyped<U>) {
+        return FormatArgumentFamily::StrictlyTyped;
     } else if constexpr (std::is_enum_v<U>) {
         static_assert(sizeof(U) <= 4, "enumerations are formatted as 32-bit values");
         return FormatArgumentFamily::Enumeration;

@@ -60,10 +60,17 @@ std::string_view arrayText(const char (&text)[N]) noexcept {
 }
 
 template <class T>
+inline constexpr bool isCPString = std::is_same_v<std::remove_cv_t<T>, CPString>;
+
+// All the bytes of a std::string or CPString (NUL bytes included); a pointer's
+// text up to its NUL.
+template <class T>
 std::string_view narrowTextView(const T& argument) noexcept {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, std::string>) {
         return argument;
+    } else if constexpr (isCPString<T>) {
+        return std::string_view(argument.utf8RawBytes(), argument.sizeOfUtf8RawBytes().value());
     } else if constexpr (std::is_array_v<U>) {
         return arrayText(argument);
     } else {
@@ -77,11 +84,13 @@ decltype(auto) streamForm(const T& argument) {
     using U = std::remove_cv_t<T>;
     constexpr FormatArgumentFamily family = formatArgumentFamilyOf<T>();
     if constexpr (family == FormatArgumentFamily::NarrowText) {
-        if constexpr (std::is_same_v<U, std::string>) {
+        if constexpr (std::is_same_v<U, std::string> || isCPString<T>) {
             return (argument);
         } else {
             return narrowTextView(argument);
         }
+    } else if constexpr (family == FormatArgumentFamily::StrictlyTyped) {
+        return static_cast<unsigned int>(argument.value());
     } else if constexpr (family == FormatArgumentFamily::WideText ||
                          family == FormatArgumentFamily::Pointer) {
         return static_cast<const void*>(argument);
@@ -141,6 +150,8 @@ void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specificati
     if constexpr (family == FormatArgumentFamily::NarrowText) {
         if constexpr (std::is_same_v<U, std::string>) {
             useCrtToProcessFormatSpecification(buffer, specification, argument.c_str());
+        } else if constexpr (isCPString<T>) {
+            useCrtToProcessFormatSpecification(buffer, specification, argument.utf8Bytes());
         } else if constexpr (std::is_array_v<U>) {
             // An array without a NUL of its own is handed over as a copy that has one.
             const std::string text(arrayText(argument));
@@ -152,6 +163,9 @@ void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specificati
     } else if constexpr (family == FormatArgumentFamily::Pointer) {
         useCrtToProcessFormatSpecification(buffer, specification,
                                            static_cast<const void*>(argument));
+    } else if constexpr (family == FormatArgumentFamily::StrictlyTyped) {
+        useCrtToProcessFormatSpecification(buffer, specification,
+                                           static_cast<unsigned int>(argument.value()));
     } else {
         useCrtToProcessFormatSpecification(buffer, specification, argument);
     }
