@@ -19,19 +19,10 @@ FixedBlockSizeMemoryPool::~FixedBlockSizeMemoryPool() {
     RecycleMemoryPoolFreeListWithGlobalMemoryPoolManager();
 }
 
-void* FixedBlockSizeMemoryPool::AllocateFromPool(std::size_t /*size*/) {
+void FixedBlockSizeMemoryPool::RefillFromGlobalMemoryPoolManager() {
+    GlobalMemoryPoolManager::AllocateChunk(m_freeList);
     if (m_freeList.IsEmpty()) {
-        GlobalMemoryPoolManager::AllocateChunk(m_freeList);
-        if (m_freeList.IsEmpty()) {
-            throw std::bad_alloc(); // the manager has released its chunks
-        }
-    }
-    return m_freeList.PopBlock();
-}
-
-void FixedBlockSizeMemoryPool::ReturnToPool(void* block, std::size_t /*size*/) noexcept {
-    if (block != nullptr) {
-        m_freeList.PushBlock(block);
+        throw std::bad_alloc(); // the manager has released its chunks
     }
 }
 

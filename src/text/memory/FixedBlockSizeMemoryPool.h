@@ -34,9 +34,18 @@ public:
     // A block of the pool's block size; its contents are unspecified. Throws
     // std::bad_alloc when the list is empty and no memory can be had (the
     // chunk allocation fails, or the manager has released its chunks).
-    void* AllocateFromPool(std::size_t size);
+    void* AllocateFromPool(std::size_t /*size*/) {
+        if (m_freeList.IsEmpty()) {
+            RefillFromGlobalMemoryPoolManager();
+        }
+        return m_freeList.PopBlock();
+    }
     // Pushes the block so that it is the next one handed out; null is ignored.
-    void ReturnToPool(void* block, std::size_t size) noexcept;
+    void ReturnToPool(void* block, std::size_t /*size*/) noexcept {
+        if (block != nullptr) {
+            m_freeList.PushBlock(block);
+        }
+    }
 
     // Moves other's free blocks (after this pool's own) and counters here.
     // Nothing happens when either pool is not alive or the shapes differ.
@@ -47,6 +56,10 @@ public:
     const MemoryPoolFreeList& GetFreeList() const noexcept { return m_freeList; }
 
 private:
+    // Asks the manager for an orphaned list or a new chunk; throws
+    // std::bad_alloc when none can be had.
+    void RefillFromGlobalMemoryPoolManager();
+
     std::int32_t m_tag;
     std::array<char16_t, MemoryPoolFreeList::kNameCapacity> m_name{};
     MemoryPoolFreeList m_freeList;

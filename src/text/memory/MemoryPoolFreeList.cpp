@@ -1,7 +1,6 @@
 #include "text/memory/MemoryPoolFreeList.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 MemoryPoolFreeList::MemoryPoolFreeList(const char16_t* name, std::size_t objectSize,
@@ -18,31 +17,6 @@ std::size_t MemoryPoolFreeList::GetChunkSize() const noexcept {
         return 0;
     }
     return m_blocksPerChunk * m_blockSize;
-}
-
-// Blocks need not be aligned for a pointer (any block size from 8 up is
-// allowed), so the link is copied bytewise.
-void* MemoryPoolFreeList::NextOf(const void* block) noexcept {
-    void* next = nullptr;
-    std::memcpy(&next, block, sizeof next);
-    return next;
-}
-
-void MemoryPoolFreeList::SetNextOf(void* block, void* next) noexcept {
-    std::memcpy(block, &next, sizeof next);
-}
-
-void* MemoryPoolFreeList::PopBlock() noexcept {
-    void* block = m_head;
-    if (block != nullptr) {
-        m_head = NextOf(block);
-    }
-    return block;
-}
-
-void MemoryPoolFreeList::PushBlock(void* block) noexcept {
-    SetNextOf(block, m_head);
-    m_head = block;
 }
 
 void MemoryPoolFreeList::PrependChunk(void* chunk) noexcept {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class KELVO_API MemoryPoolFreeList {
 public:
@@ -48,9 +49,18 @@ public:
     }
 
     // Unlinks and returns the first free block; null when the list is empty.
-    void* PopBlock() noexcept;
+    void* PopBlock() noexcept {
+        void* block = m_head;
+        if (block != nullptr) {
+            m_head = NextOf(block);
+        }
+        return block;
+    }
     // Pushes a block at the head, so it is the next one handed out.
-    void PushBlock(void* block) noexcept;
+    void PushBlock(void* block) noexcept {
+        SetNextOf(block, m_head);
+        m_head = block;
+    }
     // Links a fresh chunk of GetChunkSize() bytes in front of the list: its
     // blocks in ascending address order, then whatever the list held.
     void PrependChunk(void* chunk) noexcept;
@@ -59,8 +69,16 @@ public:
     void TakeOverBlocksAndStatistics(MemoryPoolFreeList& other) noexcept;
 
 private:
-    static void* NextOf(const void* block) noexcept;
-    static void SetNextOf(void* block, void* next) noexcept;
+    // Blocks need not be aligned for a pointer (any block size from 8 up is
+    // allowed), so the link is copied bytewise.
+    static void* NextOf(const void* block) noexcept {
+        void* next = nullptr;
+        std::memcpy(&next, block, sizeof next);
+        return next;
+    }
+    static void SetNextOf(void* block, void* next) noexcept {
+        std::memcpy(block, &next, sizeof next);
+    }
 
     void* m_head = nullptr;
     std::array<char16_t, kNameCapacity> m_name{};
