@@ -4,18 +4,12 @@
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 
 namespace win {
 
 HANDLE GetCurrentProcess() noexcept {
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
-}
-
-DWORD GetCurrentProcessId() noexcept {
-    return static_cast<DWORD>(::getpid());
 }
 
 BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachine) noexcept {

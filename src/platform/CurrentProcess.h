@@ -1,5 +1,5 @@
-// The calling process as Windows names it: its pseudo handle, its id (the
-// Linux pid) and the machine types it and the emulated machine run.
+// The calling process as Windows names it: its pseudo handle and the machine
+// types it and the emulated machine run.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -16,7 +16,6 @@ inline constexpr USHORT IMAGE_FILE_MACHINE_ARM64 = 0xAA64;
 
 // The pseudo handle (-1) that stands for the calling process; it needs no closing.
 KELVO_API HANDLE GetCurrentProcess() noexcept;
-KELVO_API DWORD GetCurrentProcessId() noexcept;
 
 // For the calling process only (its pseudo handle): the process runs natively
 // (IMAGE_FILE_MACHINE_UNKNOWN, not under WOW64) on the emulated machine's

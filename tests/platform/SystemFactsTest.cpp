@@ -57,8 +57,7 @@ TEST(SystemVersion, ARecordOfTheWrongSizeIsRefused) {
     EXPECT_EQ(info.dwMajorVersion, 0u);
 }
 
-TEST(CurrentProcess, RunsNativelyOnAnX64MachineUnderItsOwnPid) {
-    EXPECT_EQ(win::GetCurrentProcessId(), static_cast<win::DWORD>(::getpid()));
+TEST(CurrentProcess, RunsNativelyOnAnX64Machine) {
     win::USHORT process = 0xFFFF;
     win::USHORT native = 0;
     ASSERT_TRUE(win::IsWow64Process2(win::GetCurrentProcess(), &process, &native));
