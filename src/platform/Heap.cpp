@@ -163,4 +163,21 @@ BOOL HeapDestroy(HANDLE heap) noexcept {
     return TRUE;
 }
 
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) noexcept {
+    if ((flags & LMEM_MOVEABLE) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    void* block = systemAllocate((flags & LMEM_ZEROINIT) != 0 ? HEAP_ZERO_MEMORY : 0, bytes);
+    if (block == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return static_cast<HLOCAL>(block);
+}
+
+HLOCAL LocalFree(HLOCAL memory) noexcept {
+    std::free(memory);
+    return nullptr;
+}
+
 } // namespace win

@@ -1,6 +1,13 @@
-// The heap functions of the stand-in: the process heap, which is the C
-// runtime's allocator, and private heaps that keep their own blocks so that
-// destroying one frees everything still allocated from it.
+// The heap and local-memory functions of the stand-in: the process heap, which
+// is the C runtime's allocator, local memory over the same allocator, and
+// private heaps that keep their own blocks so that destroying one frees
+// everything still allocated from it.
+//
+// LocalAlloc and HeapAlloc on the process heap draw on one allocator, so a
+// block from either is released by LocalFree or by HeapFree(GetProcessHeap(),
+// 0, block), as on Windows: buffers that Windows functions allocate on behalf
+// of their callers (FormatMessageW with FORMAT_MESSAGE_ALLOCATE_BUFFER) are
+// freed either way.
 //
 // Blocks of a private heap come from the system allocator; the heap records
 // each one, so HeapFree refuses a pointer that is not its own instead of
@@ -15,6 +22,11 @@ namespace win {
 
 inline constexpr DWORD HEAP_NO_SERIALIZE = 0x00000001;
 inline constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
+
+inline constexpr UINT LMEM_FIXED = 0x0000;
+inline constexpr UINT LMEM_MOVEABLE = 0x0002;
+inline constexpr UINT LMEM_ZEROINIT = 0x0040;
+inline constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 
 // The heap of the process: blocks are the C runtime's malloc blocks, so memory
 // that other stand-in functions hand out with malloc is released here too.
@@ -40,5 +52,11 @@ KELVO_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) noexcept;
 // The process heap cannot be destroyed (ERROR_INVALID_HANDLE, as for a handle
 // that is not a heap).
 KELVO_API BOOL HeapDestroy(HANDLE heap) noexcept;
+
+// Fixed blocks only: LMEM_MOVEABLE fails with ERROR_INVALID_PARAMETER. Null with
+// ERROR_NOT_ENOUGH_MEMORY when memory runs out.
+KELVO_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) noexcept;
+// Null on success (also for a null block).
+KELVO_API HLOCAL LocalFree(HLOCAL memory) noexcept;
 
 } // namespace win

@@ -1,0 +1,78 @@
+// The text destination of the format engine. Up to N - 2 bytes stay in an
+// array inside the object, so that a typical message costs no heap storage
+// while it is built; a longer text moves once to a heap string and stays there.
+//
+// Besides append, the buffer lends out write space so that the C runtime or a
+// code-page conversion can write straight into it:
+//   char* p = buffer.getWriteSpace(wanted);
+//   std::uint32_t room = buffer.getWriteSpaceSize(); // terminating NUL included
+//   ... write at most room bytes at p ...
+//   buffer.commitWriteSpace(written);                // NUL excluded
+// A second getWriteSpace before the commit replaces the first; bytes of a
+// write space that is never committed are never part of the text.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "text/format/IFormatStringStreamDestination.h"
+#include "text/format/XOptional.h"
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace InternalKelvoCP {
+
+template <std::uint32_t N>
+class KELVO_API FormatStringBuffer final : public IFormatStringStreamDestination {
+public:
+    FormatStringBuffer() noexcept;
+    // Takes the source's text in either state; the source is left empty.
+    FormatStringBuffer(FormatStringBuffer&& other) noexcept;
+    FormatStringBuffer(const FormatStringBuffer&) = delete;
+    FormatStringBuffer& operator=(const FormatStringBuffer&) = delete;
+    FormatStringBuffer& operator=(FormatStringBuffer&&) = delete;
+    ~FormatStringBuffer() override;
+
+    // Throws std::bad_alloc, or std::length_error when the text would pass
+    // 4 GiB; the text written before stays as it was.
+    void append(const char* bytes, std::uint32_t count);
+    void append(const std::string& text);
+
+    // Moves the text from the inline array to the heap string (once).
+    void switchToDynamicString();
+
+    // Makes room for a write of about wanted bytes after the text and returns
+    // where the write begins.
+    char* getWriteSpace(std::uint32_t wanted);
+    // Bytes that may be written at the pointer getWriteSpace returned, the
+    // terminating NUL included.
+    std::uint32_t getWriteSpaceSize() const noexcept;
+    // Declares that written bytes (NUL excluded) were put at the write space.
+    // A count beyond the write space is cut to it.
+    void commitWriteSpace(std::uint32_t written);
+
+    std::streambuf* getStreamBuffer() override;
+    void flushStreamBuffer() override;
+
+    // The finished text: every used byte, NUL bytes included.
+    std::string_view getText() const noexcept;
+    std::uint32_t getUsedCount() const noexcept { return used_; }
+    bool isDynamic() const noexcept { return currentHeapString_ != nullptr; }
+
+private:
+    bool fitsInline(std::uint64_t count) const noexcept;
+    void appendToHeapString(const char* bytes, std::uint32_t count);
+    std::uint32_t checkedNewUsedCount(std::uint64_t count) const;
+
+    char inline_[N];
+    XOptional<std::string> heapText_;
+    std::string* currentHeapString_ = nullptr;
+    std::uint32_t used_ = 0;
+    std::unique_ptr<std::stringbuf> streamBuffer_;
+};
+
+extern template class FormatStringBuffer<1024>;
+
+} // namespace InternalKelvoCP

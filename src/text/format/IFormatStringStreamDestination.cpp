@@ -1,0 +1,7 @@
+#include "text/format/IFormatStringStreamDestination.h"
+
+namespace InternalKelvoCP {
+
+IFormatStringStreamDestination::~IFormatStringStreamDestination() = default;
+
+} // namespace InternalKelvoCP

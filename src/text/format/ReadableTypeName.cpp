@@ -1,0 +1,35 @@
+#include "text/format/ReadableTypeName.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace InternalKelvoCP {
+
+namespace {
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t position = text.find(from); position != std::string::npos;
+         position = text.find(from, position + to.size())) {
+        text.replace(position, from.size(), to);
+    }
+}
+
+} // namespace
+
+std::string readableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    std::string name = (status == 0 && demangled) ? demangled.get() : type.name();
+    replaceAll(name, "std::__cxx11::", "std::");
+    // The demangler keeps closing brackets apart ("> >"); the texts do not.
+    replaceAll(name, " >", ">");
+    replaceAll(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char>>",
+               "std::string");
+    return name;
+}
+
+} // namespace InternalKelvoCP

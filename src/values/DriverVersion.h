@@ -1,0 +1,40 @@
+// DriverVersion: the version number of the driver family, four unsigned 16-bit
+// parts compared part by part. Stored settings carry the version of the build
+// that wrote them in an eight-byte little-endian form:
+//
+//   offset 0  part 1 (most significant)   offset 4  part 3
+//   offset 2  part 2                      offset 6  part 4
+#pragma once
+
+#include "CorvaneExport.h"
+#include "platform/WinTypes.h"
+
+class KELVO_API DriverVersion {
+public:
+    constexpr DriverVersion() noexcept = default;
+    constexpr DriverVersion(win::WORD part1, win::WORD part2, win::WORD part3,
+                            win::WORD part4) noexcept
+        : part1_(part1), part2_(part2), part3_(part3), part4_(part4) {}
+    // The two 32-bit halves of a Windows file version, most significant first.
+    DriverVersion(win::LONG mostSignificant, win::LONG leastSignificant) noexcept;
+    constexpr DriverVersion(const DriverVersion&) noexcept = default;
+    constexpr DriverVersion& operator=(const DriverVersion&) noexcept = default;
+    ~DriverVersion() = default;
+
+    void GetWordComponents(win::WORD& part1, win::WORD& part2, win::WORD& part3,
+                           win::WORD& part4) const noexcept;
+    // part1 * 65536 + part2 and part3 * 65536 + part4, as 32-bit values.
+    void GetLongComponents(win::LONG& mostSignificant, win::LONG& leastSignificant) const noexcept;
+
+    bool operator<(const DriverVersion& other) const noexcept;
+    bool operator==(const DriverVersion& other) const noexcept;
+
+private:
+    win::WORD part1_ = 0;
+    win::WORD part2_ = 0;
+    win::WORD part3_ = 0;
+    win::WORD part4_ = 0;
+};
+
+// The version of this build, a constant of the image present before any code runs.
+extern KELVO_API const DriverVersion gkoCurrentBuildDriverVersion;
