@@ -1,13 +1,6 @@
-// The heap and local-memory functions of the stand-in: the process heap, which
-// is the C runtime's allocator, local memory over the same allocator, and
-// private heaps that keep their own blocks so that destroying one frees
-// everything still allocated from it.
-//
-// LocalAlloc and HeapAlloc on the process heap draw on one allocator, so a
-// block from either is released by LocalFree or by HeapFree(GetProcessHeap(),
-// 0, block), as on Windows: buffers that Windows functions allocate on behalf
-// of their callers (FormatMessageW with FORMAT_MESSAGE_ALLOCATE_BUFFER) are
-// freed either way.
+// The heap functions of the stand-in: the process heap, which is the C
+// runtime's allocator, and private heaps that keep their own blocks so that
+// destroying one frees everything still allocated from it.
 //
 // Blocks of a private heap come from the system allocator; the heap records
 // each one, so HeapFree refuses a pointer that is not its own instead of
@@ -53,8 +46,11 @@ KELVO_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) noexcept;
 // that is not a heap).
 KELVO_API BOOL HeapDestroy(HANDLE heap) noexcept;
 
-// Fixed blocks only: LMEM_MOVEABLE fails with ERROR_INVALID_PARAMETER. Null with
-// ERROR_NOT_ENOUGH_MEMORY when memory runs out.
+// Local memory draws on the process heap, so a block from LocalAlloc may also be
+// released by HeapFree(GetProcessHeap(), 0, block), as on Windows (FormatMessageW
+// with FORMAT_MESSAGE_ALLOCATE_BUFFER). Fixed blocks only: LMEM_MOVEABLE fails
+// with ERROR_INVALID_PARAMETER; null with ERROR_NOT_ENOUGH_MEMORY when memory
+// runs out.
 KELVO_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) noexcept;
 // Null on success (also for a null block).
 KELVO_API HLOCAL LocalFree(HLOCAL memory) noexcept;
