@@ -1,0 +1,218 @@
+// The argument workers of the format engine. formatWorkerMayThrow copies the
+// literal text of its format into the buffer up to the first specification,
+// renders its first argument there and hands the rest of the format and the
+// remaining arguments to the worker for the rest; the worker without
+// arguments copies what is left. A plain "%s" or "%S" (and "%d" of an
+// argument that is not a built-in integer) is written by the engine itself;
+// every other specification goes to the C runtime. The number of
+// specifications must equal the number of arguments; a surplus or a missing
+// argument is thrown, and so is every other fault: text written before a
+// throw stays in the buffer.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "text/format/FormatArgumentFamily.h"
+#include "text/format/FormatSpecification.h"
+#include "text/format/FormatStringBuffer.h"
+#include "text/format/FormatWorkerErrors.h"
+#include "text/format/TemporaryFormatStringBufferStream.h"
+#include "text/format/UseCrtToProcessFormatSpecification.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace InternalKelvoCP {
+
+using FormatBuffer = FormatStringBuffer<1024>;
+
+// What a null text pointer renders as, wherever it is met.
+inline constexpr std::string_view kNullTextMarker = "(null)";
+
+// The end of the chain: copies the rest of format, "%%" giving one '%';
+// throws at any other specification, since no argument is left for it.
+KELVO_API void formatWorkerMayThrow(FormatBuffer& buffer, const char* format);
+
+namespace FormatWorkerDetail {
+
+inline void appendBytes(FormatBuffer& buffer, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t chunk =
+            std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max());
+        buffer.append(bytes, static_cast<std::uint32_t>(chunk));
+        bytes += chunk;
+        count -= chunk;
+    }
+}
+
+inline void appendRun(FormatBuffer& buffer, const char* from, const char* to) {
+    appendBytes(buffer, from, static_cast<std::size_t>(to - from));
+}
+
+// A character array is read up to its first NUL, and never past its end.
+template <std::size_t N>
+std::string_view arrayText(const char (&text)[N]) noexcept {
+    const void* nul = std::memchr(text, '\0', N);
+    return std::string_view(text, nul ? static_cast<const char*>(nul) - text : N);
+}
+
+template <class T>
+inline constexpr bool isCPString = std::is_same_v<std::remove_cv_t<T>, CPString>;
+
+// All the bytes of a std::string or CPString (NUL bytes included); a pointer's
+// text up to its NUL.
+template <class T>
+std::string_view narrowTextView(const T& argument) noexcept {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, std::string>) {
+        return argument;
+    } else if constexpr (isCPString<T>) {
+        return std::string_view(argument.utf8RawBytes(), argument.sizeOfUtf8RawBytes().value());
+    } else if constexpr (std::is_array_v<U>) {
+        return arrayText(argument);
+    } else {
+        return argument != nullptr ? std::string_view(argument) : kNullTextMarker;
+    }
+}
+
+// The value the standard inserter is given for each family.
+template <class T>
+decltype(auto) streamForm(const T& argument) {
+    using U = std::remove_cv_t<T>;
+    constexpr FormatArgumentFamily family = formatArgumentFamilyOf<T>();
+    if constexpr (family == FormatArgumentFamily::NarrowText) {
+        if constexpr (std::is_same_v<U, std::string> || isCPString<T>) {
+            return (argument);
+        } else {
+            return narrowTextView(argument);
+        }
+    } else if constexpr (family == FormatArgumentFamily::StrictlyTyped) {
+        return static_cast<unsigned int>(argument.value());
+    } else if constexpr (family == FormatArgumentFamily::WideText ||
+                         family == FormatArgumentFamily::Pointer) {
+        return static_cast<const void*>(argument);
+    } else if constexpr (family == FormatArgumentFamily::Enumeration ||
+                         std::is_same_v<U, char16_t>) {
+        return static_cast<int>(argument);
+    } else {
+        return (argument);
+    }
+}
+
+} // namespace FormatWorkerDetail
+
+// Writes the argument through a fresh stream in the default state.
+template <class T>
+void outputFormatArgumentToStream(FormatBuffer& buffer, const T& argument) {
+    TemporaryFormatStringBufferStream stream(buffer);
+    stream << FormatWorkerDetail::streamForm(argument);
+    stream.flushToDestination();
+}
+
+// A "%d" whose argument is not a built-in integer: the argument's text is
+// written, then refused, except for an enumeration, which is a number.
+template <class T>
+void outputRequestedIntegralFormatArgument(FormatBuffer& buffer, char conversion,
+                                           const T& argument) {
+    outputFormatArgumentToStream(buffer, argument);
+    if constexpr (formatArgumentFamilyOf<T>() != FormatArgumentFamily::Enumeration) {
+        throwNonIntegralFormatArgument(conversion);
+    }
+}
+
+namespace FormatWorkerDetail {
+
+// A plain "%s" or "%S".
+template <class T>
+void renderPlainText(FormatBuffer& buffer, const T& argument) {
+    using U = std::remove_cv_t<T>;
+    constexpr FormatArgumentFamily family = formatArgumentFamilyOf<T>();
+    if constexpr (family == FormatArgumentFamily::NarrowText) {
+        const std::string_view text = narrowTextView(argument);
+        appendBytes(buffer, text.data(), text.size());
+    } else if constexpr (std::is_same_v<U, char> || std::is_same_v<U, unsigned char>) {
+        const char byte = static_cast<char>(argument);
+        buffer.append(&byte, 1);
+    } else {
+        outputFormatArgumentToStream(buffer, argument);
+    }
+}
+
+// Any specification other than a plain "%s", "%S" or "%%".
+template <class T>
+void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specification,
+                          const T& argument) {
+    using U = std::remove_cv_t<T>;
+    constexpr FormatArgumentFamily family = formatArgumentFamilyOf<T>();
+    if constexpr (family == FormatArgumentFamily::NarrowText) {
+        if constexpr (std::is_same_v<U, std::string>) {
+            useCrtToProcessFormatSpecification(buffer, specification, argument.c_str());
+        } else if constexpr (isCPString<T>) {
+            useCrtToProcessFormatSpecification(buffer, specification, argument.utf8Bytes());
+        } else if constexpr (std::is_array_v<U>) {
+            // An array without a NUL of its own is handed over as a copy that has one.
+            const std::string text(arrayText(argument));
+            useCrtToProcessFormatSpecification(buffer, specification, text.c_str());
+        } else {
+            useCrtToProcessFormatSpecification(buffer, specification,
+                                               static_cast<const char*>(argument));
+        }
+    } else if constexpr (family == FormatArgumentFamily::Pointer) {
+        useCrtToProcessFormatSpecification(buffer, specification,
+                                           static_cast<const void*>(argument));
+    } else if constexpr (family == FormatArgumentFamily::StrictlyTyped) {
+        useCrtToProcessFormatSpecification(buffer, specification,
+                                           static_cast<unsigned int>(argument.value()));
+    } else {
+        useCrtToProcessFormatSpecification(buffer, specification, argument);
+    }
+}
+
+} // namespace FormatWorkerDetail
+
+template <class T, class... Rest>
+void formatWorkerMayThrow(FormatBuffer& buffer, const char* format, const T& argument,
+                          const Rest&... rest) {
+    if (format == nullptr) {
+        throwNullFormat();
+    }
+    const char* pending = format;
+    const char* p = format;
+    for (;;) {
+        p = std::strchr(p, '%');
+        if (p == nullptr) {
+            const std::string_view tail(pending);
+            FormatWorkerDetail::appendBytes(buffer, tail.data(), tail.size());
+            throwExtraFormatArgument(tail);
+        }
+        const char c = p[1];
+        if (c == 's' || c == 'S') {
+            FormatWorkerDetail::appendRun(buffer, pending, p);
+            FormatWorkerDetail::renderPlainText(buffer, argument);
+            return formatWorkerMayThrow(buffer, p + 2, rest...);
+        }
+        if constexpr (!isBuiltInIntegralFormatArgument<T>) {
+            if (c == 'd') {
+                FormatWorkerDetail::appendRun(buffer, pending, p);
+                outputRequestedIntegralFormatArgument(buffer, 'd', argument);
+                return formatWorkerMayThrow(buffer, p + 2, rest...);
+            }
+        }
+        if (c == '%') {
+            FormatWorkerDetail::appendRun(buffer, pending, p + 1);
+            pending = p = p + 2;
+            continue;
+        }
+        FormatWorkerDetail::appendRun(buffer, pending, p);
+        FormatSpecification specification =
+            FormatSpecification::parseAfterFirstPercentCharacter(p + 1);
+        FormatWorkerDetail::renderThroughRuntime(buffer, specification, argument);
+        return formatWorkerMayThrow(
+            buffer, specification.getEndOfFormatSpecificationInOriginalString(), rest...);
+    }
+}
+
+} // namespace InternalKelvoCP

@@ -1,0 +1,28 @@
+// The formatting that never lets a fault escape as an exception: a bad format
+// or argument list leaves the text written so far followed by a "Caught ..."
+// text that describes the fault. The calling thread's last-error value is the
+// same on every way out as on entry. Inside a unit-test scope the fault is
+// also reported as std::runtime_error, after the text is in the buffer.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "errors/LastErrorPreserver.h"
+#include "text/format/FormatWorker.h"
+
+namespace InternalKelvoCP {
+
+// For SafeFormatWorker's catch block only: describes the exception in flight,
+// appends the failure text to the buffer and reports it.
+KELVO_API void appendFailureTextForCurrentException(FormatBuffer& buffer, const char* format);
+
+template <class... Args>
+void SafeFormatWorker(FormatBuffer& buffer, const char* format, const Args&... args) {
+    const LastErrorPreserver lastError;
+    try {
+        formatWorkerMayThrow(buffer, format, args...);
+    } catch (...) {
+        appendFailureTextForCurrentException(buffer, format);
+    }
+}
+
+} // namespace InternalKelvoCP
