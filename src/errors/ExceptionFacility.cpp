@@ -13,7 +13,7 @@
 #include <new>
 #include <stdexcept>
 
-constinit ExceptionFacility gGlobalExceptionFacility{gCorvaneExceptionFacilityHost};
+constinit ExceptionFacility gGlobalExceptionFacility{gCorvaneExceptionFacilityHostHolder.host};
 
 namespace {
 
