@@ -1,6 +1,6 @@
 #include "hosting/CorvaneExceptionFacilityHost.h"
 
-constinit CorvaneExceptionFacilityHost gCorvaneExceptionFacilityHost;
+constinit CorvaneExceptionFacilityHostHolder gCorvaneExceptionFacilityHostHolder;
 
 CorvaneExceptionFacilityHost::~CorvaneExceptionFacilityHost() = default;
 

@@ -16,5 +16,13 @@ public:
     void reportAndProcessChoiceForCaughtException(const char* title, const char* text) override;
 };
 
-// The host of gGlobalExceptionFacility; constant data of the image.
-extern KELVO_API CorvaneExceptionFacilityHost gCorvaneExceptionFacilityHost;
+// Holds the host of gGlobalExceptionFacility, constant data of the image, and
+// never destroys it: a throw from a destructor that runs late at exit still
+// reaches a whole host.
+union CorvaneExceptionFacilityHostHolder {
+    CorvaneExceptionFacilityHost host;
+    constexpr CorvaneExceptionFacilityHostHolder() noexcept : host() {}
+    ~CorvaneExceptionFacilityHostHolder() {}
+};
+
+extern KELVO_API CorvaneExceptionFacilityHostHolder gCorvaneExceptionFacilityHostHolder;
