@@ -3,6 +3,7 @@
 // size query, a bounded buffer for the real call).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace win::codepage {
@@ -26,6 +27,11 @@ public:
         ++count_;
         return true;
     }
+    // A run of ASCII bytes, one unit each.
+    bool putAsciiRun(const unsigned char*, std::size_t size) noexcept {
+        count_ += static_cast<std::int64_t>(size);
+        return true;
+    }
     std::int64_t count() const noexcept { return count_; }
 
 private:
@@ -45,6 +51,16 @@ public:
         }
         *next_++ = unit;
         return true;
+    }
+    // A run of ASCII bytes, one unit each; writes what fits when it does not.
+    bool putAsciiRun(const unsigned char* bytes, std::size_t size) noexcept {
+        const auto room = static_cast<std::size_t>(limit_ - next_);
+        const std::size_t fitting = size < room ? size : room;
+        for (std::size_t i = 0; i < fitting; ++i) {
+            next_[i] = static_cast<Unit>(bytes[i]);
+        }
+        next_ += fitting;
+        return fitting == size;
     }
     std::int64_t count() const noexcept { return next_ - begin_; }
 

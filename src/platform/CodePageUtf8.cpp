@@ -1,5 +1,7 @@
 #include "platform/CodePageUtf8.h"
 
+#include <cstring>
+
 namespace win::codepage {
 namespace {
 
@@ -64,15 +66,33 @@ inline bool putAsUtf16(char32_t codePoint, Sink& sink) noexcept {
            sink.put(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
 }
 
+// The end of the run of ASCII bytes that starts at p, eight bytes at a time.
+const unsigned char* asciiRunEnd(const unsigned char* p, const unsigned char* end) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & kHighBits) != 0) {
+            break;
+        }
+        p += 8;
+    }
+    while (p != end && *p < 0x80) {
+        ++p;
+    }
+    return p;
+}
+
 template <class Sink>
 ConversionResult decodeUtf8(const unsigned char* p, const unsigned char* end, bool failOnInvalid,
                             Sink& sink) noexcept {
     while (p != end) {
         if (*p < 0x80) {
-            if (!sink.put(*p)) {
+            const unsigned char* runEnd = asciiRunEnd(p, end);
+            if (!sink.putAsciiRun(p, static_cast<std::size_t>(runEnd - p))) {
                 return {ConversionOutcome::BufferTooSmall, sink.count()};
             }
-            ++p;
+            p = runEnd;
             continue;
         }
         const Utf8Sequence sequence = readSequence(p, end);

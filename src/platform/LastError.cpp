@@ -5,8 +5,12 @@ namespace {
 thread_local DWORD tLastError = 0;
 } // namespace
 
-DWORD GetLastError() noexcept { return tLastError; }
+DWORD GetLastError() noexcept {
+    return tLastError;
+}
 
-void SetLastError(DWORD code) noexcept { tLastError = code; }
+void SetLastError(DWORD code) noexcept {
+    tLastError = code;
+}
 
 } // namespace win

@@ -71,6 +71,20 @@ inline constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
 inline constexpr DWORD ERROR_PRINTER_NOT_FOUND = 3012;
 inline constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 15100;
 
+// Names, desktop and sockets.
+inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr DWORD ERROR_INVALID_MSGBOX_STYLE = 1584;
+inline constexpr DWORD WSA_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD WSAEFAULT = 10014;
+inline constexpr DWORD WSAEINVAL = 10022;
+inline constexpr DWORD WSAESOCKTNOSUPPORT = 10044;
+inline constexpr DWORD WSAEAFNOSUPPORT = 10047;
+inline constexpr DWORD WSATYPE_NOT_FOUND = 10109;
+inline constexpr DWORD WSAHOST_NOT_FOUND = 11001;
+inline constexpr DWORD WSATRY_AGAIN = 11002;
+inline constexpr DWORD WSANO_RECOVERY = 11003;
+inline constexpr DWORD WSANO_DATA = 11004;
+
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);

@@ -43,7 +43,11 @@ using HMODULE = ModuleTag*;
 using HKEY = KeyTag*;
 using HLOCAL = LocalTag*;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 } // namespace win

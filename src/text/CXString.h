@@ -9,8 +9,12 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class ByteBuffer;
 
 // The block header; the characters (allocated length + 1 units, NUL at index
 // length) follow it immediately.
@@ -43,12 +47,17 @@ public:
     CXString(const win::WCHAR* text, int count);
     // The text up to its NUL; null gives the empty string.
     CXString(const win::WCHAR* text);
+    // UTF-8 text up to its NUL; invalid sequences become U+FFFD.
+    CXString(const char* utf8);
+    // Exactly count bytes of UTF-8.
+    CXString(const char* utf8, int count);
     ~CXString();
 
     CXString& operator=(const CXString& other);
     CXString& operator=(CXString&& other) noexcept;
     CXString& operator=(const win::WCHAR* text);
     CXString& operator=(win::WCHAR ch);
+    CXString& operator=(const char* utf8);
     void swap(CXString& other) noexcept;
 
     CXString& operator+=(const win::WCHAR* text);
@@ -89,7 +98,97 @@ public:
     static int SafeStrlen(const win::WCHAR* text) noexcept;
     static int SafeStrlenA(const char* text) noexcept;
 
+    // length + 1 units (terminator included) in the ANSI code page, '?' for
+    // characters it lacks. Returns the bytes written, terminator included;
+    // with a null buffer and size 0 the bytes needed; 0 when they do not fit.
+    int GetAsAnsiCharacterEncoding_LossyForUnicode(char* buffer, std::size_t size) const;
+    std::vector<char> GetAsAnsiCharacterEncoding_LossyForUnicode() const;
+    // length + 1 units as UTF-8, the terminating 0 byte included.
+    std::vector<char> GetAsUtf8() const;
+    ByteBuffer GetAsUtf8ByteBuffer() const;
+
     void AssignCopy(int count, const win::WCHAR* text);
+
+    // Text services. Positions and counts are character indexes, -1 for not
+    // found. Members built on C string functions see the text up to its first
+    // NUL; the others work on the whole length.
+
+    // This unit minus other's unit where the walk stops (other's NUL or a
+    // difference), both taken as unsigned 16-bit values.
+    int Compare(const win::WCHAR* other) const noexcept;
+    int compare(const win::WCHAR* other) const noexcept { return Compare(other); }
+    int CompareNoCase(const win::WCHAR* other) const noexcept;
+    int Find(win::WCHAR ch) const noexcept;
+    int Find(win::WCHAR ch, int start) const noexcept;
+    int ReverseFind(win::WCHAR ch) const noexcept;
+    int Find(const win::WCHAR* text) const noexcept;
+    int Find(const win::WCHAR* text, int start) const noexcept;
+
+    // Substrings clamp their arguments; a result equal to the whole text
+    // shares the block (or copies a locked one).
+    CXString Mid(int first, int count) const;
+    CXString Mid(int first) const;
+    CXString Left(int count) const;
+    CXString Right(int count) const;
+    CXString SpanIncluding(const win::WCHAR* set) const;
+    CXString SpanExcluding(const win::WCHAR* set) const;
+
+    void MakeUpper();
+    void MakeLower();
+    void MakeReverse();
+    void TrimLeft();
+    void TrimRight();
+    void Trim();
+    void TrimLeft(win::WCHAR ch);
+    void TrimRight(win::WCHAR ch);
+    void TrimLeft(const win::WCHAR* set);
+    void TrimRight(const win::WCHAR* set);
+    // Returns the length the string had before the call.
+    int Delete(int index, int count = 1);
+    // Both return the new length.
+    int Insert(int index, win::WCHAR ch);
+    int Insert(int index, const win::WCHAR* text);
+    // Each returns the number of characters replaced or removed.
+    int Replace(win::WCHAR oldChar, win::WCHAR newChar);
+    int Replace(const win::WCHAR* oldText, const win::WCHAR* newText);
+    int Remove(win::WCHAR ch);
+    int RemoveWhitespace();
+    // Both return the new length.
+    int Filter(const CXString& set);
+    int Filter(bool keepLetters, bool keepDigits, const CXString& set);
+    // No range test: index lies in 0 .. length - 1.
+    void SetAt(int index, win::WCHAR ch);
+    void Empty();
+
+    int IsContainNumericCharsOnly() const noexcept;
+    int IsBlank() const noexcept;
+    int GetAsInt() noexcept;
+    std::uint64_t GetHashValue() const noexcept;
+    CXString GetUniqueCharacters();
+
+    // printf-style formatting in the Windows wide dialect ('%s' wide, '%S'
+    // narrow UTF-8), into a buffer sized once by an estimate of the result.
+    // The format and the arguments may be this string's own text.
+    void Format(const win::WCHAR* format, ...);
+    void FormatV(const win::WCHAR* format, std::va_list arguments);
+    // The system message formatter on format with the inserts %1, %2 ... taken
+    // from the arguments. Throws a char const* text when it fails.
+    void FormatMessageW(const win::WCHAR* format, ...);
+
+    // Pieces between separators, empty ones included (n separators give n + 1).
+    std::vector<CXString> Tokenize(win::WCHAR separator) const;
+    // White space trimmed, inner runs as one blank, then split at blanks.
+    std::vector<CXString> TokenizeUsingWhitespace() const;
+
+    // The UTF-16LE bytes of the text in Base64, no line breaks.
+    CXString Base64EncodeUnicodeString() const;
+    static CXString Base64EncodeBinaryData(const ByteBuffer& data, win::DWORD flags);
+    CXString Base64DecodeAsUnicodeString() const;
+    ByteBuffer Base64DecodeAsBinaryData();
+
+    // '*' matches any run of characters; nothing else is special.
+    bool IsWildcardMatchNoCase(const CXString& pattern) const;
+    bool IsWildcardMatchWithCase(const CXString& pattern) const;
 
 protected:
     void Init() noexcept;
@@ -102,6 +201,32 @@ protected:
     void AllocCopy(CXString& dest, int copyLength, int copyIndex, int extraLength) const;
     void ConcatCopy(int count1, const win::WCHAR* text1, int count2, const win::WCHAR* text2);
     void ConcatInPlace(int count, const win::WCHAR* text);
+
+    // An upper bound of the length Format gives; usesOwnText is set when a
+    // wide string argument lies in this string's block.
+    long long EstimateFormattedLength(const win::WCHAR* format, std::va_list arguments,
+                                      bool& usesOwnText) const;
+
+    static bool IsWildcardMatch(const CXString& text, const CXString& pattern, bool noCase);
+
+    // Editing helpers; each makes the block private before it writes.
+    void cutLeading(int count);
+    void cutTrailing(int count);
+    void insertUnits(int index, const win::WCHAR* text, int count);
+    // Whether text points into this string's block (its characters or terminator).
+    bool liesInside(const win::WCHAR* text) const noexcept;
+    int countOccurrences(const win::WCHAR* oldText, int oldLength) const noexcept;
+    // A private block with room for length units, holding the current text.
+    void makeRoomPrivately(int length);
+    void rewriteOccurrences(const win::WCHAR* oldText, int oldLength, const win::WCHAR* newText,
+                            int newLength);
+    // Removes, within the length, the units that match; returns how many.
+    template <class Predicate>
+    int removeMatching(Predicate matches);
+    // Removes the matching units before the first NUL and drops the rest
+    // from that NUL on; returns the new length.
+    template <class Predicate>
+    int keepUpToFirstNulOnly(Predicate remove);
 
     bool isSharedEmptyBlock() const noexcept;
     // Sets the length and writes the terminator; a no-op on the empty block,

@@ -26,6 +26,7 @@
 #include "text/CXString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class KELVO_API ByteBuffer : public std::vector<unsigned char> {
@@ -102,4 +103,51 @@ public:
     // Replaces the content with the persisted form at cursor and advances it;
     // the caller vouches that the region holds the whole form.
     ByteBuffer& initializeFromByteStream(const unsigned char*& cursor);
+
+    // --- Text and hex conversions (ByteBufferText.cpp) ------------------------
+    // None of them writes a terminator unless asked to (appendNullUtf16Char).
+
+    // The string's UTF-16 units, two bytes each, low byte first.
+    static ByteBuffer createByteBufferWithUtf16EncodedStringData(const CXString& text);
+    // The bytes as they are.
+    static ByteBuffer createByteBufferWithUtf8EncodedStringData(const std::string& text);
+    // Parsed by ConvertHexBinaryStringToByteBuffer; text that is not hex gives
+    // an empty buffer.
+    static ByteBuffer createFromHexBinaryString(const CXString& text);
+
+    ByteBuffer& appendAsUtf16(const CXString& text);
+    ByteBuffer& appendNullUtf16Char();
+    // The system's UTF-8 conversion: an unpaired surrogate becomes U+FFFD; a
+    // conversion the system refuses appends nothing.
+    ByteBuffer& appendAsUtf8(const CXString& text);
+    // The ANSI code page, with its default character for what it lacks.
+    ByteBuffer& appendAsAnsi_LossyForUnicode(const CXString& text);
+
+    // The bytes as UTF-16 units; a trailing odd byte is ignored and one
+    // trailing NUL unit is dropped.
+    CXString getAsCXStringFromUtf16Buffer() const;
+    // The system's UTF-8 conversion (invalid sequences become U+FFFD); NUL
+    // bytes stay in the string.
+    CXString getAsCXStringFromUtf8Buffer() const;
+
+    // Two hex digits a byte, high nibble first, no separators.
+    CXString getAsHexBinaryString() const;
+    CXString getAsHexBinaryStringLowerCase() const;
+    static CXString ConvertByteBufferToHexBinaryString(const ByteBuffer& bytes);
+    static CXString ConvertByteBufferToHexBinaryStringLowerCase(const ByteBuffer& bytes);
+    // Clears out, then fills it from the text (an odd length reads as if a "0"
+    // led it). At the first character that is not a hex digit out is cleared
+    // again and the result is false. The last argument has no effect.
+    static bool ConvertHexBinaryStringToByteBuffer(const CXString& text, ByteBuffer& out,
+                                                   bool unused);
+    // One hex digit for 0 to 15; a larger value gives '0' and false.
+    static bool ConvertValueToSingleHexChar(unsigned char value, win::WCHAR& out, bool lowerCase,
+                                            bool unused);
+    // The value of one ASCII hex digit; anything else gives 0 and false.
+    static bool ConvertSingleHexCharToValue(win::WCHAR ch, unsigned char& out, bool unused);
+
+private:
+    static CXString ConvertByteBufferToHexBinaryStringWorker(const ByteBuffer& bytes,
+                                                             bool lowerCase);
+    // --- End of text and hex conversions --------------------------------------
 };

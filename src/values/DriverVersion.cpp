@@ -1,9 +1,14 @@
 #include "values/DriverVersion.h"
 
+#include "errors/ExceptionClasses.h"
+#include "errors/ReportedThrow.h"
+
 // The file version of this build, as its version resource states it.
 constinit const DriverVersion gkoCurrentBuildDriverVersion(8, 158, 0, 0);
 
 namespace {
+constexpr unsigned int kStoredSize = 8;
+
 win::WORD highWord(win::LONG value) {
     return static_cast<win::WORD>(static_cast<win::DWORD>(value) >> 16);
 }
@@ -49,4 +54,29 @@ bool DriverVersion::operator<(const DriverVersion& other) const noexcept {
 bool DriverVersion::operator==(const DriverVersion& other) const noexcept {
     return part1_ == other.part1_ && part2_ == other.part2_ && part3_ == other.part3_ &&
            part4_ == other.part4_;
+}
+
+ByteBuffer DriverVersion::GetVersionAsByteBuffer() const {
+    ByteBuffer stored = ByteBuffer::createFromWordValue(part1_);
+    stored.append(ByteBuffer::createFromWordValue(part2_));
+    stored.append(ByteBuffer::createFromWordValue(part3_));
+    stored.append(ByteBuffer::createFromWordValue(part4_));
+    return stored;
+}
+
+DriverVersion DriverVersion::WalkBufferToGetDriverVersion(const unsigned char*& cursor,
+                                                          unsigned int& remaining) {
+    if (remaining < kStoredSize) {
+        kelvoThrow<CPExceptionNotEnoughBytesForDesiredDataType>(
+            KELVO_THROW_SITE("CPExceptionNotEnoughBytesForDesiredDataType",
+                             "DriverVersion::WalkBufferToGetDriverVersion"),
+            "Cannot convert to the DriverVersion because the size of the source buffer is too "
+            "small (%ld bytes)! It needs to be at least %ld bytes.",
+            remaining, kStoredSize);
+    }
+    const win::WORD part1 = ByteBuffer::WalkBufferToGetWord(cursor, remaining);
+    const win::WORD part2 = ByteBuffer::WalkBufferToGetWord(cursor, remaining);
+    const win::WORD part3 = ByteBuffer::WalkBufferToGetWord(cursor, remaining);
+    const win::WORD part4 = ByteBuffer::WalkBufferToGetWord(cursor, remaining);
+    return DriverVersion(part1, part2, part3, part4);
 }

@@ -8,6 +8,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "values/ByteBuffer.h"
 
 class KELVO_API DriverVersion {
 public:
@@ -28,6 +29,14 @@ public:
 
     bool operator<(const DriverVersion& other) const noexcept;
     bool operator==(const DriverVersion& other) const noexcept;
+
+    // The eight-byte stored form.
+    ByteBuffer GetVersionAsByteBuffer() const;
+    // Reads the stored form at cursor and moves cursor and remaining past it.
+    // Throws CPExceptionNotEnoughBytesForDesiredDataType, consuming nothing,
+    // when fewer than 8 bytes remain.
+    static DriverVersion WalkBufferToGetDriverVersion(const unsigned char*& cursor,
+                                                      unsigned int& remaining);
 
 private:
     win::WORD part1_ = 0;

@@ -2,6 +2,8 @@
 
 #include "values/Crc32.h"
 
+#include <bit>
+
 namespace {
 
 // The shift hash of the PJW family, as ELF symbol tables use it.
@@ -27,6 +29,18 @@ win::DWORD Hash32::GetHash32(const unsigned char* bytes, win::DWORD length) {
     const win::DWORD crc = Crc32::GetCrc(bytes, length);
     const win::DWORD shift = shiftHash(bytes, length);
     return shift == crc ? 1u : (shift ^ crc);
+}
+
+win::DWORD Hash32::GetHash32(const ByteBuffer& bytes) {
+    return GetHash32(bytes.data(), bytes.getDword());
+}
+
+win::DWORD Hash32::GetHash32(const CXString& text) {
+    // UTF-16 units in memory are little-endian on every machine this runs on.
+    static_assert(std::endian::native == std::endian::little);
+    const auto* units =
+        reinterpret_cast<const unsigned char*>(static_cast<const win::WCHAR*>(text));
+    return GetHash32(units, static_cast<win::DWORD>(text.GetLength()) * 2);
 }
 
 win::DWORD Hash32::GetHash32(const win::DEVMODEW* deviceMode) {

@@ -6,11 +6,16 @@
 #include "CorvaneExport.h"
 #include "platform/DeviceMode.h"
 #include "platform/WinTypes.h"
+#include "text/CXString.h"
+#include "values/ByteBuffer.h"
 
 class KELVO_API Hash32 {
 public:
     // A null pointer or an empty range gives 0.
     static win::DWORD GetHash32(const unsigned char* bytes, win::DWORD length);
+    static win::DWORD GetHash32(const ByteBuffer& bytes);
+    // The string's UTF-16 units as they lie in memory, low byte first.
+    static win::DWORD GetHash32(const CXString& text);
     // The structure's public part followed by the driver's private part
     // (dmSize + dmDriverExtra bytes); null gives 0.
     static win::DWORD GetHash32(const win::DEVMODEW* deviceMode);

@@ -162,3 +162,11 @@ TEST(Checksums, ChecksumReadsNoByteBeyondTheLength) {
     EXPECT_EQ(Checksum::GetChecksum(bytes, 3), 0x9D38u);
     EXPECT_EQ(Checksum::GetChecksum(bytes, 0), 0xFFFFu);
 }
+
+TEST(Checksums, BufferAndStringOverloadsHashTheirBytes) {
+    EXPECT_EQ(Hash32::GetHash32(ByteBuffer({'a', 'b', 'c'})), 0x35242641u);
+    EXPECT_EQ(Hash32::GetHash32(ByteBuffer()), 0u);
+    const unsigned char unitA[2] = {0x41, 0x00};
+    EXPECT_EQ(Hash32::GetHash32(CXString(u"A")), Hash32::GetHash32(unitA, 2));
+    EXPECT_EQ(Hash32::GetHash32(CXString()), 0u);
+}

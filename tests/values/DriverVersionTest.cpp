@@ -1,5 +1,7 @@
 #include "values/DriverVersion.h"
 
+#include "errors/ExceptionClasses.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,4 +47,37 @@ TEST(DriverVersion, OrdersPartByPartUnsigned) {
         }
     }
     EXPECT_TRUE(DriverVersion(1, 65535, 65535, 65535) < DriverVersion(65535, 0, 0, 0));
+}
+
+TEST(DriverVersion, StoredFormRoundTrips) {
+    const ByteBuffer stored = DriverVersion(8, 158, 0, 0).GetVersionAsByteBuffer();
+    EXPECT_EQ(stored, ByteBuffer({0x08, 0x00, 0x9E, 0x00, 0x00, 0x00, 0x00, 0x00}));
+
+    const ByteBuffer withTrailer = DriverVersion(0x0102, 0x0304, 0x0506, 0xFFFF)
+                                       .GetVersionAsByteBuffer()
+                                       .append(ByteBuffer({0xAA}));
+    const unsigned char* cursor = withTrailer.data();
+    unsigned int remaining = withTrailer.getDword();
+    EXPECT_EQ(textOf(DriverVersion::WalkBufferToGetDriverVersion(cursor, remaining)),
+              "258.772.1286.65535");
+    EXPECT_EQ(remaining, 1u);
+    EXPECT_EQ(cursor, withTrailer.data() + 8);
+}
+
+TEST(DriverVersion, ShortStoredFormThrowsAndConsumesNothing) {
+    const ByteBuffer sevenBytes(7, 0x01);
+    const unsigned char* cursor = sevenBytes.data();
+    unsigned int remaining = 7;
+    try {
+        DriverVersion::WalkBufferToGetDriverVersion(cursor, remaining);
+        FAIL() << "seven bytes must not read as a version";
+    } catch (const CPExceptionNotEnoughBytesForDesiredDataType& e) {
+        EXPECT_STREQ(e.getExceptionMessage(),
+                     "Cannot convert to the DriverVersion because the size of the source buffer "
+                     "is too small (7 bytes)! It needs to be at least 8 bytes.");
+        EXPECT_STREQ(e.getExceptionLocationFunctionName(),
+                     "DriverVersion::WalkBufferToGetDriverVersion");
+    }
+    EXPECT_EQ(cursor, sevenBytes.data());
+    EXPECT_EQ(remaining, 7u);
 }

@@ -1,0 +1,136 @@
+// Feeds arbitrary bytes to the UTF-8 layer, to CPString and to the stand-in's
+// code-page conversions, as UTF-8 and, pair by pair, as UTF-16. The validating
+// algorithms must either raise a utf8 exception or give text that converts
+// back to the input; the repairing and unchecked algorithms must never read
+// past the input; the stand-in must agree with the UTF-8 layer on what is
+// well-formed.
+#include "errors/Utf8Exceptions.h"
+#include "platform/CodePage.h"
+#include "text/CPString.h"
+#include "text/utf8/Checked.h"
+#include "text/utf8/Unchecked.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+// Every step either moves past one well-formed sequence or stays put.
+void walkWithValidateNext(const char* begin, const char* end) {
+    const char* position = begin;
+    while (position != end) {
+        const char* before = position;
+        char32_t codePoint = 0;
+        if (utf8::validate_next(position, end, codePoint) != utf8::VALID_SEQUENCE) {
+            check(position == before);
+            ++position;
+            continue;
+        }
+        check(position > before && position - before <= 4 && position <= end);
+    }
+}
+
+std::optional<std::u16string> strictUtf16(const char* begin, const char* end) {
+    try {
+        std::u16string units;
+        utf8::utf8to16(begin, end, std::back_inserter(units));
+        return units;
+    } catch (const utf8::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::u16string> standInUtf16(const std::string& bytes) {
+    const int count = static_cast<int>(bytes.size());
+    const int size = win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, bytes.data(),
+                                              count, nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::u16string units(static_cast<std::size_t>(size), u'\0');
+    check(win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, bytes.data(), count,
+                                   units.data(), size) == size);
+    return units;
+}
+
+void checkUtf8Input(const char* begin, const char* end) {
+    walkWithValidateNext(begin, end);
+    const std::string bytes(begin, end);
+    const std::optional<std::u16string> units = strictUtf16(begin, end);
+    if (units) {
+        std::string back;
+        utf8::utf16to8(units->begin(), units->end(), std::back_inserter(back));
+        check(back == bytes);
+    }
+    if (!bytes.empty()) {
+        check(standInUtf16(bytes) == units);
+    }
+
+    std::string repaired;
+    bool status = false;
+    try {
+        utf8::replace_invalid_and_status(begin, end, std::back_inserter(repaired), U'?', status);
+        check(strictUtf16(repaired.data(), repaired.data() + repaired.size()).has_value());
+        check(status == (repaired == bytes));
+    } catch (const utf8::CPExceptionNotEnoughRoom&) {
+        check(!status);
+    }
+
+    std::u32string values;
+    utf8::unchecked::utf8to32(begin, end, std::back_inserter(values));
+    check(values.size() <= bytes.size());
+    std::u16string lenient;
+    utf8::unchecked::utf8to16(begin, end, std::back_inserter(lenient));
+    check(lenient.size() <= 2 * bytes.size());
+
+    const CPString text(begin, static_cast<std::uint64_t>(end - begin));
+    try {
+        const unsigned int length = text.lengthInCodePoints().value();
+        check(units.has_value());
+        check(text.substring(SizeCodePoints32(length / 2), CPString::npos) ==
+              text.substringRange(SizeCodePoints32(length / 2), CPString::npos));
+    } catch (const utf8::exception&) {
+        check(!units.has_value());
+    }
+}
+
+void checkUtf16Input(const std::uint8_t* data, std::size_t size) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    }
+    if (units.empty()) {
+        return;
+    }
+    std::optional<CPString> text;
+    try {
+        text = CPString(units);
+    } catch (const utf8::CPExceptionInvalidUtf16&) {
+    }
+    const int size8 =
+        win::WideCharToMultiByte(win::CP_UTF8, win::WC_ERR_INVALID_CHARS, units.data(),
+                                 static_cast<int>(units.size()), nullptr, 0, nullptr, nullptr);
+    check((size8 != 0) == text.has_value());
+    if (text) {
+        check(static_cast<std::u16string>(*text) == units);
+        check(text->sizeOfUtf8RawBytes().value() == static_cast<unsigned int>(size8));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto* begin = reinterpret_cast<const char*>(data);
+    checkUtf8Input(begin, begin + size);
+    checkUtf16Input(data, size);
+    return 0;
+}

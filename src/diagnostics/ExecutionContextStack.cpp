@@ -1,0 +1,5 @@
+#include "diagnostics/ExecutionContextStack.h"
+
+ExecutionContextStack::ExecutionContextStack() = default;
+
+ExecutionContextStack::~ExecutionContextStack() = default;

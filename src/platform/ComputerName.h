@@ -1,0 +1,19 @@
+// The emulated machine's computer name: the Linux host name in its NetBIOS
+// form (the first label, upper case, at most MAX_COMPUTERNAME_LENGTH characters).
+#pragma once
+
+#include "CorvaneExport.h"
+#include "platform/WinTypes.h"
+
+namespace win {
+
+inline constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
+
+// size: in, the buffer's size in characters; out, on success the characters
+// stored without the terminating zero. A buffer that is null or too small fails
+// with ERROR_BUFFER_OVERFLOW and sets size to the characters needed with the
+// terminating zero. A null size fails with ERROR_INVALID_PARAMETER; a host
+// without a name with ERROR_NOT_FOUND.
+KELVO_API BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept;
+
+} // namespace win

@@ -1,0 +1,19 @@
+// The name of the user the calling process runs as: the Linux account of the
+// effective user id.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "platform/WinTypes.h"
+
+namespace win {
+
+inline constexpr DWORD UNLEN = 256;
+
+// size: in, the buffer's size in characters; out, on success the characters
+// stored with the terminating zero. A buffer that is null or too small fails
+// with ERROR_INSUFFICIENT_BUFFER and sets size to the characters needed with the
+// terminating zero; a null size fails with ERROR_INVALID_PARAMETER. A user id
+// without an account is named by its number.
+KELVO_API BOOL GetUserNameW(LPWSTR buffer, DWORD* size) noexcept;
+
+} // namespace win
