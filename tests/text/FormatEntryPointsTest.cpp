@@ -43,6 +43,17 @@ TEST(FormatEntryPoints, TextUnderDecimalIsWrittenThenRefused) {
     EXPECT_TRUE(size.starts_with(std::string("3") + kFailurePrefix)) << size;
 }
 
+TEST(FormatEntryPoints, CXStringResultHoldsTheSameCharactersInUtf16) {
+    const CXString wide =
+        InternalKelvoCP::formatToCXString("%s \xC3\xA9t\xC3\xA9 %d \xE2\x82\xAC", "\xC3\x84", 5);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(wide)), u"\u00C4 \u00E9t\u00E9 5 \u20AC");
+    const CXString cut = InternalKelvoCP::formatToCXString("a%cb", '\0');
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(cut)), u"a");
+    win::SetLastError(1234);
+    (void)InternalKelvoCP::formatToCXString("%d %d", 1);
+    EXPECT_EQ(win::GetLastError(), 1234u);
+}
+
 TEST(FormatEntryPoints, EmptyFormatGivesAnEmptyResult) {
     win::SetLastError(77);
     EXPECT_EQ(text(formatToCPString("")), "");

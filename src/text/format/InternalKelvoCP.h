@@ -16,6 +16,7 @@
 
 #include "errors/LastErrorPreserver.h"
 #include "text/CPString.h"
+#include "text/CXString.h"
 #include "text/format/SafeFormatWorker.h"
 
 #include <string>
@@ -55,6 +56,14 @@ CPString formatToCPStringKeepingLastError(const char* format, const Args&... arg
     } catch (...) {
         return CPString();
     }
+}
+
+// The UTF-8 result converted to UTF-16; the text ends at a NUL byte, if the
+// formatting wrote one.
+template <class... Args>
+CXString formatToCXString(const char* format, const Args&... args) {
+    const CPString text = formatToCPString(format, args...);
+    return CXString(text.utf8Bytes());
 }
 
 } // namespace InternalKelvoCP
