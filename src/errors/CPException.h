@@ -23,11 +23,15 @@ public:
 
     const char* getExceptionMessage() const noexcept { return message_.c_str(); }
     const DebugContextCopy& getExceptionDebugContext() const noexcept { return context_; }
-    const char* getExceptionLocationFullFileName() const noexcept { return context_.file().c_str(); }
+    const char* getExceptionLocationFullFileName() const noexcept {
+        return context_.file().c_str();
+    }
     const char* getExceptionLocationFunctionName() const noexcept {
         return context_.function().c_str();
     }
-    int getExceptionLocationLineNumber() const noexcept { return static_cast<int>(context_.line()); }
+    int getExceptionLocationLineNumber() const noexcept {
+        return static_cast<int>(context_.line());
+    }
     win::DWORD getLastErrorValue() const noexcept { return lastError_; }
 
     // The readable name of the most derived class ("CPExceptionOutOfRange",
@@ -35,12 +39,24 @@ public:
     std::string getExceptionType() const;
     static bool isCPException(const std::exception& e) noexcept;
 
-    // The throw notice: hands the class name and message to the exception
-    // facility; true asks the thrower to break into a debugger. Always leaves
-    // the thread's last-error value at savedLastError.
+    // The entry points to gGlobalExceptionFacility, which they hand their
+    // arguments unchanged. allowForExceptionDebug is the throw notice: true
+    // asks the thrower to break into a debugger, and the thread's last-error
+    // value is savedLastError afterwards. The two reports are for functions
+    // that must not throw; whileText says what they were doing (may be empty).
     static bool allowForExceptionDebug(const char* className, const std::string& message,
-                                       win::DWORD savedLastError,
-                                       DebugContextReference&& location);
+                                       win::DWORD savedLastError, DebugContextReference&& location);
+    static void reportAndProcessCaughtException(const std::exception& caught,
+                                                DebugContextReference&& location,
+                                                const std::string& whileText);
+    static void reportAndProcessUnknownCaughtException(DebugContextReference&& location,
+                                                       const std::string& whileText);
+
+    // The description of any caught std::exception for the reports: its class
+    // and, for a CPException, where it was thrown, its last-error value and
+    // its message; for another exception its what() text. Keeps the thread's
+    // last-error value.
+    static std::string getExceptionDescription(const std::exception& caught);
     // Breaks into a debugger only when one is attached; otherwise does nothing.
     static void SafeDebugBreak() noexcept;
 
@@ -52,9 +68,11 @@ protected:
     CPException(win::DWORD lastError, DebugContextCopy context);
 
     CPException(const CPException& other);
-    CPException(CPException&& other) noexcept;
+    // Moving copies the context (the source keeps its own), so it can run out
+    // of memory like a copy.
+    CPException(CPException&& other);
     CPException& operator=(const CPException& other);
-    CPException& operator=(CPException&& other) noexcept;
+    CPException& operator=(CPException&& other);
 
     void setExceptionMessage(const char* message);
     void setExceptionMessage(std::string&& message);

@@ -11,7 +11,8 @@ std::string DebugContextCopy::getLogString() const {
     LastErrorPreserver keep;
     std::string text = file_;
     text += " (line ";
-    text += std::to_string(line_);
+    // The line is written as a signed 32-bit number, as "%ld" shows it.
+    text += std::to_string(static_cast<std::int32_t>(line_));
     text += ") in ";
     text += function_;
     if (isNoexcept_) {

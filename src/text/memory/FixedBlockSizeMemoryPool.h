@@ -52,6 +52,12 @@ public:
     void CombineOtherMemoryPoolWithThisOne(FixedBlockSizeMemoryPool& other) noexcept;
     void RecycleMemoryPoolFreeListWithGlobalMemoryPoolManager() noexcept;
 
+    // The pool's description, "Object is not initialized!" once it has ended;
+    // returns the UTF-16 units it needs with its NUL and copies it by the
+    // buffer rule of MemoryPoolFreeList::GetDumpDisplayString.
+    std::size_t GetDumpDisplayString(char16_t* buffer, unsigned int capacity,
+                                     bool withStatus) const;
+
     bool IsAlive() const noexcept { return m_tag == kAliveTag; }
     const MemoryPoolFreeList& GetFreeList() const noexcept { return m_freeList; }
 
