@@ -1,5 +1,7 @@
 #include "hosting/CorvanePlatformUtilities.h"
 #include "platform/ComputerName.h"
+#include "platform/FaultInjection.h"
+#include "platform/WinError.h"
 
 #include "support/FreshMachine.h"
 
@@ -8,6 +10,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -56,6 +59,44 @@ TEST(CorvanePlatformUtilities, AddressesPassAndHostNamesResolve) {
     for (const AddressCase& c : cases) {
         EXPECT_EQ(platform().GetIpAddressFromIpOrHostName(c.given), c.expected)
             << "given '" << c.given << "'";
+    }
+}
+
+TEST(CorvanePlatformUtilities, AComputerNameFailureIsReportedOnlyInsideAUnitTestScope) {
+    {
+        win::faults::ScopedFailure failure("GetComputerNameW", win::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(platform().getComputerNameForLowLevelUtilities(), "");
+    }
+    corvane::testing::ScopedUnitTestScope unitTest;
+    win::faults::ScopedFailure failure("GetComputerNameW", win::ERROR_ACCESS_DENIED);
+    try {
+        platform().getComputerNameForLowLevelUtilities();
+        FAIL() << "no report";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "QuorvelPlatformUtilities::getComputerNameForLowLevelUtilities() "
+                               "Failed: ::GetComputerName() failed: GetLastError() = Access is "
+                               "denied.  (5/0x5)");
+    }
+}
+
+TEST(CorvanePlatformUtilities, FailingQueriesGiveTheirFallbacks) {
+    using win::faults::ScopedFailure;
+    {
+        ScopedFailure failure("GetVersionExW", win::ERROR_ACCESS_DENIED, 2);
+        EXPECT_EQ(platform().GetCurrentOSName(), "Unknown");
+        EXPECT_EQ(platform().GetCurrentOSBuild(), 0u);
+    }
+    {
+        ScopedFailure failure("IsWow64Process2", win::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(platform().GetOsArchitectureName(), "<Unknown Arch!>");
+    }
+    {
+        ScopedFailure failure("GetUserNameW", win::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(platform().GetCurrentUserName(), "");
+    }
+    {
+        ScopedFailure failure("GetAddrInfoW", win::WSATRY_AGAIN);
+        EXPECT_EQ(platform().GetIpAddressFromIpOrHostName("localhost"), "");
     }
 }
 
