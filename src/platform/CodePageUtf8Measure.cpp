@@ -137,14 +137,14 @@ ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t s
     std::int64_t units = 0;
     unsigned state = kStart;
     while (p != end) {
-        // Sixteen ASCII bytes at once. The byte test comes first: in mixed text
-        // it almost never holds, so its branch is predicted well.
-        if (end - p >= 16 && allAscii(p) && allAscii(p + 8) && state == kStart) {
-            units += 16;
-            p += 16;
+        // Eight ASCII bytes at once. The byte test comes first: in mixed text it
+        // almost never holds, so its branch is predicted well.
+        if (end - p >= 8 && allAscii(p) && state == kStart) {
+            units += 8;
+            p += 8;
             continue;
         }
-        const unsigned char* const blockEnd = end - p >= 16 ? p + 16 : end;
+        const unsigned char* const blockEnd = end - p >= 8 ? p + 8 : end;
         while (p < blockEnd) {
             const unsigned byteClass = kByteClasses[*p];
             const unsigned next = kTransitions[state][byteClass];
