@@ -13,10 +13,6 @@
 class KELVO_API WindowsDesktopUtilities : public IExceptionFacilityHost {
 public:
     WindowsDesktopUtilities() noexcept = default;
-    WindowsDesktopUtilities(const WindowsDesktopUtilities&) noexcept = default;
-    WindowsDesktopUtilities(WindowsDesktopUtilities&&) noexcept = default;
-    WindowsDesktopUtilities& operator=(const WindowsDesktopUtilities&) noexcept = default;
-    WindowsDesktopUtilities& operator=(WindowsDesktopUtilities&&) noexcept = default;
     ~WindowsDesktopUtilities() override;
 
     // Called just before a throw; true asks the thrower to break into the
