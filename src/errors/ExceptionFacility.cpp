@@ -6,6 +6,7 @@
 #include "errors/ErrorContextDescription.h"
 #include "errors/LastErrorPreserver.h"
 #include "hosting/CorvaneExceptionFacilityHost.h"
+#include "hosting/CorvanePlatformUtilities.h"
 #include "hosting/DebugLoggingCategories.h"
 #include "hosting/LoggingFacility.h"
 #include "text/format/SafeFormatWorker.h"
@@ -13,7 +14,8 @@
 #include <new>
 #include <stdexcept>
 
-constinit ExceptionFacility gGlobalExceptionFacility{gCorvaneExceptionFacilityHostHolder.host};
+constinit ExceptionFacility gGlobalExceptionFacility{gCorvanePlatformUtilitiesHolder.platform,
+                                                     gCorvaneExceptionFacilityHostHolder.host};
 
 namespace {
 
@@ -68,6 +70,7 @@ ExceptionFacility::~ExceptionFacility() {
 ExceptionFacility& ExceptionFacility::operator=(ExceptionFacility&& other) noexcept {
     signature_ = other.signature_;
     initializationFlag_ = other.initializationFlag_;
+    platformUtilities_ = other.platformUtilities_;
     host_ = other.host_;
     return *this;
 }

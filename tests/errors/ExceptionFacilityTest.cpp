@@ -31,7 +31,7 @@ DebugContextReference catchSite() {
 class ExceptionFacilityTest : public ::testing::Test {
 protected:
     StrictMock<MockExceptionFacilityHost> host;
-    ExceptionFacility facility{host};
+    ExceptionFacility facility{gGlobalPlatformUtilitiesRef, host};
 };
 
 TEST_F(ExceptionFacilityTest, ThrowNoticeAsksTheHostAndRestoresTheSavedLastError) {
