@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 class ByteBuffer;
@@ -235,3 +236,8 @@ protected:
 
     win::WCHAR* m_pchData;
 };
+
+// The text (its length in units) narrowed to UTF-8 as
+// CPStringUtils::narrowToStdString does, raising what it raises, and written as
+// a C string: output stops at an embedded NUL. An empty text writes nothing.
+KELVO_API std::ostream& operator<<(std::ostream& stream, const CXString& text);

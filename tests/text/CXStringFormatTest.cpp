@@ -1,9 +1,11 @@
 #include "text/CXString.h"
 
+#include "errors/Utf8Exceptions.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,15 @@ TEST(CXStringConversions, NarrowToUtf8AndAnsi) {
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(CXString(u"\u20AC\u00E9\u4E2D").GetAsAnsiCharacterEncoding_LossyForUnicode(),
               (std::vector<char>{'\x80', '\xE9', '?', '\0'}));
+}
+
+TEST(CXStringConversions, StreamAsUtf8UpToAnEmbeddedNul) {
+    std::ostringstream out;
+    out << CXString(u"caf\u00E9") << '|' << CXString() << '|' << CXString(u"a\0b", 3);
+    EXPECT_EQ(out.str(), "caf\xC3\xA9||a");
+    std::ostringstream bad;
+    EXPECT_THROW(bad << CXString(u"\xD800"), utf8::CPExceptionInvalidUtf16);
+    EXPECT_EQ(bad.str(), "");
 }
 
 } // namespace
