@@ -27,6 +27,11 @@ public:
     // empty text when there is none.
     CPString GetContextInformation(int contextInformationId);
 
+    // The whole stack for a failure report: a heading with the calling
+    // thread's id and the depth, then one line per entry from the bottom up,
+    // each indented two blanks more than the one before. Lines end in CR LF.
+    CPString GetMultiLineDisplayString(bool withMessages) const;
+
 private:
     std::vector<std::unique_ptr<ExecutionContextEntry>> m_entries;
     std::map<int, std::unique_ptr<ExecutionContextEntry>> m_contextInformation;

@@ -2,9 +2,9 @@
 
 #include "errors/DebugContextCopy.h"
 #include "errors/LastErrorPreserver.h"
-#include "platform/CodePage.h"
 #include "platform/Heap.h"
 #include "platform/SystemMessages.h"
+#include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"
 
 #include <cstdio>
@@ -59,31 +59,15 @@ std::u16string systemTextFor(win::HRESULT hresult) {
     return text;
 }
 
-// The system texts are well-formed UTF-16, so the conversion cannot fail.
-std::string toUtf8(const std::u16string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int count = static_cast<int>(text.size());
-    const int bytes =
-        win::WideCharToMultiByte(win::CP_UTF8, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) {
-        win::WideCharToMultiByte(win::CP_UTF8, 0, text.data(), count, narrow.data(), bytes, nullptr,
-                                 nullptr);
-    }
-    return narrow;
-}
-
 } // namespace
 
 CPComException::CPComException(std::string message, win::DWORD lastError,
                                DebugContextReference context, win::HRESULT hresult)
     : CPException(message.c_str(), lastError, DebugContextCopy(context)), hresult_(hresult) {
     InternalKelvoCP::FormatBuffer buffer;
-    InternalKelvoCP::SafeFormatWorker(buffer, "%s HRESULT = 0x%x (%s).", getExceptionMessage(),
-                                      static_cast<win::DWORD>(hresult_),
-                                      toUtf8(systemTextFor(hresult_)));
+    InternalKelvoCP::SafeFormatWorker(
+        buffer, "%s HRESULT = 0x%x (%s).", getExceptionMessage(), static_cast<win::DWORD>(hresult_),
+        CPStringUtils::narrowToStdStringForLowLevelUtilities(systemTextFor(hresult_)));
     setExceptionMessage(std::string(buffer.getText()));
 }
 

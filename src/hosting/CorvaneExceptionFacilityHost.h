@@ -1,7 +1,7 @@
-// The library's host of the exception facility. It hands the facility's
-// questions to the desktop: on this headless desktop no question is shown, so
-// a throw never breaks into a debugger and the report of a caught exception
-// lets the program continue after its catch block.
+// The driver family's host of the exception facility. It hands both of the
+// facility's questions to the desktop utilities: debugging is offered only
+// when a debugger is attached, and a caught exception is shown with the
+// choice to go on or to throw it again.
 #pragma once
 
 #include "CorvaneExport.h"

@@ -127,6 +127,10 @@ bool takeLeadingMarker(CXString& text, const win::WCHAR* marker, bool& present) 
     return at == 0 && removeAll(text, marker) == 1;
 }
 
+CPString utf8Of(const CXString& text) {
+    return CPString(std::u16string(text, static_cast<std::size_t>(text.GetLength())));
+}
+
 } // namespace
 
 Number::Number(int value) noexcept : value_(value) {}
@@ -208,12 +212,21 @@ bool Number::operator>=(const Number& other) const noexcept {
 }
 
 CXString Number::GetWideStringValue(unsigned int decimals, double threshold, bool groupDigits,
-                                    bool trimZeros, bool useLocale) {
+                                    bool trimZeros, bool useLocale) const {
     return GetStringValueHelper(decimals, threshold, useLocale, groupDigits, trimZeros);
 }
 
+CPString Number::GetStringValue(unsigned int decimals, double threshold, bool groupDigits,
+                                bool trimZeros, bool useLocale) const {
+    return utf8Of(GetStringValueHelper(decimals, threshold, useLocale, groupDigits, trimZeros));
+}
+
+CPString Number::GetDumpDisplayString(unsigned int decimals, double threshold) const {
+    return utf8Of(GetStringValueHelper(decimals, threshold, false, false, false));
+}
+
 CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
-                                      bool groupDigits, bool trimZeros) {
+                                      bool groupDigits, bool trimZeros) const {
     const double rounded = GetDoubleValue(decimals, threshold);
     const std::int32_t integerPart = truncate32(rounded);
 

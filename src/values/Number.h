@@ -12,6 +12,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "text/CPString.h"
 #include "text/CXString.h"
 
 #include <cstdint>
@@ -55,7 +56,12 @@ public:
     bool operator>=(const Number& other) const noexcept;
 
     CXString GetWideStringValue(unsigned int decimals, double threshold, bool groupDigits,
-                                bool trimZeros, bool useLocale);
+                                bool trimZeros, bool useLocale) const;
+    // The same text in UTF-8.
+    CPString GetStringValue(unsigned int decimals, double threshold, bool groupDigits,
+                            bool trimZeros, bool useLocale) const;
+    // Plain text: no grouping, no trimming, no locale.
+    CPString GetDumpDisplayString(unsigned int decimals, double threshold) const;
 
     // Reads decimal text ("12.5", "12,5", "-0.25", ".5"), digits only, or
     // hexadecimal text with "0x"; what cannot be read gives 0.
@@ -71,7 +77,7 @@ public:
 private:
     // Note the order of the flags, unlike the public text members.
     CXString GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
-                                  bool groupDigits, bool trimZeros);
+                                  bool groupDigits, bool trimZeros) const;
 
     // The locale's decimal separator, filled on first locale-dependent use and
     // kept for the life of the process (a later change of locale is not seen).

@@ -102,7 +102,8 @@ TEST(UtcTime, LocalFieldsTakeTheZoneInEffectAtTheirDate) {
         int offset = 0;
         bool inDaylight = false;
         // The original zone gives back the wall clock that was handed in.
-        EXPECT_EQ(textOf(time.GetTimeInOriginalTimeZone(known, offset, inDaylight)), textOf(c.local));
+        EXPECT_EQ(textOf(time.GetTimeInOriginalTimeZone(known, offset, inDaylight)),
+                  textOf(c.local));
         EXPECT_TRUE(known);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(inDaylight, c.inDaylight);
