@@ -175,6 +175,9 @@ public:
     // The system message formatter on format with the inserts %1, %2 ... taken
     // from the arguments. Throws a char const* text when it fails.
     void FormatMessageW(const win::WCHAR* format, ...);
+    // The system text of the calling thread's last-error value, labelled
+    // ("GetLastError() = ... (code/0xhex)"); the value is left as it was.
+    static CXString FormatLastErrorDisplayString();
 
     // Pieces between separators, empty ones included (n separators give n + 1).
     std::vector<CXString> Tokenize(win::WCHAR separator) const;

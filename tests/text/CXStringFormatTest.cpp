@@ -1,6 +1,7 @@
 #include "text/CXString.h"
 
 #include "errors/Utf8Exceptions.h"
+#include "platform/LastError.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,16 @@ TEST(CXStringConversions, StreamAsUtf8UpToAnEmbeddedNul) {
     std::ostringstream bad;
     EXPECT_THROW(bad << CXString(u"\xD800"), utf8::CPExceptionInvalidUtf16);
     EXPECT_EQ(bad.str(), "");
+}
+
+TEST(CXStringFormatLastError, DescribesTheThreadsValueAndKeepsIt) {
+    win::SetLastError(5);
+    const CXString text = CXString::FormatLastErrorDisplayString();
+    EXPECT_EQ(win::GetLastError(), 5u);
+    EXPECT_EQ(text.Find(u"GetLastError() = "), 0);
+    EXPECT_EQ(text.Find(u"Access is denied."), 17);
+    EXPECT_GT(text.Find(u"(5/0x5)"), 17);
+    win::SetLastError(0);
 }
 
 } // namespace
