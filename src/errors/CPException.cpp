@@ -63,21 +63,6 @@ void CPException::setExceptionMessage(std::string&& message) {
     }
 }
 
-const char* CPException::what() const noexcept {
-    try {
-        if (!whatBuffer_) {
-            whatBuffer_ = std::make_unique<char[]>(kWhatBufferSize);
-        }
-        const std::string text = buildWhatText();
-        const std::size_t length = std::min(text.size(), kWhatBufferSize - 1);
-        std::memcpy(whatBuffer_.get(), text.data(), length);
-        whatBuffer_[length] = '\0';
-        return whatBuffer_.get();
-    } catch (...) {
-        return "CPException";
-    }
-}
-
 std::string CPException::getExceptionType() const {
     return InternalKelvoCP::readableTypeName(typeid(*this));
 }

@@ -15,8 +15,9 @@ class KELVO_API CPException : public std::exception {
 public:
     ~CPException() override;
 
-    // The full text of the exception, built on first use into a buffer owned by
-    // this object (kWhatBufferSize bytes, zero-terminated).
+    // The log text of the exception in a buffer owned by this object
+    // (kWhatBufferSize bytes, zero-terminated), built again on every call; a
+    // longer text is cut at a character boundary.
     const char* what() const noexcept override;
     virtual int getExceptionTypeByNumericCode() const = 0;
     virtual void log(signed char verbosity) const;
@@ -38,6 +39,9 @@ public:
     // "utf8::CPExceptionInvalidUtf8").
     std::string getExceptionType() const;
     static bool isCPException(const std::exception& e) noexcept;
+    // "<class> thrown from <location> ('last err' at time of throw: <text>):
+    // <message>", on one line.
+    std::string getLogString() const;
 
     // The entry points to gGlobalExceptionFacility, which they hand their
     // arguments unchanged. allowForExceptionDebug is the throw notice: true
@@ -59,6 +63,10 @@ public:
     static std::string getExceptionDescription(const std::exception& caught);
     // Breaks into a debugger only when one is attached; otherwise does nothing.
     static void SafeDebugBreak() noexcept;
+    // For the driver family's modules to install as the C runtime's debug
+    // report hook: the report counts as handled (1); nothing is shown, logged
+    // or stored, and neither the message nor the return value is touched.
+    static int KelvoCrtDbgReportHook(int reportType, char16_t* message, int* returnValue);
 
     static constexpr std::size_t kWhatBufferSize = 2048;
 
@@ -76,9 +84,6 @@ protected:
 
     void setExceptionMessage(const char* message);
     void setExceptionMessage(std::string&& message);
-
-    // Builds the text that what() returns; the buffer exists only after what().
-    std::string buildWhatText() const;
 
 private:
     win::DWORD lastError_;

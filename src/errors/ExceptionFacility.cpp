@@ -5,21 +5,30 @@
 #include "errors/DebugContextCopy.h"
 #include "errors/ErrorContextDescription.h"
 #include "errors/LastErrorPreserver.h"
-#include "errors/ThrowMessage.h"
 #include "hosting/CorvaneExceptionFacilityHost.h"
 #include "hosting/DebugLoggingCategories.h"
 #include "hosting/LoggingFacility.h"
+#include "text/format/SafeFormatWorker.h"
 
 #include <new>
 #include <stdexcept>
 
-constinit ExceptionFacility gGlobalExceptionFacility{gCorvaneExceptionFacilityHost};
+constinit ExceptionFacility gGlobalExceptionFacility{gCorvaneExceptionFacilityHostHolder.host};
 
 namespace {
 
 constexpr signed char kErrorVerbosity = -1;
 constexpr const char* kBadAllocFollowUp = "\n\nAnother message will follow with more information, "
                                           "unless memory issues prevent it from being displayed.";
+
+// The texts of the reports never fail to format: a fault would leave the
+// engine's own failure text in place of the text.
+template <class... Args>
+std::string formatSafely(const char* format, const Args&... args) {
+    InternalKelvoCP::FormatBuffer buffer;
+    InternalKelvoCP::SafeFormatWorker(buffer, format, args...);
+    return std::string(buffer.getText());
+}
 
 // Both tests the logging facility offers before a message is built: the cheap
 // one (categories may still grow) and the one with the final categories.
@@ -41,13 +50,13 @@ DebugContextReference logContextFor(const DebugContextReference& context) {
 
 } // namespace
 
-// The text goes out unchanged; the logging facility's own work must not
-// disturb the thread's last-error value.
+// "%s" sends the text out unchanged, "%" characters included; the logging
+// facility's own work must not disturb the thread's last-error value.
 void ExceptionFacility::writeErrorMessageToLog(const DebugContextReference& context,
                                                const std::string& text) {
     LastErrorPreserver keep;
-    InternalKelvoCP::FormatStringBuffer<1024> buffer;
-    buffer.append(text);
+    InternalKelvoCP::FormatBuffer buffer;
+    InternalKelvoCP::SafeFormatWorker(buffer, "%s", text);
     gGlobalLoggingFacility.addLogMessageWorker(kErrorVerbosity, logContextFor(context),
                                                std::move(buffer));
 }
@@ -79,8 +88,7 @@ bool ExceptionFacility::allowForExceptionDebug(const char* exceptionClassName,
                                                win::DWORD savedLastError,
                                                DebugContextReference&& context) {
     SavedLastErrorCode restoreOnEveryWayOut(savedLastError);
-    const std::string notice =
-        KelvoThrowDetail::formatThrowMessage("*Throwing* %s: %s", exceptionClassName, message);
+    const std::string notice = formatSafely("*Throwing* %s: %s", exceptionClassName, message);
     context.addFlags(KC_ERR);
     if (loggingAcceptsErrorMessages()) {
         writeErrorMessageToLog(context, notice);
@@ -99,8 +107,7 @@ void ExceptionFacility::reportAndProcessCaughtException(const std::exception& ca
                                                         const std::string& whileText) {
     LastErrorPreserver entryValue;
     const std::string description = CPException::getExceptionDescription(caught);
-    const std::string title =
-        KelvoThrowDetail::formatThrowMessage("Exception Caught in '%s'", context.function);
+    const std::string title = formatSafely("Exception Caught in '%s'", context.function);
     if (dynamic_cast<const std::bad_alloc*>(&caught) != nullptr &&
         gGlobalUnitTestFacility.inUnitTestScope()) {
         throw std::runtime_error(title + ": " + description + kBadAllocFollowUp);
@@ -111,7 +118,7 @@ void ExceptionFacility::reportAndProcessCaughtException(const std::exception& ca
     body.insert(0, "Location of catch:\n");
     context.addFlags(KC_ERR);
     if (loggingAcceptsErrorMessages()) {
-        writeErrorMessageToLog(context, KelvoThrowDetail::formatThrowMessage("%s %s", title, body));
+        writeErrorMessageToLog(context, formatSafely("%s %s", title, body));
     }
 }
 
@@ -123,7 +130,7 @@ void ExceptionFacility::reportAndProcessUnknownCaughtException(DebugContextRefer
     }
     LastErrorPreserver entryValue;
     const bool withOperation = !whileText.empty();
-    const std::string message = KelvoThrowDetail::formatThrowMessage(
+    const std::string message = formatSafely(
         "Caught an exception that is NOT derived from std::exception!%s%s",
         withOperation ? " During operation: " : "", withOperation ? whileText : std::string());
     const std::string contextDescription =

@@ -1,15 +1,17 @@
 #include "hosting/CorvaneExceptionFacilityHost.h"
 
-constinit CorvaneExceptionFacilityHost gCorvaneExceptionFacilityHost;
+#include "system/WindowsDesktopUtilities.h"
+
+constinit CorvaneExceptionFacilityHostHolder gCorvaneExceptionFacilityHostHolder;
 
 CorvaneExceptionFacilityHost::~CorvaneExceptionFacilityHost() = default;
 
-// The desktop asks only when a debugger is attached, and the headless
-// desktop's answer to that question is No.
-bool CorvaneExceptionFacilityHost::allowForExceptionDebugOnThrow(const char*, const char*) {
-    return false;
+bool CorvaneExceptionFacilityHost::allowForExceptionDebugOnThrow(const char* title,
+                                                                 const char* text) {
+    return WindowsDesktopUtilities().allowForExceptionDebugOnThrow(title, text);
 }
 
-// OK, the headless desktop's answer, continues after the catch block.
-void CorvaneExceptionFacilityHost::reportAndProcessChoiceForCaughtException(const char*,
-                                                                            const char*) {}
+void CorvaneExceptionFacilityHost::reportAndProcessChoiceForCaughtException(const char* title,
+                                                                            const char* text) {
+    WindowsDesktopUtilities().reportAndProcessChoiceForCaughtException(title, text);
+}

@@ -1,7 +1,7 @@
-// The library's host of the exception facility. It hands the facility's
-// questions to the desktop: on this headless desktop no question is shown, so
-// a throw never breaks into a debugger and the report of a caught exception
-// lets the program continue after its catch block.
+// The driver family's host of the exception facility. It hands both of the
+// facility's questions to the desktop utilities: debugging is offered only
+// when a debugger is attached, and a caught exception is shown with the
+// choice to go on or to throw it again.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -16,5 +16,13 @@ public:
     void reportAndProcessChoiceForCaughtException(const char* title, const char* text) override;
 };
 
-// The host of gGlobalExceptionFacility; constant data of the image.
-extern KELVO_API CorvaneExceptionFacilityHost gCorvaneExceptionFacilityHost;
+// Holds the host of gGlobalExceptionFacility, constant data of the image, and
+// never destroys it: a throw from a destructor that runs late at exit still
+// reaches a whole host.
+union CorvaneExceptionFacilityHostHolder {
+    CorvaneExceptionFacilityHost host;
+    constexpr CorvaneExceptionFacilityHostHolder() noexcept : host() {}
+    ~CorvaneExceptionFacilityHostHolder() {}
+};
+
+extern KELVO_API CorvaneExceptionFacilityHostHolder gCorvaneExceptionFacilityHostHolder;

@@ -2,7 +2,11 @@
 #include "hosting/DebugLoggingCategories.h"
 #include "platform/LastError.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ios>
 
 #include <memory>
 #include <new>
@@ -84,6 +88,19 @@ TEST(CPException, IsCPExceptionTellsTheFamilyApart) {
     EXPECT_TRUE(CPException::isCPException(CPExceptionAssertion(0, DebugContextCopy(site()))));
     EXPECT_FALSE(CPException::isCPException(std::runtime_error("x")));
     EXPECT_FALSE(CPException::isCPException(std::bad_alloc()));
+}
+
+// Class names in texts are the readable ones, without what g++ adds to them.
+TEST(CPException, ClassNamesInTextsAreReadable) {
+    const std::ios_base::failure streamFailure("bad stream");
+    EXPECT_THAT(CPException::getExceptionDescription(streamFailure),
+                ::testing::StartsWith("Object of std::ios_base::failure\n\n\tbad stream"));
+    const std::filesystem::filesystem_error fileFailure(
+        "gone", std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_THAT(CPException::getExceptionDescription(fileFailure),
+                ::testing::StartsWith("Object of std::filesystem::filesystem_error\n\n\t"));
+    EXPECT_EQ(CPExceptionOutOfRange(0, DebugContextCopy(site())).getExceptionType(),
+              "CPExceptionOutOfRange");
 }
 
 TEST(DebugContextCopy, LogStringNamesFileLineFunctionAndTheNoexceptMark) {

@@ -28,7 +28,7 @@ public:
     ScopedGlobalExceptionFacilityHost& operator=(const ScopedGlobalExceptionFacilityHost&) = delete;
 
 private:
-    ExceptionFacility saved_{gCorvaneExceptionFacilityHost};
+    ExceptionFacility saved_{gCorvaneExceptionFacilityHostHolder.host};
 };
 
 } // namespace corvane::testing

@@ -254,6 +254,12 @@ TEST(PoolDescription, TheFreeListDescribesItsTwoPartsApart) {
     EXPECT_EQ(partB, std::u16string(u"No statistics collected for tiny") + u'\0');
 }
 
+TEST(PoolDescription, ANameThatIsNotValidUtf16StillShows) {
+    const char16_t name[] = {u'b', u'a', u'd', 0xD800, 0};
+    FixedBlockSizeMemoryPool pool(name, 16, 10, false, false);
+    EXPECT_EQ(dumpOf(pool, false).substr(0, 16), u"MemoryPool-bad\uFFFD ");
+}
+
 TEST(PoolDescription, ADestroyedPoolSaysSo) {
     alignas(FixedBlockSizeMemoryPool) unsigned char storage[sizeof(FixedBlockSizeMemoryPool)];
     auto* pool = ::new (storage) FixedBlockSizeMemoryPool(u"gone", 16, 10, false, false);

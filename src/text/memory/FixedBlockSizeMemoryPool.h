@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 #include "text/memory/MemoryPoolFreeList.h"
 
 #include <array>
@@ -57,6 +58,8 @@ public:
     // buffer rule of MemoryPoolFreeList::GetDumpDisplayString.
     std::size_t GetDumpDisplayString(char16_t* buffer, unsigned int capacity,
                                      bool withStatus) const;
+
+    void Dump(DumpArgs /*arguments*/) const noexcept {}
 
     bool IsAlive() const noexcept { return m_tag == kAliveTag; }
     const MemoryPoolFreeList& GetFreeList() const noexcept { return m_freeList; }

@@ -54,6 +54,8 @@ void MemoryPoolFreeList::TakeOverBlocksAndStatistics(MemoryPoolFreeList& other) 
 
 namespace {
 
+// Names are narrowed here rather than by the format engine so that a name
+// holding a lone surrogate still shows (as U+FFFD) instead of failing.
 std::string toUtf8(const char16_t* text) {
     const int needed =
         win::WideCharToMultiByte(win::CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
