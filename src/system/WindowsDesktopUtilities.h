@@ -13,6 +13,11 @@
 class KELVO_API WindowsDesktopUtilities : public IExceptionFacilityHost {
 public:
     WindowsDesktopUtilities() noexcept = default;
+    // Nothing to copy or move: the object has no data.
+    WindowsDesktopUtilities(const WindowsDesktopUtilities&) noexcept : IExceptionFacilityHost() {}
+    WindowsDesktopUtilities(WindowsDesktopUtilities&&) noexcept = default;
+    WindowsDesktopUtilities& operator=(const WindowsDesktopUtilities&) noexcept { return *this; }
+    WindowsDesktopUtilities& operator=(WindowsDesktopUtilities&&) noexcept = default;
     ~WindowsDesktopUtilities() override;
 
     // Called just before a throw; true asks the thrower to break into the
