@@ -1,8 +1,8 @@
 #include "errors/CPException.h"
 
-#include <cxxabi.h>
+#include "text/format/ReadableTypeName.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -23,7 +23,7 @@ CPException::CPException(const CPException& other)
       message_(other.message_) {}
 
 // The source keeps its context; message and what buffer move over.
-CPException::CPException(CPException&& other) noexcept
+CPException::CPException(CPException&& other)
     : std::exception(other), lastError_(other.lastError_), context_(other.context_),
       message_(std::move(other.message_)), whatBuffer_(std::move(other.whatBuffer_)) {
     other.message_.clear();
@@ -39,7 +39,7 @@ CPException& CPException::operator=(const CPException& other) {
     return *this;
 }
 
-CPException& CPException::operator=(CPException&& other) noexcept {
+CPException& CPException::operator=(CPException&& other) {
     if (this != &other) {
         std::exception::operator=(other);
         lastError_ = other.lastError_;
@@ -53,7 +53,9 @@ CPException& CPException::operator=(CPException&& other) noexcept {
 
 void CPException::log(signed char) const {}
 
-void CPException::setExceptionMessage(const char* message) { message_ = message ? message : ""; }
+void CPException::setExceptionMessage(const char* message) {
+    message_ = message ? message : "";
+}
 
 void CPException::setExceptionMessage(std::string&& message) {
     if (&message != &message_) {
@@ -61,28 +63,8 @@ void CPException::setExceptionMessage(std::string&& message) {
     }
 }
 
-const char* CPException::what() const noexcept {
-    try {
-        if (!whatBuffer_) {
-            whatBuffer_ = std::make_unique<char[]>(kWhatBufferSize);
-        }
-        const std::string text = buildWhatText();
-        const std::size_t length = std::min(text.size(), kWhatBufferSize - 1);
-        std::memcpy(whatBuffer_.get(), text.data(), length);
-        whatBuffer_[length] = '\0';
-        return whatBuffer_.get();
-    } catch (...) {
-        return "CPException";
-    }
-}
-
 std::string CPException::getExceptionType() const {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = (status == 0 && readable) ? readable : mangled;
-    std::free(readable);
-    return name;
+    return InternalKelvoCP::readableTypeName(typeid(*this));
 }
 
 bool CPException::isCPException(const std::exception& e) noexcept {

@@ -15,34 +15,58 @@ class KELVO_API CPException : public std::exception {
 public:
     ~CPException() override;
 
-    // The full text of the exception, built on first use into a buffer owned by
-    // this object (kWhatBufferSize bytes, zero-terminated).
+    // The log text of the exception in a buffer owned by this object
+    // (kWhatBufferSize bytes, zero-terminated), built again on every call; a
+    // longer text is cut at a character boundary.
     const char* what() const noexcept override;
     virtual int getExceptionTypeByNumericCode() const = 0;
     virtual void log(signed char verbosity) const;
 
     const char* getExceptionMessage() const noexcept { return message_.c_str(); }
     const DebugContextCopy& getExceptionDebugContext() const noexcept { return context_; }
-    const char* getExceptionLocationFullFileName() const noexcept { return context_.file().c_str(); }
+    const char* getExceptionLocationFullFileName() const noexcept {
+        return context_.file().c_str();
+    }
     const char* getExceptionLocationFunctionName() const noexcept {
         return context_.function().c_str();
     }
-    int getExceptionLocationLineNumber() const noexcept { return static_cast<int>(context_.line()); }
+    int getExceptionLocationLineNumber() const noexcept {
+        return static_cast<int>(context_.line());
+    }
     win::DWORD getLastErrorValue() const noexcept { return lastError_; }
 
     // The readable name of the most derived class ("CPExceptionOutOfRange",
     // "utf8::CPExceptionInvalidUtf8").
     std::string getExceptionType() const;
     static bool isCPException(const std::exception& e) noexcept;
+    // "<class> thrown from <location> ('last err' at time of throw: <text>):
+    // <message>", on one line.
+    std::string getLogString() const;
 
-    // The throw notice: hands the class name and message to the exception
-    // facility; true asks the thrower to break into a debugger. Always leaves
-    // the thread's last-error value at savedLastError.
+    // The entry points to gGlobalExceptionFacility, which they hand their
+    // arguments unchanged. allowForExceptionDebug is the throw notice: true
+    // asks the thrower to break into a debugger, and the thread's last-error
+    // value is savedLastError afterwards. The two reports are for functions
+    // that must not throw; whileText says what they were doing (may be empty).
     static bool allowForExceptionDebug(const char* className, const std::string& message,
-                                       win::DWORD savedLastError,
-                                       DebugContextReference&& location);
+                                       win::DWORD savedLastError, DebugContextReference&& location);
+    static void reportAndProcessCaughtException(const std::exception& caught,
+                                                DebugContextReference&& location,
+                                                const std::string& whileText);
+    static void reportAndProcessUnknownCaughtException(DebugContextReference&& location,
+                                                       const std::string& whileText);
+
+    // The description of any caught std::exception for the reports: its class
+    // and, for a CPException, where it was thrown, its last-error value and
+    // its message; for another exception its what() text. Keeps the thread's
+    // last-error value.
+    static std::string getExceptionDescription(const std::exception& caught);
     // Breaks into a debugger only when one is attached; otherwise does nothing.
     static void SafeDebugBreak() noexcept;
+    // For the driver family's modules to install as the C runtime's debug
+    // report hook: the report counts as handled (1); nothing is shown, logged
+    // or stored, and neither the message nor the return value is touched.
+    static int KelvoCrtDbgReportHook(int reportType, char16_t* message, int* returnValue);
 
     static constexpr std::size_t kWhatBufferSize = 2048;
 
@@ -52,15 +76,14 @@ protected:
     CPException(win::DWORD lastError, DebugContextCopy context);
 
     CPException(const CPException& other);
-    CPException(CPException&& other) noexcept;
+    // Moving copies the context (the source keeps its own), so it can run out
+    // of memory like a copy.
+    CPException(CPException&& other);
     CPException& operator=(const CPException& other);
-    CPException& operator=(CPException&& other) noexcept;
+    CPException& operator=(CPException&& other);
 
     void setExceptionMessage(const char* message);
     void setExceptionMessage(std::string&& message);
-
-    // Builds the text that what() returns; the buffer exists only after what().
-    std::string buildWhatText() const;
 
 private:
     win::DWORD lastError_;

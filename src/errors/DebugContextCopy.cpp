@@ -1,21 +1,18 @@
 #include "errors/DebugContextCopy.h"
 
-#include "errors/LastErrorPreserver.h"
+#include "text/format/SafeFormatWorker.h"
 
 DebugContextCopy::DebugContextCopy(const DebugContextReference& reference)
     : file_(reference.file ? reference.file : ""), line_(reference.line),
       function_(reference.function ? reference.function : ""), flags_(reference.flags),
       isNoexcept_(reference.isNoexcept) {}
 
+// "%ld" shows the line as the signed 32-bit number Windows printed. The safe
+// worker never throws for a formatting fault and keeps the last-error value.
 std::string DebugContextCopy::getLogString() const {
-    LastErrorPreserver keep;
-    std::string text = file_;
-    text += " (line ";
-    text += std::to_string(line_);
-    text += ") in ";
-    text += function_;
-    if (isNoexcept_) {
-        text += " (noexcept)";
-    }
-    return text;
+    InternalKelvoCP::FormatBuffer buffer;
+    InternalKelvoCP::SafeFormatWorker(buffer, "%s (line %ld) in %s%s", file_,
+                                      static_cast<std::int32_t>(line_), function_,
+                                      isNoexcept_ ? " (noexcept)" : "");
+    return std::string(buffer.getText());
 }

@@ -16,8 +16,13 @@ struct DebugContextReference {
         : file(sourceFile), line(sourceLine), function(functionName), flags(categoryFlags),
           isNoexcept(false) {}
 
+    // ORs categories into the flags; addOptions is the same operation under the
+    // name the family's other modules use.
     constexpr DebugContextReference& addFlags(std::uint64_t moreFlags) noexcept {
         flags |= moreFlags;
         return *this;
+    }
+    constexpr DebugContextReference& addOptions(std::uint64_t moreFlags) noexcept {
+        return addFlags(moreFlags);
     }
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "platform/WinTypes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -82,5 +83,17 @@ KELVO_API void appendDateToBuffer(const struct tm& time, char*& cursor, std::uin
 KELVO_API void appendInternationalDateToBuffer(const struct tm& time, char*& cursor,
                                                std::uint64_t& remaining);
 KELVO_API void appendTimeToBuffer(const struct tm& time, char*& cursor, std::uint64_t& remaining);
+
+// ---------------------------------------------------------------------------
+// Error and context descriptions
+//
+// Texts for log lines, exception reports and debugger prompts. Each keeps the
+// thread's last-error value, and none lets a formatting fault escape.
+
+// The system text of a Windows error code: "<text>" for 0 and
+// "<text> (<code>/0x<hex>)" otherwise; with the label, "GetLastError(): " or
+// "GetLastError() = " goes before it. "Unknown value" stands in for a code
+// the system has no text for.
+KELVO_API std::string formatLastErrorDisplayString(win::DWORD code, bool withLabel);
 
 } // namespace DebugUtilities

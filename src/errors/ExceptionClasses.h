@@ -5,22 +5,22 @@
 #include "errors/CPException.h"
 #include "errors/ExceptionCatalogueTable.h"
 
-#define KELVO_DECLARE_EXCEPTION_CLASS(Code, Name, Base)                                           \
-    class KELVO_API Name : public Base {                                                          \
-    public:                                                                                       \
-        static constexpr int kNumericCode = Code;                                                 \
-        Name(const char* message, win::DWORD lastError, DebugContextCopy context)                 \
-            : Base(message, lastError, std::move(context)) {}                                     \
-        Name(std::string&& message, win::DWORD lastError, DebugContextCopy context)               \
-            : Base(std::move(message), lastError, std::move(context)) {}                          \
-        Name(win::DWORD lastError, DebugContextCopy context)                                      \
-            : Base(lastError, std::move(context)) {}                                              \
-        Name(const Name&) = default;                                                              \
-        Name(Name&&) noexcept = default;                                                          \
-        Name& operator=(const Name&) = default;                                                   \
-        Name& operator=(Name&&) noexcept = default;                                               \
-        ~Name() override;                                                                         \
-        int getExceptionTypeByNumericCode() const override;                                       \
+#define KELVO_DECLARE_EXCEPTION_CLASS(Code, Name, Base)                                            \
+    class KELVO_API Name : public Base {                                                           \
+    public:                                                                                        \
+        static constexpr int kNumericCode = Code;                                                  \
+        Name(const char* message, win::DWORD lastError, DebugContextCopy context)                  \
+            : Base(message, lastError, std::move(context)) {}                                      \
+        Name(std::string&& message, win::DWORD lastError, DebugContextCopy context)                \
+            : Base(std::move(message), lastError, std::move(context)) {}                           \
+        Name(win::DWORD lastError, DebugContextCopy context)                                       \
+            : Base(lastError, std::move(context)) {}                                               \
+        Name(const Name&) = default;                                                               \
+        Name(Name&&) = default;                                                                    \
+        Name& operator=(const Name&) = default;                                                    \
+        Name& operator=(Name&&) = default;                                                         \
+        ~Name() override;                                                                          \
+        int getExceptionTypeByNumericCode() const override;                                        \
     };
 
 KELVO_EXCEPTION_CATALOGUE(KELVO_DECLARE_EXCEPTION_CLASS)

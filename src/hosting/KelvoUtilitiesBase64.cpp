@@ -30,8 +30,16 @@ int sextetOf(win::WCHAR ch) noexcept {
     return ch < 128 ? kSextetOf[ch] : -1;
 }
 
+constexpr std::array<win::WCHAR, 64> kCharacters = [] {
+    std::array<win::WCHAR, 64> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<win::WCHAR>(kAlphabet[i]);
+    }
+    return table;
+}();
+
 win::WCHAR characterFor(std::uint32_t bits) noexcept {
-    return static_cast<win::WCHAR>(kAlphabet[bits & 0x3F]);
+    return kCharacters[bits & 0x3F];
 }
 
 // Appends characters to the caller's buffer; the capacity was checked against
@@ -45,6 +53,15 @@ public:
         put(u'\n');
     }
     void takeBackLineBreak() noexcept { count_ -= 2; }
+    // The four characters of 24 bits, high-order bits first.
+    void putGroup(std::uint32_t bits) noexcept {
+        win::WCHAR* p = target_ + count_;
+        p[0] = characterFor(bits >> 18);
+        p[1] = characterFor(bits >> 12);
+        p[2] = characterFor(bits >> 6);
+        p[3] = characterFor(bits);
+        count_ += 4;
+    }
     int count() const noexcept { return count_; }
 
 private:
@@ -61,10 +78,7 @@ void encodeWholeGroups(const unsigned char* source, int groups, bool lineBreaks,
             const unsigned char* b = source + 3 * group;
             const std::uint32_t bits =
                 (std::uint32_t{b[0]} << 16) | (std::uint32_t{b[1]} << 8) | b[2];
-            out.put(characterFor(bits >> 18));
-            out.put(characterFor(bits >> 12));
-            out.put(characterFor(bits >> 6));
-            out.put(characterFor(bits));
+            out.putGroup(bits);
         }
         if (lineBreaks) {
             out.putLineBreak();
@@ -100,6 +114,29 @@ struct DecodedGroup {
     unsigned char bytes[3];
     int count;
 };
+
+// The common case, taken while it lasts: runs of four alphabet characters
+// whose bytes fit. Stops at anything else (a character to skip, a NUL, the end
+// of the text or of the room), which the general way then handles.
+void decodeWholeGroups(const win::WCHAR* source, int length, int& position,
+                       unsigned char* destination, int capacity, int& decoded) noexcept {
+    while (length - position >= 4 && capacity - decoded >= 3) {
+        const win::WCHAR* p = source + position;
+        const int a = sextetOf(p[0]);
+        const int b = sextetOf(p[1]);
+        const int c = sextetOf(p[2]);
+        const int d = sextetOf(p[3]);
+        if ((a | b | c | d) < 0) {
+            return;
+        }
+        const auto bits = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+        destination[decoded] = static_cast<unsigned char>(bits >> 16);
+        destination[decoded + 1] = static_cast<unsigned char>(bits >> 8);
+        destination[decoded + 2] = static_cast<unsigned char>(bits);
+        decoded += 3;
+        position += 4;
+    }
+}
 
 DecodedGroup readGroup(const win::WCHAR* source, int length, int& position) noexcept {
     std::uint32_t bits = 0;
@@ -178,6 +215,12 @@ int Base64Decode(const win::WCHAR* source, int sourceLength, unsigned char* dest
     int decoded = 0;
     int position = 0;
     while (position < sourceLength && source[position] != 0) {
+        if (!overflowed) {
+            decodeWholeGroups(source, sourceLength, position, destination, capacity, decoded);
+            if (position >= sourceLength || source[position] == 0) {
+                break;
+            }
+        }
         const DecodedGroup group = readGroup(source, sourceLength, position);
         if (!overflowed && group.count > capacity - decoded) {
             overflowed = true;

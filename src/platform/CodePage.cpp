@@ -2,6 +2,7 @@
 
 #include "platform/CodePageUtf8.h"
 #include "platform/CodePageWindows1252.h"
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -53,6 +54,9 @@ bool sameBuffer(const void* input, const void* output) noexcept {
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                         LPWSTR wide, int wideCount) {
+    if (DWORD injected = 0; faults::takeArmedFailure("MultiByteToWideChar", injected)) {
+        return fail(injected);
+    }
     if (multiByte == nullptr || multiByteCount == 0 || multiByteCount < -1 || wideCount < 0 ||
         (wideCount > 0 && wide == nullptr) || sameBuffer(multiByte, wide)) {
         return fail(ERROR_INVALID_PARAMETER);
@@ -77,6 +81,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
                         int multiByteCount, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+    if (DWORD injected = 0; faults::takeArmedFailure("WideCharToMultiByte", injected)) {
+        return fail(injected);
+    }
     if (wide == nullptr || wideCount == 0 || wideCount < -1 || multiByteCount < 0 ||
         (multiByteCount > 0 && multiByte == nullptr) || sameBuffer(wide, multiByte)) {
         return fail(ERROR_INVALID_PARAMETER);

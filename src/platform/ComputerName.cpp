@@ -1,6 +1,7 @@
 #include "platform/ComputerName.h"
 
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -43,6 +44,10 @@ std::u16string netBiosName() {
 } // namespace
 
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("GetComputerNameW", injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
     if (size == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -1,5 +1,7 @@
 #include "platform/CrtTime.h"
 
+#include "platform/ZoneRules.h"
+
 #include <time.h>
 
 namespace win {
@@ -34,8 +36,8 @@ std::tm* breakDown(const time64_t* time, bool local) {
     const ::time_t value = static_cast<::time_t>(*time);
     std::tm result{};
     if (local) {
-        ::tzset(); // localtime_r does not look at TZ again by itself
-        if (::localtime_r(&value, &result) == nullptr) {
+        const ZoneRules::Hold rules;
+        if (!ZoneRules::localBreakdown(value, result)) {
             return nullptr;
         }
     } else if (::gmtime_r(&value, &result) == nullptr) {
@@ -52,8 +54,8 @@ time64_t make(std::tm* time, bool local, time64_t limit) {
     std::tm working = nineFields(*time);
     ::time_t value;
     if (local) {
-        ::tzset();
-        value = ::mktime(&working);
+        const ZoneRules::Hold rules;
+        value = ZoneRules::localMake(working);
     } else {
         working.tm_isdst = 0;
         value = ::timegm(&working);

@@ -1,6 +1,7 @@
 #include "platform/CurrentProcess.h"
 
 #include "platform/EmulatedMachineFacts.h"
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -13,6 +14,10 @@ HANDLE GetCurrentProcess() noexcept {
 }
 
 BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachine) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("IsWow64Process2", injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
     if (process != GetCurrentProcess()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

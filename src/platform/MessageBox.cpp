@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/HeadlessDesktop.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
@@ -114,6 +115,10 @@ std::string describeBox(HWND owner, const std::string& text, const std::string& 
 } // namespace
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (DWORD injected = 0; faults::takeArmedFailure("MessageBoxW", injected)) {
+        SetLastError(injected);
+        return 0;
+    }
     if ((type & MB_TYPEMASK) > MB_CANCELTRYCONTINUE) {
         SetLastError(ERROR_INVALID_MSGBOX_STYLE);
         return 0;

@@ -1,6 +1,7 @@
 #include "platform/NameResolution.h"
 
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/SystemResolver.h"
 #include "platform/WinError.h"
@@ -225,6 +226,12 @@ bool storeText(const std::string& bytes, WCHAR* buffer, DWORD size) {
 
 int GetAddrInfoW(LPCWSTR nodeName, LPCWSTR serviceName, const ADDRINFOW* hints,
                  ADDRINFOW** result) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("GetAddrInfoW", injected)) {
+        if (result != nullptr) {
+            *result = nullptr;
+        }
+        return failWith(injected);
+    }
     if (result == nullptr) {
         return failWith(WSAEINVAL);
     }
@@ -278,6 +285,9 @@ void FreeAddrInfoW(ADDRINFOW* list) noexcept {
 
 int GetNameInfoW(const SOCKADDR* address, int addressLength, WCHAR* host, DWORD hostSize,
                  WCHAR* service, DWORD serviceSize, int flags) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("GetNameInfoW", injected)) {
+        return failWith(injected);
+    }
     if (address == nullptr || addressLength < static_cast<int>(sizeof(ADDRESS_FAMILY))) {
         return failWith(WSAEFAULT);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Heap.h"
 #include "platform/LastError.h"
+#include "platform/MessageInserts.h"
 #include "platform/SystemMessageTable.h"
 #include "platform/WinError.h"
 
@@ -64,10 +65,36 @@ DWORD deliverInCallerBuffer(const std::u16string& text, LPWSTR buffer, DWORD siz
     return static_cast<DWORD>(text.size());
 }
 
+// A caller's message text, its inserts expanded (see MessageInserts.h).
+DWORD formatCallerString(DWORD flags, LPCVOID source, LPWSTR buffer, DWORD size,
+                         std::va_list* arguments) {
+    if ((flags & (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE)) != 0 ||
+        buffer == nullptr) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    try {
+        std::u16string text;
+        const DWORD error = messageinserts::formatMessageFromString(
+            flags, static_cast<LPCWSTR>(source), arguments, text);
+        if (error != ERROR_SUCCESS) {
+            return fail(error);
+        }
+        if ((flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0) {
+            return deliverInNewBuffer(text, reinterpret_cast<LPWSTR*>(buffer), size);
+        }
+        return deliverInCallerBuffer(text, buffer, size);
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
 } // namespace
 
-DWORD FormatMessageW(DWORD flags, LPCVOID /*source*/, DWORD messageId, DWORD languageId,
-                     LPWSTR buffer, DWORD size, std::va_list* /*arguments*/) {
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                     DWORD size, std::va_list* arguments) {
+    if ((flags & FORMAT_MESSAGE_FROM_STRING) != 0) {
+        return formatCallerString(flags, source, buffer, size, arguments);
+    }
     const DWORD width = flags & FORMAT_MESSAGE_MAX_WIDTH_MASK;
     if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 ||
         (flags & (FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_FROM_HMODULE)) != 0 ||

@@ -24,10 +24,12 @@ inline constexpr DWORD LANG_USER_DEFAULT = 0x0400;
 inline constexpr DWORD LANG_SYSTEM_DEFAULT = 0x0800;
 inline constexpr DWORD LANG_EN_US = 0x0409;
 
-// FORMAT_MESSAGE_FROM_SYSTEM only: the stand-in has no message tables of its own
-// modules and formats no caller strings (FORMAT_MESSAGE_FROM_STRING and
-// FORMAT_MESSAGE_FROM_HMODULE fail with ERROR_INVALID_PARAMETER). The system
-// texts hold no inserts, so arguments are never read.
+// FORMAT_MESSAGE_FROM_SYSTEM: the stand-in has no message tables of its own
+// modules (FORMAT_MESSAGE_FROM_HMODULE fails with ERROR_INVALID_PARAMETER). The
+// system texts hold no inserts, so arguments are never read.
+//
+// FORMAT_MESSAGE_FROM_STRING: source is the caller's message text, whose inserts
+// are taken from arguments as MessageInserts.h describes.
 //
 // The width (low byte of flags): 0 gives the text as the table stores it, ending
 // in "\r\n"; FORMAT_MESSAGE_MAX_WIDTH_MASK turns each line break into one blank,

@@ -1,6 +1,7 @@
 #include "platform/SystemVersion.h"
 
 #include "platform/EmulatedMachineFacts.h"
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 template <class Record>
 bool fillCommonFields(Record* info) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("GetVersionExW", injected)) {
+        SetLastError(injected);
+        return false;
+    }
     if (info == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;

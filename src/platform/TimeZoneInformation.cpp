@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 #include "platform/WinError.h"
+#include "platform/ZoneRules.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +20,10 @@ struct LocalState {
     std::string zoneName;
 };
 
+// Needs a ZoneRules::Hold.
 LocalState localStateAt(::time_t instant) {
     std::tm local{};
-    ::localtime_r(&instant, &local);
+    ZoneRules::localBreakdown(instant, local);
     return {local.tm_gmtoff, local.tm_isdst > 0, local.tm_zone != nullptr ? local.tm_zone : ""};
 }
 
@@ -153,10 +155,10 @@ DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* information) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return TIME_ZONE_ID_INVALID;
     }
-    ::tzset();
+    const ZoneRules::Hold zoneRules;
     const ::time_t now = ::time(nullptr);
     std::tm local{};
-    ::localtime_r(&now, &local);
+    ZoneRules::localBreakdown(now, local);
     const YearOfRules rules = rulesFor(local.tm_year + 1900);
     *information = rules.information;
     if (!rules.hasDaylight) {

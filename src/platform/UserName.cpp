@@ -1,6 +1,7 @@
 #include "platform/UserName.h"
 
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -37,6 +38,10 @@ std::u16string widen(const std::string& bytes) {
 } // namespace
 
 BOOL GetUserNameW(LPWSTR buffer, DWORD* size) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("GetUserNameW", injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
     if (size == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

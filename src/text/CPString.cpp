@@ -2,6 +2,8 @@
 // the conversions to UTF-16 and UTF-32.
 #include "text/CPString.h"
 
+#include "text/format/FormatStringBuffer.h"
+#include "text/format/SafeFormatWorker.h"
 #include "text/utf8/Checked.h"
 
 #include <algorithm>
@@ -163,6 +165,20 @@ void CPString::reserveUtf8RawBytes(SizeRawBytes32 size) {
     if (bytes_.capacity() < size.value()) {
         bytes_.reserve(size.value());
     }
+}
+
+void CPString::pushBackUtf8BytesIntoBuffer(
+    InternalKelvoCP::FormatStringBuffer<1024>& buffer) const {
+    buffer.append(bytes_);
+}
+
+std::string CPString::getLogInternals() const {
+    InternalKelvoCP::FormatStringBuffer<1024> buffer;
+    InternalKelvoCP::SafeFormatWorker(
+        buffer, "Length=%d, begin() ptr=0x%p, end() ptr=0x%p, string='%s'",
+        static_cast<int>(bytes_.size()), static_cast<const void*>(beginBytes()),
+        static_cast<const void*>(endBytes()), bytes_.c_str());
+    return std::string(buffer.getText());
 }
 
 CPString::operator std::u16string() const {

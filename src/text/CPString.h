@@ -24,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+namespace InternalKelvoCP {
+template <std::uint32_t N>
+class FormatStringBuffer;
+} // namespace InternalKelvoCP
+
 class KELVO_API CPString {
 public:
     using iterator = utf8::iterator<char*>;
@@ -113,6 +118,8 @@ public:
     void reserveUtf8RawBytes(SizeRawBytes32 size);
     void reserveUtf8RawBytes(unsigned int size) { reserveUtf8RawBytes(SizeRawBytes32(size)); }
     void shrinkToFit() { bytes_.shrink_to_fit(); }
+    // Appends every byte, zero bytes included.
+    void pushBackUtf8BytesIntoBuffer(InternalKelvoCP::FormatStringBuffer<1024>& buffer) const;
 
     // Conversions; malformed UTF-8 raises as utf8::next does.
     operator std::u16string() const;
@@ -238,6 +245,10 @@ public:
     }
     CPString substringRange(const iterator& first, const iterator& last) const;
 
+    // "Length=..., begin() ptr=0x..., end() ptr=0x..., string='...'": the byte
+    // size, the addresses of the first byte and one past the last, and the text
+    // up to its first zero byte.
+    std::string getLogInternals() const;
     void logInternals(signed char /*verbosity*/) const noexcept {}
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,12 +47,17 @@ public:
     CXString(const win::WCHAR* text, int count);
     // The text up to its NUL; null gives the empty string.
     CXString(const win::WCHAR* text);
+    // UTF-8 text up to its NUL; invalid sequences become U+FFFD.
+    CXString(const char* utf8);
+    // Exactly count bytes of UTF-8.
+    CXString(const char* utf8, int count);
     ~CXString();
 
     CXString& operator=(const CXString& other);
     CXString& operator=(CXString&& other) noexcept;
     CXString& operator=(const win::WCHAR* text);
     CXString& operator=(win::WCHAR ch);
+    CXString& operator=(const char* utf8);
     void swap(CXString& other) noexcept;
 
     CXString& operator+=(const win::WCHAR* text);
@@ -91,6 +97,15 @@ public:
 
     static int SafeStrlen(const win::WCHAR* text) noexcept;
     static int SafeStrlenA(const char* text) noexcept;
+
+    // length + 1 units (terminator included) in the ANSI code page, '?' for
+    // characters it lacks. Returns the bytes written, terminator included;
+    // with a null buffer and size 0 the bytes needed; 0 when they do not fit.
+    int GetAsAnsiCharacterEncoding_LossyForUnicode(char* buffer, std::size_t size) const;
+    std::vector<char> GetAsAnsiCharacterEncoding_LossyForUnicode() const;
+    // length + 1 units as UTF-8, the terminating 0 byte included.
+    std::vector<char> GetAsUtf8() const;
+    ByteBuffer GetAsUtf8ByteBuffer() const;
 
     void AssignCopy(int count, const win::WCHAR* text);
 
@@ -151,6 +166,15 @@ public:
     std::uint64_t GetHashValue() const noexcept;
     CXString GetUniqueCharacters();
 
+    // printf-style formatting in the Windows wide dialect ('%s' wide, '%S'
+    // narrow UTF-8), into a buffer sized once by an estimate of the result.
+    // The format and the arguments may be this string's own text.
+    void Format(const win::WCHAR* format, ...);
+    void FormatV(const win::WCHAR* format, std::va_list arguments);
+    // The system message formatter on format with the inserts %1, %2 ... taken
+    // from the arguments. Throws a char const* text when it fails.
+    void FormatMessageW(const win::WCHAR* format, ...);
+
     // Pieces between separators, empty ones included (n separators give n + 1).
     std::vector<CXString> Tokenize(win::WCHAR separator) const;
     // White space trimmed, inner runs as one blank, then split at blanks.
@@ -177,6 +201,11 @@ protected:
     void AllocCopy(CXString& dest, int copyLength, int copyIndex, int extraLength) const;
     void ConcatCopy(int count1, const win::WCHAR* text1, int count2, const win::WCHAR* text2);
     void ConcatInPlace(int count, const win::WCHAR* text);
+
+    // An upper bound of the length Format gives; usesOwnText is set when a
+    // wide string argument lies in this string's block.
+    long long EstimateFormattedLength(const win::WCHAR* format, std::va_list arguments,
+                                      bool& usesOwnText) const;
 
     static bool IsWildcardMatch(const CXString& text, const CXString& pattern, bool noCase);
 

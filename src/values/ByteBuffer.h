@@ -23,6 +23,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "text/CPString.h"
 #include "text/CXString.h"
 
 #include <cstdint>
@@ -111,6 +112,7 @@ public:
     static ByteBuffer createByteBufferWithUtf16EncodedStringData(const CXString& text);
     // The bytes as they are.
     static ByteBuffer createByteBufferWithUtf8EncodedStringData(const std::string& text);
+    static ByteBuffer createByteBufferWithUtf8EncodedStringData(const CPString& text);
     // Parsed by ConvertHexBinaryStringToByteBuffer; text that is not hex gives
     // an empty buffer.
     static ByteBuffer createFromHexBinaryString(const CXString& text);
@@ -129,6 +131,8 @@ public:
     // The system's UTF-8 conversion (invalid sequences become U+FFFD); NUL
     // bytes stay in the string.
     CXString getAsCXStringFromUtf8Buffer() const;
+    // Exactly the bytes, not validated.
+    CPString getAsCPStringFromUtf8Buffer() const;
 
     // Two hex digits a byte, high nibble first, no separators.
     CXString getAsHexBinaryString() const;
@@ -145,6 +149,9 @@ public:
                                             bool unused);
     // The value of one ASCII hex digit; anything else gives 0 and false.
     static bool ConvertSingleHexCharToValue(win::WCHAR ch, unsigned char& out, bool unused);
+
+    // The upper-case hex text.
+    CPString GetDumpDisplayString() const;
 
 private:
     static CXString ConvertByteBufferToHexBinaryStringWorker(const ByteBuffer& bytes,

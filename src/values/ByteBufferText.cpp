@@ -51,6 +51,10 @@ ByteBuffer ByteBuffer::createByteBufferWithUtf8EncodedStringData(const std::stri
     return ByteBuffer(text.begin(), text.end());
 }
 
+ByteBuffer ByteBuffer::createByteBufferWithUtf8EncodedStringData(const CPString& text) {
+    return createByteBufferWithUtf8EncodedStringData(text.utf8StdString());
+}
+
 ByteBuffer ByteBuffer::createFromHexBinaryString(const CXString& text) {
     ByteBuffer result;
     ConvertHexBinaryStringToByteBuffer(text, result, false);
@@ -103,6 +107,10 @@ CXString ByteBuffer::getAsCXStringFromUtf8Buffer() const {
     const int written = win::MultiByteToWideChar(
         win::CP_UTF8, 0, reinterpret_cast<const char*>(data()), capacity, units.data(), capacity);
     return written > 0 ? CXString(units.data(), written) : CXString();
+}
+
+CPString ByteBuffer::getAsCPStringFromUtf8Buffer() const {
+    return CPString(std::string(begin(), end()));
 }
 
 CXString ByteBuffer::getAsHexBinaryString() const {
@@ -181,4 +189,9 @@ bool ByteBuffer::ConvertSingleHexCharToValue(win::WCHAR ch, unsigned char& out, 
         return false;
     }
     return true;
+}
+
+CPString ByteBuffer::GetDumpDisplayString() const {
+    const CXString hex = getAsHexBinaryString();
+    return CPString(std::u16string(hex, static_cast<std::size_t>(hex.GetLength())));
 }

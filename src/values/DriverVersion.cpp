@@ -3,6 +3,8 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
 
+#include <cstdio>
+
 // The file version of this build, as its version resource states it.
 constinit const DriverVersion gkoCurrentBuildDriverVersion(8, 158, 0, 0);
 
@@ -79,4 +81,23 @@ DriverVersion DriverVersion::WalkBufferToGetDriverVersion(const unsigned char*& 
     const win::WORD part3 = ByteBuffer::WalkBufferToGetWord(cursor, remaining);
     const win::WORD part4 = ByteBuffer::WalkBufferToGetWord(cursor, remaining);
     return DriverVersion(part1, part2, part3, part4);
+}
+
+CPString DriverVersion::GetVersionDisplayString() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "%ld.%ld.%ld.%ld.%ld.%ld.%ld.%ld", long{part1_ / 1000},
+                  long{part1_ % 1000}, long{part2_ / 1000}, long{part2_ % 1000},
+                  long{part3_ / 1000}, long{part3_ % 1000}, long{part4_ / 1000},
+                  long{part4_ % 1000});
+    return CPString(text);
+}
+
+CPString DriverVersion::GetDumpDisplayString() const {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s [%ld, %ld, %ld, %ld (0x%lx, 0x%lx, 0x%lx, 0x%lx)]",
+                  GetVersionDisplayString().utf8Bytes(), long{part1_}, long{part2_}, long{part3_},
+                  long{part4_}, static_cast<unsigned long>(part1_),
+                  static_cast<unsigned long>(part2_), static_cast<unsigned long>(part3_),
+                  static_cast<unsigned long>(part4_));
+    return CPString(text);
 }

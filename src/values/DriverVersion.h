@@ -8,6 +8,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "text/CPString.h"
 #include "values/ByteBuffer.h"
 
 class KELVO_API DriverVersion {
@@ -37,6 +38,12 @@ public:
     // when fewer than 8 bytes remain.
     static DriverVersion WalkBufferToGetDriverVersion(const unsigned char*& cursor,
                                                       unsigned int& remaining);
+
+    // Each part as two numbers, part / 1000 and part % 1000: 8.158.0.0 displays
+    // as "0.8.0.158.0.0.0.0".
+    CPString GetVersionDisplayString() const;
+    // "0.8.0.158.0.0.0.0 [8, 158, 0, 0 (0x8, 0x9e, 0x0, 0x0)]"
+    CPString GetDumpDisplayString() const;
 
 private:
     win::WORD part1_ = 0;

@@ -1,11 +1,14 @@
 #include "text/CPString.h"
 #include "errors/Utf8Exceptions.h"
+#include "text/format/FormatStringBuffer.h"
 
 #include "support/CaptureException.h"
 #include "support/HexBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -195,6 +198,30 @@ TEST(CPStringConversion, ToUtf16AndUtf32) {
     EXPECT_THROW(static_cast<void>(static_cast<std::u32string>(malformed)),
                  utf8::CPExceptionInvalidUtf8);
     EXPECT_EQ(hexOf(malformed), "61 FF");
+}
+
+TEST(CPStringDiagnostics, LogInternalsShowSizeAddressesAndText) {
+    const CPString text = "hi";
+    const std::string internals = text.getLogInternals();
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(internals, parts,
+                                 std::regex("Length=2, begin\\(\\) ptr=0x([0-9A-Fa-f]+), "
+                                            "end\\(\\) ptr=0x([0-9A-Fa-f]+), string='hi'")))
+        << internals;
+    const auto begin = std::strtoull(parts[1].str().c_str(), nullptr, 16);
+    const auto end = std::strtoull(parts[2].str().c_str(), nullptr, 16);
+    EXPECT_EQ(begin, reinterpret_cast<std::uintptr_t>(text.utf8Bytes())) << internals;
+    EXPECT_EQ(end, begin + 2) << internals;
+    EXPECT_EQ(CPString("a\0b", 3).getLogInternals().substr(0, 9), "Length=3,");
+    EXPECT_NE(CPString("a\0b", 3).getLogInternals().find("string='a'"), std::string::npos);
+}
+
+TEST(CPStringDiagnostics, PushBackIntoBufferTakesEveryByte) {
+    InternalKelvoCP::FormatStringBuffer<1024> buffer;
+    buffer.append("<", 1);
+    CPString("a\0b", 3).pushBackUtf8BytesIntoBuffer(buffer);
+    EXPECT_EQ(buffer.getUsedCount(), 4u);
+    EXPECT_EQ(std::string(buffer.getText()), std::string("<a\0b", 4));
 }
 
 } // namespace

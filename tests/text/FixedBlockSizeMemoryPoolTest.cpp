@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -206,6 +208,88 @@ TEST(PoolRecycling, ADryPoolTakesTheOldestOrphanOfItsShapeBeforeAnyNewChunk) {
     dry.AllocateFromPool(56);
     EXPECT_EQ(dry.AllocateFromPool(56), secondOrphanHead);
     EXPECT_EQ(orphansLike(dry), 0u);
+}
+
+std::u16string widen(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::u16string addressText(const void* address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(address));
+    return widen(text);
+}
+
+std::u16string dumpOf(const FixedBlockSizeMemoryPool& pool, bool withStatus) {
+    std::u16string text(pool.GetDumpDisplayString(nullptr, 0, withStatus), u'?');
+    pool.GetDumpDisplayString(text.data(), static_cast<unsigned int>(text.size()), withStatus);
+    text.pop_back(); // the NUL
+    return text;
+}
+
+TEST(PoolDescription, SharedPtrShapedPoolDescribesItsShapeStatusAndStatistics) {
+    FixedBlockSizeMemoryPool pool(u"struct SharedPtrInfoStruct", 16, 4000, true, false);
+    const std::u16string address = addressText(&pool.GetFreeList());
+    const std::u16string shape = u"New 64000-byte chunks of 4000 blocks of 16 bytes for 16-byte "
+                                 u"objects. No statistics collected for struct SharedPtrInfoStruct";
+    EXPECT_EQ(dumpOf(pool, true),
+              u"MemoryPool-struct SharedPtrInfoStruct (" + address + u"): Needs memory! " + shape);
+    pool.AllocateFromPool(16);
+    EXPECT_EQ(dumpOf(pool, true), u"MemoryPool-struct SharedPtrInfoStruct (" + address +
+                                      u"): Has free blocks. " + shape);
+    EXPECT_EQ(dumpOf(pool, false),
+              u"MemoryPool-struct SharedPtrInfoStruct (" + address + u"): " + shape);
+}
+
+TEST(PoolDescription, TheFreeListDescribesItsTwoPartsApart) {
+    FixedBlockSizeMemoryPool pool(u"tiny", 3, 1, false, false);
+    const MemoryPoolFreeList& list = pool.GetFreeList();
+    std::u16string partA(list.GetDumpDisplayString(nullptr, 0, false), u'?');
+    list.GetDumpDisplayString(partA.data(), static_cast<unsigned int>(partA.size()), false);
+    EXPECT_EQ(partA, u"MemoryPool-tiny (" + addressText(&list) +
+                         u"): New 16-byte chunks of 2 blocks of 8 bytes for 3-byte objects." +
+                         std::u16string(1, u'\0'));
+    std::u16string partB(list.GetStatisticsDisplayString(nullptr, 0), u'?');
+    list.GetStatisticsDisplayString(partB.data(), static_cast<unsigned int>(partB.size()));
+    EXPECT_EQ(partB, std::u16string(u"No statistics collected for tiny") + u'\0');
+}
+
+TEST(PoolDescription, ANameThatIsNotValidUtf16StillShows) {
+    const char16_t name[] = {u'b', u'a', u'd', 0xD800, 0};
+    FixedBlockSizeMemoryPool pool(name, 16, 10, false, false);
+    EXPECT_EQ(dumpOf(pool, false).substr(0, 16), u"MemoryPool-bad\uFFFD ");
+}
+
+TEST(PoolDescription, ADestroyedPoolSaysSo) {
+    alignas(FixedBlockSizeMemoryPool) unsigned char storage[sizeof(FixedBlockSizeMemoryPool)];
+    auto* pool = ::new (storage) FixedBlockSizeMemoryPool(u"gone", 16, 10, false, false);
+    pool->~FixedBlockSizeMemoryPool();
+    EXPECT_EQ(dumpOf(*pool, true), u"Object is not initialized!");
+}
+
+TEST(PoolDescription, TheCallersBufferIsWrittenOnlyWhenTheWholeTextFits) {
+    FixedBlockSizeMemoryPool pool(u"buffer", 16, 10, false, false);
+    const std::size_t needed = pool.GetDumpDisplayString(nullptr, 0, true);
+    const std::u16string text = dumpOf(pool, true);
+    ASSERT_EQ(needed, text.size() + 1);
+    struct Case {
+        unsigned int capacity;
+        std::u16string expectedStart;
+    };
+    const Case cases[] = {
+        {0, u"untouched"},
+        {static_cast<unsigned int>(needed - 1), u"untouched"},
+        {static_cast<unsigned int>(needed), text},
+        {0x80000000u, std::u16string()}, // beyond INT_MAX: the empty text
+    };
+    for (const Case& c : cases) {
+        std::u16string buffer(needed + 8, u'#');
+        buffer.replace(0, 9, u"untouched");
+        EXPECT_EQ(pool.GetDumpDisplayString(buffer.data(), c.capacity, true), needed)
+            << "capacity " << c.capacity;
+        const std::size_t end = buffer.find(c.expectedStart == u"untouched" ? u'#' : u'\0');
+        EXPECT_EQ(buffer.substr(0, end), c.expectedStart) << "capacity " << c.capacity;
+    }
 }
 
 TEST(PoolManagerRelease, PoolsGetNoMoreMemoryAndKeepWhatTheyHold) {

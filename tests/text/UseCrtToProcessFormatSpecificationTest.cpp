@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,59 @@ TEST(UseCrtToProcessFormatSpecification, PrintsInTheWindowsDialect) {
         Buffer buffer;
         buffer.append("<", 1);
         EXPECT_EQ(run(c, buffer), "<" + c.expected) << "'%" << c.specification << "'";
+    }
+}
+
+std::string printedBy(const char* afterPercent, CrtCase c) {
+    c.specification = afterPercent;
+    Buffer buffer;
+    return run(c, buffer);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <class T>
+std::string runtimeDigits(const std::string& format, T value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    return text;
+}
+#pragma GCC diagnostic pop
+
+// Plain integer conversions take a shortcut past the runtime; the runtime's own
+// digits are the oracle.
+TEST(UseCrtToProcessFormatSpecification, PlainIntegersMatchTheRuntimeDigits) {
+    std::vector<std::int64_t> values = {0,
+                                        1,
+                                        -1,
+                                        255,
+                                        -255,
+                                        std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max()};
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 300; ++i) {
+        values.push_back(static_cast<std::int64_t>(random()) >> (i % 64));
+    }
+    for (const char conversion : std::string("diuoxX")) {
+        const bool isSigned = conversion == 'd' || conversion == 'i';
+        const std::string narrow(1, conversion);
+        for (const std::int64_t value : values) {
+            const auto low = static_cast<std::int32_t>(value);
+            const std::string expected32 =
+                isSigned ? runtimeDigits("%" + narrow, low)
+                         : runtimeDigits("%" + narrow, static_cast<std::uint32_t>(low));
+            EXPECT_EQ(printedBy(narrow.c_str(), crtCase("", low, "")), expected32)
+                << "'%" << conversion << "' of " << low;
+            EXPECT_EQ(printedBy(("l" + narrow).c_str(), crtCase("", low, "")), expected32)
+                << "'%l" << conversion << "' of " << low;
+            const std::string expected64 =
+                isSigned ? runtimeDigits("%ll" + narrow, static_cast<long long>(value))
+                         : runtimeDigits("%ll" + narrow, static_cast<unsigned long long>(value));
+            EXPECT_EQ(printedBy(("I64" + narrow).c_str(), crtCase("", value, "")), expected64)
+                << "'%I64" << conversion << "' of " << value;
+        }
     }
 }
 

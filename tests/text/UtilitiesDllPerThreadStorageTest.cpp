@@ -180,3 +180,30 @@ TEST_F(PerThreadStorageTest, CleanUpMergesEveryObjectIntoOneSurvivorInTheCallers
 }
 
 } // namespace
+
+namespace {
+
+// On Linux other threads keep running while the process exits; the unload
+// clean-up must cope with a thread whose slot still holds its object.
+TEST(PerThreadStorageAtExit, TheProcessEndsCleanlyWhileAnotherThreadStillHoldsItsStorage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::promise<void> holding;
+            std::thread([&holding] {
+                static int keptElsewhere = 1;
+                KlvSharedPtr<int> kept(&keptElsewhere, false); // its block is in use at exit
+                KlvSharedPtr<int> released(new int(2));
+                released.reset();
+                Storage::GetExecutionContextStack();
+                holding.set_value();
+                std::promise<void>().get_future().wait(); // never ends by itself
+            }).detach();
+            holding.get_future().wait();
+            KlvSharedPtr<int> mine(new int(3));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

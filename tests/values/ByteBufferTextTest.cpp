@@ -164,3 +164,12 @@ TEST(ByteBufferText, HexParsing) {
         EXPECT_EQ(out, value >= 0 ? value : 0);
     }
 }
+
+TEST(ByteBufferText, Utf8BytesAsCPStringAndDumpText) {
+    const ByteBuffer bytes({0x41, 0x00, 0xFF});
+    const CPString text = bytes.getAsCPStringFromUtf8Buffer(); // not validated
+    EXPECT_EQ(text.utf8StdString(), std::string("A\0\xFF", 3));
+    EXPECT_EQ(ByteBuffer::createByteBufferWithUtf8EncodedStringData(text), bytes);
+    EXPECT_STREQ(ByteBuffer({0x0A, 0xBC}).GetDumpDisplayString().utf8Bytes(), "0ABC");
+    EXPECT_STREQ(ByteBuffer().GetDumpDisplayString().utf8Bytes(), "");
+}

@@ -81,3 +81,24 @@ TEST(DriverVersion, ShortStoredFormThrowsAndConsumesNothing) {
     EXPECT_EQ(cursor, sevenBytes.data());
     EXPECT_EQ(remaining, 7u);
 }
+
+TEST(DriverVersion, DisplayAndDumpTexts) {
+    struct Case {
+        DriverVersion version;
+        std::string display;
+        std::string dump;
+    };
+    const std::vector<Case> cases = {
+        {{8, 158, 0, 0},
+         "0.8.0.158.0.0.0.0",
+         "0.8.0.158.0.0.0.0 [8, 158, 0, 0 (0x8, 0x9e, 0x0, 0x0)]"},
+        {{6002, 104, 1000, 65535},
+         "6.2.0.104.1.0.65.535",
+         "6.2.0.104.1.0.65.535 [6002, 104, 1000, 65535 (0x1772, 0x68, 0x3e8, 0xffff)]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(textOf(c.version));
+        EXPECT_STREQ(c.version.GetVersionDisplayString().utf8Bytes(), c.display.c_str());
+        EXPECT_STREQ(c.version.GetDumpDisplayString().utf8Bytes(), c.dump.c_str());
+    }
+}

@@ -1,8 +1,11 @@
 #include "text/format/CountedPrintf.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <optional>
@@ -44,7 +47,7 @@ std::optional<WindowsSpecification> splitWindowsSpecification(std::string_view t
     }
     const std::size_t last = text.size() - 1;
     std::size_t i = 1;
-    auto takeWhile = [&](bool (*accepts)(char) noexcept) {
+    auto takeWhile = [&](auto accepts) {
         const std::size_t start = i;
         while (i < last && accepts(text[i])) {
             ++i;
@@ -52,12 +55,12 @@ std::optional<WindowsSpecification> splitWindowsSpecification(std::string_view t
         return text.substr(start, i - start);
     };
     WindowsSpecification parts;
-    parts.flags = takeWhile(isWindowsFlag);
-    parts.width = takeWhile(isDigit);
+    parts.flags = takeWhile([](char c) { return isWindowsFlag(c); });
+    parts.width = takeWhile([](char c) { return isDigit(c); });
     if (i < last && text[i] == '.') {
         ++i;
         parts.hasPrecision = true;
-        parts.precision = takeWhile(isDigit);
+        parts.precision = takeWhile([](char c) { return isDigit(c); });
     }
     const std::string_view rest = text.substr(i, last - i);
     if (!rest.empty()) {
@@ -152,8 +155,24 @@ std::string numberText(const CrtArgument& argument) {
     return windowsPointerText(argument.bits);
 }
 
-std::string keepOnlyLeftAlignment(std::string_view flags) {
-    return flags.find('-') == std::string_view::npos ? "" : "-";
+enum class FlagsKept { All, LeftAlignmentOnly };
+enum class PrecisionKept { Yes, No };
+
+// '%', the flags, the width and the precision of the runtime's format text.
+void beginRuntimeFormat(std::string& format, const WindowsSpecification& parts, FlagsKept flags,
+                        PrecisionKept precision) {
+    format.clear();
+    format += '%';
+    if (flags == FlagsKept::All) {
+        format.append(parts.flags);
+    } else if (parts.flags.find('-') != std::string_view::npos) {
+        format += '-';
+    }
+    format.append(parts.width);
+    if (precision == PrecisionKept::Yes && parts.hasPrecision) {
+        format += '.';
+        format.append(parts.precision);
+    }
 }
 
 } // namespace
@@ -170,21 +189,21 @@ void CountedPrintf::translate(std::string_view windowsSpecification, const CrtAr
     }
     const char conversion = parts->conversion;
     const std::string_view size = parts->size;
-    std::string widthAndPrecision(parts->width);
-    if (parts->hasPrecision) {
-        widthAndPrecision += '.';
-        widthAndPrecision += parts->precision;
-    }
 
     if (isIntegerConversion(conversion)) {
-        format_ = "%" + std::string(parts->flags) + widthAndPrecision;
+        beginRuntimeFormat(format_, *parts, FlagsKept::All, PrecisionKept::Yes);
         translateInteger(size, argument, conversion);
+        printsPlainDigits_ = passAs_ != PassAs::Refused && parts->flags.empty() &&
+                             parts->width.empty() && !parts->hasPrecision && size != "h" &&
+                             size != "hh";
+        conversion_ = conversion;
     } else if (isFloatingConversion(conversion)) {
         if (!size.empty() && size != "l" && size != "L") {
             return;
         }
         // The Windows runtime's long double is a double.
-        format_ = "%" + std::string(parts->flags) + widthAndPrecision + conversion;
+        beginRuntimeFormat(format_, *parts, FlagsKept::All, PrecisionKept::Yes);
+        format_ += conversion;
         passAs_ = PassAs::Double;
         floating_ = floatingValueOf(argument);
     } else if (conversion == 'c' || conversion == 'C') {
@@ -192,8 +211,8 @@ void CountedPrintf::translate(std::string_view windowsSpecification, const CrtAr
             return;
         }
         const bool wide = conversion == 'C' || size == "l";
-        format_ = "%" + keepOnlyLeftAlignment(parts->flags) + std::string(parts->width) +
-                  (wide ? "lc" : "c");
+        beginRuntimeFormat(format_, *parts, FlagsKept::LeftAlignmentOnly, PrecisionKept::No);
+        format_ += wide ? "lc" : "c";
         passAs_ = wide ? PassAs::WideCharacter : PassAs::Int;
         integer_ = integerBitsOf(argument);
     } else if (conversion == 's' || conversion == 'S') {
@@ -202,13 +221,15 @@ void CountedPrintf::translate(std::string_view windowsSpecification, const CrtAr
         if (!size.empty() && size != "h" && size != "l") {
             return;
         }
-        format_ = "%" + std::string(parts->flags) + widthAndPrecision + "s";
+        beginRuntimeFormat(format_, *parts, FlagsKept::All, PrecisionKept::Yes);
+        format_ += 's';
         translateText(argument);
     } else if (conversion == 'p') {
         if (!size.empty()) {
             return;
         }
-        format_ = "%" + keepOnlyLeftAlignment(parts->flags) + std::string(parts->width) + ".16llX";
+        beginRuntimeFormat(format_, *parts, FlagsKept::LeftAlignmentOnly, PrecisionKept::No);
+        format_ += ".16llX";
         passAs_ = PassAs::UnsignedLongLong;
         integer_ = integerBitsOf(argument);
     } else if (conversion == '%') {
@@ -253,10 +274,53 @@ const char* CountedPrintf::textToPrint() const noexcept {
     return printsRenderedText_ ? renderedText_.c_str() : text_;
 }
 
+// The digits of an integer conversion without flags, width, precision or a
+// narrowing prefix: exactly what the runtime prints, at a fraction of the cost.
+int CountedPrintf::printPlainDigits(char* destination, std::size_t count) const {
+    const int base =
+        (conversion_ == 'x' || conversion_ == 'X') ? 16 : (conversion_ == 'o' ? 8 : 10);
+    char digits[24];
+    std::to_chars_result converted{};
+    switch (passAs_) {
+    case PassAs::Int:
+        converted = std::to_chars(digits, digits + sizeof digits,
+                                  static_cast<std::int32_t>(static_cast<std::uint32_t>(integer_)));
+        break;
+    case PassAs::UnsignedInt:
+        converted = std::to_chars(digits, digits + sizeof digits,
+                                  static_cast<std::uint32_t>(integer_), base);
+        break;
+    case PassAs::LongLong:
+        converted =
+            std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(integer_));
+        break;
+    default:
+        converted = std::to_chars(digits, digits + sizeof digits, integer_, base);
+        break;
+    }
+    const auto length = static_cast<std::size_t>(converted.ptr - digits);
+    if (conversion_ == 'X') {
+        for (char* c = digits; c != converted.ptr; ++c) {
+            if (*c >= 'a' && *c <= 'f') {
+                *c = static_cast<char>(*c - 'a' + 'A');
+            }
+        }
+    }
+    if (destination != nullptr && count > 0) {
+        const std::size_t copied = std::min(length, count - 1);
+        std::memcpy(destination, digits, copied);
+        destination[copied] = '\0';
+    }
+    return static_cast<int>(length);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 int CountedPrintf::runtimePrint(char* destination, std::size_t count) const {
+    if (printsPlainDigits_) {
+        return printPlainDigits(destination, count);
+    }
     const char* format = format_.c_str();
     switch (passAs_) {
     case PassAs::Refused:

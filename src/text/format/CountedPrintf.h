@@ -49,6 +49,7 @@ private:
                           char conversion);
     void translateText(const CrtArgument& argument);
     int runtimePrint(char* destination, std::size_t count) const;
+    int printPlainDigits(char* destination, std::size_t count) const;
     const char* textToPrint() const noexcept;
 
     std::string format_;
@@ -59,6 +60,9 @@ private:
     // A value that is not text printed under a text conversion: its own text.
     std::string renderedText_;
     bool printsRenderedText_ = false;
+    // An integer conversion with nothing but its digits.
+    bool printsPlainDigits_ = false;
+    char conversion_ = '\0';
 };
 
 } // namespace InternalKelvoCP

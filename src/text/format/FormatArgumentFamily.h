@@ -10,6 +10,7 @@
 // Declared here so that the families can be told apart; a caller that formats
 // one of them has its header, which the rendering needs.
 class CPString;
+class CXString;
 template <class T, class Tag>
 class StrictlyTypedIntegral;
 
@@ -17,7 +18,7 @@ namespace InternalKelvoCP {
 
 enum class FormatArgumentFamily {
     NarrowText,    // char const*, char*, char arrays, std::string, CPString
-    WideText,      // char16_t const*, char16_t*, char16_t arrays
+    WideText,      // char16_t const*, char16_t*, char16_t arrays, CXString
     Pointer,       // any other object pointer
     Floating,      // double
     StrictlyTyped, // StrictlyTypedIntegral<unsigned int, Tag>
@@ -46,7 +47,7 @@ inline constexpr bool isNarrowText = std::is_same_v<T, const char*> || std::is_s
 template <class T>
 inline constexpr bool isWideText =
     std::is_same_v<T, const char16_t*> || std::is_same_v<T, char16_t*> ||
-    isWideCharacterArray<std::remove_const_t<T>>;
+    isWideCharacterArray<std::remove_const_t<T>> || std::is_same_v<T, CXString>;
 
 template <class T>
 inline constexpr bool isStrictlyTyped = false;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "text/CPStringUtils.h"
+#include "text/CXString.h"
 #include "text/format/FormatArgumentFamily.h"
 #include "text/format/FormatSpecification.h"
 #include "text/format/FormatStringBuffer.h"
@@ -78,6 +80,47 @@ std::string_view narrowTextView(const T& argument) noexcept {
     }
 }
 
+template <class T>
+inline constexpr bool isCXString = std::is_same_v<std::remove_cv_t<T>, CXString>;
+
+// UTF-16 text as units and their count: a CXString's whole text (NUL units
+// included), a pointer's text up to its NUL, an array's within its extent.
+struct WideTextUnits {
+    const char16_t* units;
+    std::uint64_t count;
+};
+
+template <class T>
+WideTextUnits wideTextUnits(const T& argument) noexcept {
+    using U = std::remove_cv_t<T>;
+    if constexpr (isCXString<T>) {
+        return {static_cast<const char16_t*>(argument),
+                static_cast<std::uint64_t>(argument.GetLength())};
+    } else if constexpr (std::is_array_v<U>) {
+        const std::u16string_view text(argument, std::extent_v<U>);
+        const std::size_t nul = text.find(u'\0');
+        return {argument, nul == std::u16string_view::npos ? text.size() : nul};
+    } else {
+        return {argument, argument != nullptr ? std::char_traits<char16_t>::length(argument) : 0};
+    }
+}
+
+// Only a wide pointer can be null; it renders as the null-text marker.
+template <class T>
+bool isNullWidePointer(const T& argument) noexcept {
+    if constexpr (std::is_pointer_v<std::remove_cv_t<T>>) {
+        return argument == nullptr;
+    } else {
+        return false;
+    }
+}
+
+template <class T>
+std::string narrowedWideText(const T& argument) {
+    const WideTextUnits text = wideTextUnits(argument);
+    return CPStringUtils::narrowToStdString(text.units, text.count);
+}
+
 // The value the standard inserter is given for each family.
 template <class T>
 decltype(auto) streamForm(const T& argument) {
@@ -91,6 +134,9 @@ decltype(auto) streamForm(const T& argument) {
         }
     } else if constexpr (family == FormatArgumentFamily::StrictlyTyped) {
         return static_cast<unsigned int>(argument.value());
+    } else if constexpr (isCXString<T>) {
+        // What CXString's own inserter writes: the UTF-8 text up to a NUL byte.
+        return std::string(narrowedWideText(argument).c_str());
     } else if constexpr (family == FormatArgumentFamily::WideText ||
                          family == FormatArgumentFamily::Pointer) {
         return static_cast<const void*>(argument);
@@ -123,6 +169,13 @@ void outputRequestedIntegralFormatArgument(FormatBuffer& buffer, char conversion
     }
 }
 
+// A CXString under a plain "%s" or "%S": narrowed strictly to UTF-8, then
+// appended; wide text that cannot be narrowed raises the utf8 exceptions.
+inline void appendWideStringArgument(FormatBuffer& buffer, const CXString& argument) {
+    const std::string text = FormatWorkerDetail::narrowedWideText(argument);
+    buffer.append(text);
+}
+
 namespace FormatWorkerDetail {
 
 // A plain "%s" or "%S".
@@ -133,6 +186,15 @@ void renderPlainText(FormatBuffer& buffer, const T& argument) {
     if constexpr (family == FormatArgumentFamily::NarrowText) {
         const std::string_view text = narrowTextView(argument);
         appendBytes(buffer, text.data(), text.size());
+    } else if constexpr (isCXString<T>) {
+        appendWideStringArgument(buffer, argument);
+    } else if constexpr (family == FormatArgumentFamily::WideText) {
+        if (isNullWidePointer(argument)) {
+            appendBytes(buffer, kNullTextMarker.data(), kNullTextMarker.size());
+            return;
+        }
+        const WideTextUnits text = wideTextUnits(argument);
+        CPStringUtils::narrowAndAppend(buffer, text.units, text.count);
     } else if constexpr (std::is_same_v<U, char> || std::is_same_v<U, unsigned char>) {
         const char byte = static_cast<char>(argument);
         buffer.append(&byte, 1);
@@ -160,6 +222,14 @@ void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specificati
             useCrtToProcessFormatSpecification(buffer, specification,
                                                static_cast<const char*>(argument));
         }
+    } else if constexpr (family == FormatArgumentFamily::WideText) {
+        if (isNullWidePointer(argument)) {
+            useCrtToProcessFormatSpecification(buffer, specification,
+                                               static_cast<const char*>(nullptr));
+            return;
+        }
+        const std::string text = narrowedWideText(argument);
+        useCrtToProcessFormatSpecification(buffer, specification, text.c_str());
     } else if constexpr (family == FormatArgumentFamily::Pointer) {
         useCrtToProcessFormatSpecification(buffer, specification,
                                            static_cast<const void*>(argument));

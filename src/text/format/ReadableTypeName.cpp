@@ -24,7 +24,15 @@ std::string readableTypeName(const std::type_info& type) {
     std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     std::string name = (status == 0 && demangled) ? demangled.get() : type.name();
-    replaceAll(name, "std::__cxx11::", "std::");
+    // g++'s own additions: the inline namespace of its string ABI
+    // ("std::filesystem::__cxx11::filesystem_error") and ABI tags
+    // ("std::ios_base::failure[abi:cxx11]").
+    replaceAll(name, "__cxx11::", "");
+    for (std::size_t tag = name.find("[abi:"); tag != std::string::npos;
+         tag = name.find("[abi:", tag)) {
+        const std::size_t end = name.find(']', tag);
+        name.erase(tag, end == std::string::npos ? std::string::npos : end - tag + 1);
+    }
     // The demangler keeps closing brackets apart ("> >"); the texts do not.
     replaceAll(name, " >", ">");
     replaceAll(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char>>",

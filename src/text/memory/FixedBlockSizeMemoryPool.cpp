@@ -37,3 +37,13 @@ void FixedBlockSizeMemoryPool::CombineOtherMemoryPoolWithThisOne(
 void FixedBlockSizeMemoryPool::RecycleMemoryPoolFreeListWithGlobalMemoryPoolManager() noexcept {
     GlobalMemoryPoolManager::RecycleFreeList(m_freeList);
 }
+
+std::size_t FixedBlockSizeMemoryPool::GetDumpDisplayString(char16_t* buffer, unsigned int capacity,
+                                                           bool withStatus) const {
+    if (!IsAlive()) {
+        return MemoryPoolFreeList::CopyDisplayText(u"Object is not initialized!", buffer, capacity);
+    }
+    return MemoryPoolFreeList::CopyDisplayText(m_freeList.BuildDumpDisplayText(withStatus) + u" " +
+                                                   m_freeList.BuildStatisticsDisplayText(),
+                                               buffer, capacity);
+}

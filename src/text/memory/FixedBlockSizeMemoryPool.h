@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 #include "text/memory/MemoryPoolFreeList.h"
 
 #include <array>
@@ -51,6 +52,14 @@ public:
     // Nothing happens when either pool is not alive or the shapes differ.
     void CombineOtherMemoryPoolWithThisOne(FixedBlockSizeMemoryPool& other) noexcept;
     void RecycleMemoryPoolFreeListWithGlobalMemoryPoolManager() noexcept;
+
+    // The pool's description, "Object is not initialized!" once it has ended;
+    // returns the UTF-16 units it needs with its NUL and copies it by the
+    // buffer rule of MemoryPoolFreeList::GetDumpDisplayString.
+    std::size_t GetDumpDisplayString(char16_t* buffer, unsigned int capacity,
+                                     bool withStatus) const;
+
+    void Dump(DumpArgs /*arguments*/) const noexcept {}
 
     bool IsAlive() const noexcept { return m_tag == kAliveTag; }
     const MemoryPoolFreeList& GetFreeList() const noexcept { return m_freeList; }

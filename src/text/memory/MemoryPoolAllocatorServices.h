@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 
 #include <cstddef>
 
@@ -22,4 +23,6 @@ public:
     // Releases a block from AllocateObjectsFromPool; null does nothing. The
     // size is accepted for symmetry and not used.
     static void ReturnObjectsToPool(void* block, std::size_t size) noexcept;
+
+    static void Dump(DumpArgs /*arguments*/) noexcept {}
 };

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 class KELVO_API MemoryPoolFreeList {
 public:
@@ -68,7 +69,23 @@ public:
     // here (added to ours, zeroed there); other is left empty.
     void TakeOverBlocksAndStatistics(MemoryPoolFreeList& other) noexcept;
 
+    // The list's description and its statistics line, as UTF-16. Each returns
+    // the units the text needs with its terminating NUL, and copies it into
+    // buffer only when buffer is not null and capacity is at least that; a
+    // capacity above 2,147,483,647 gets the empty text instead.
+    std::size_t GetDumpDisplayString(char16_t* buffer, unsigned int capacity,
+                                     bool withStatus) const;
+    std::size_t GetStatisticsDisplayString(char16_t* buffer, unsigned int capacity) const;
+
 private:
+    friend class FixedBlockSizeMemoryPool;
+
+    std::u16string BuildDumpDisplayText(bool withStatus) const;
+    std::u16string BuildStatisticsDisplayText() const;
+    // The caller's side of the buffer rule above.
+    static std::size_t CopyDisplayText(const std::u16string& text, char16_t* buffer,
+                                       unsigned int capacity) noexcept;
+
     // Blocks need not be aligned for a pointer (any block size from 8 up is
     // allowed), so the link is copied bytewise.
     static void* NextOf(const void* block) noexcept {

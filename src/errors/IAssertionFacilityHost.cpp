@@ -1,0 +1,7 @@
+#include "errors/IAssertionFacilityHost.h"
+
+namespace KelvoAssertion {
+
+IAssertionFacilityHost::~IAssertionFacilityHost() = default;
+
+} // namespace KelvoAssertion

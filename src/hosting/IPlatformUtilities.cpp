@@ -1,0 +1,3 @@
+#include "hosting/IPlatformUtilities.h"
+
+IPlatformUtilities::~IPlatformUtilities() = default;

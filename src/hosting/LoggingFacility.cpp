@@ -1,0 +1,40 @@
+#include "hosting/LoggingFacility.h"
+
+#include "errors/DebugUtilities.h"
+
+namespace {
+// The configuration the global facility logs by until the runtime
+// configuration owns one.
+constinit const KelvoConfiguration::LoggingConfiguration gLeastLoggingConfiguration;
+} // namespace
+
+constinit KelvoLogging::LoggingFacility gGlobalLoggingFacility{gLeastLoggingConfiguration};
+
+namespace KelvoLogging {
+
+LoggingFacility::~LoggingFacility() {
+    signature_ = kDestroyed;
+}
+
+bool LoggingFacility::isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(
+    signed char level, std::uint64_t categories) const noexcept {
+    return isInitialized() && level <= configuration_->getMaximumVerbosityLevel() &&
+           configuration_->isMessageContextWithPossiblyIncompleteCategoriesAllowed(level,
+                                                                                   categories);
+}
+
+std::unique_ptr<LoggingFacilityLock> LoggingFacility::getLoggingFacilityLock() {
+    return std::make_unique<LoggingFacilityLock>();
+}
+
+// A configuration without destinations gives the facility no processor, so a
+// message that gets here has nowhere to go.
+void LoggingFacility::addLogMessageWorker(signed char, DebugContextReference&&,
+                                          InternalKelvoCP::FormatStringBuffer<1024>&&) {
+    DebugUtilities::reportErrorForLowLevelUtilities(
+        "There's no LogMessageProcessor for 'unthreaded' message destinations, but somehow we got "
+        "to the point where we are expecting to find one. Should never get here.",
+        "LoggingFacility::addLogMessageWorker()");
+}
+
+} // namespace KelvoLogging

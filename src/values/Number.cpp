@@ -1,0 +1,397 @@
+#include "values/Number.h"
+
+#include "platform/LocaleInformation.h"
+#include "platform/WideCrt.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+CXString Number::m_scsDecimalPoint;
+std::mutex Number::m_scsDecimalPointMutex;
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+constexpr double kRoundingScale = 100000.0; // the dropped fraction counts in steps of 1e-5
+constexpr double kRoundingCarry = 1e-7;
+// The integer part taken for a value too large for 64 bits; it is always rounded up.
+constexpr std::int64_t kOversizedIntegerPart = 2147483646;
+
+// Truncation toward zero as the x64 instructions do it: a value that does not
+// fit (or is not a number) gives the lowest value of the width.
+std::int64_t truncate64(double value) {
+    if (!(value > -9223372036854775808.0 - 1.0 && value < 9223372036854775808.0)) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::int32_t truncate32(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int64_t wrappingSubtract(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
+std::int64_t wrappingMultiply(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+// Steps 1 to 5 of rounding: the sign and the rounded magnitude scaled by 10^decimals.
+struct RoundedMagnitude {
+    double sign;
+    std::int64_t integer;
+};
+
+RoundedMagnitude roundMagnitude(double value, unsigned int decimals, double threshold) {
+    const double sign = value < 0 ? -1.0 : 1.0;
+    const double scaled = sign * value * std::pow(10.0, decimals);
+    if (!(scaled < 9223372036854775808.0)) {
+        return {sign, kOversizedIntegerPart + 1};
+    }
+    std::int64_t integer = truncate64(scaled);
+    const std::int64_t dropped =
+        wrappingSubtract(truncate64(scaled * kRoundingScale), wrappingMultiply(integer, 100000));
+    const std::int64_t allowed = truncate64(kRoundingScale * threshold);
+    if (allowed < dropped) {
+        ++integer;
+    }
+    return {sign, integer};
+}
+
+bool isDigitsOnly(const CXString& text) {
+    const int length = text.GetLength();
+    for (int i = 0; i < length; ++i) {
+        if (text[i] < u'0' || text[i] > u'9') {
+            return false;
+        }
+    }
+    return length > 0;
+}
+
+CXString trimmedOfWhiteSpace(const CXString& text) {
+    int first = 0;
+    int last = text.GetLength();
+    while (first < last && win::iswspace(text[first]) != 0) {
+        ++first;
+    }
+    while (last > first && win::iswspace(text[last - 1]) != 0) {
+        --last;
+    }
+    return text.Mid(first, last - first);
+}
+
+// A locale fact of the user's default locale, at most 10 characters; empty
+// when the locale has none.
+CXString userLocaleFact(win::LCTYPE type) {
+    win::WCHAR buffer[11] = {};
+    if (win::GetLocaleInfoEx(win::LOCALE_NAME_USER_DEFAULT, type, buffer, 11) == 0) {
+        return CXString();
+    }
+    return CXString(buffer);
+}
+
+bool isBlankText(const CXString& text) {
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] != u' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+CXString decimalText(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    return CXString(std::u16string(digits.begin(), digits.end()).c_str());
+}
+
+// Removes every occurrence of marker; returns how many there were.
+int removeAll(CXString& text, const win::WCHAR* marker) {
+    return text.Replace(marker, u"");
+}
+
+// The position rule of the hex reader: a marker may stand only at the start and
+// only once; it is then removed. False refuses the text.
+bool takeLeadingMarker(CXString& text, const win::WCHAR* marker, bool& present) {
+    const int at = text.Find(marker);
+    present = at >= 0;
+    if (!present) {
+        return true;
+    }
+    return at == 0 && removeAll(text, marker) == 1;
+}
+
+CPString utf8Of(const CXString& text) {
+    return CPString(std::u16string(text, static_cast<std::size_t>(text.GetLength())));
+}
+
+} // namespace
+
+Number::Number(int value) noexcept : value_(value) {}
+
+Number::Number(double value) noexcept : value_(value) {}
+
+Number::Number(const CXString& text, bool useLocale) {
+    SetStringValue(text, useLocale);
+}
+
+Number& Number::SetValue(int value) noexcept {
+    value_ = value;
+    return *this;
+}
+
+Number& Number::SetValue(double value) noexcept {
+    value_ = value;
+    return *this;
+}
+
+double Number::Round(double value, unsigned int decimals, double threshold) noexcept {
+    const RoundedMagnitude rounded = roundMagnitude(value, decimals, threshold);
+    double result = static_cast<double>(rounded.integer);
+    if (decimals != 0) {
+        result /= std::pow(10.0, decimals);
+    }
+    return (result + kRoundingCarry) * rounded.sign;
+}
+
+double Number::GetDoubleValue(unsigned int decimals, double threshold) const noexcept {
+    return Round(value_, decimals, threshold);
+}
+
+Number Number::GetValue(unsigned int decimals, double threshold) const noexcept {
+    return Number(GetDoubleValue(decimals, threshold));
+}
+
+int Number::GetIntValue(double threshold) const noexcept {
+    const RoundedMagnitude rounded = roundMagnitude(value_, 0, threshold);
+    return truncate32((static_cast<double>(rounded.integer) + kRoundingCarry) * rounded.sign);
+}
+
+Number& Number::ReverseSign() noexcept {
+    value_ *= -1.0;
+    return *this;
+}
+
+bool Number::IsEquivalent(const Number& a, const Number& b, unsigned int decimals,
+                          double threshold) noexcept {
+    const double factor = decimals == 0 ? 1.0 : truncate32(std::pow(10.0, decimals));
+    return truncate64(a.GetDoubleValue(decimals, threshold) * factor) ==
+           truncate64(b.GetDoubleValue(decimals, threshold) * factor);
+}
+
+bool Number::operator==(const Number& other) const noexcept {
+    const double d = value_ - other.value_;
+    return d > -kTolerance && d < kTolerance;
+}
+
+bool Number::operator!=(const Number& other) const noexcept {
+    const double d = value_ - other.value_;
+    return d > kTolerance || d < -kTolerance;
+}
+
+bool Number::operator<(const Number& other) const noexcept {
+    return value_ - other.value_ < -kTolerance;
+}
+
+bool Number::operator<=(const Number& other) const noexcept {
+    return value_ - other.value_ < kTolerance;
+}
+
+bool Number::operator>(const Number& other) const noexcept {
+    return value_ - other.value_ > kTolerance;
+}
+
+bool Number::operator>=(const Number& other) const noexcept {
+    return value_ - other.value_ > -kTolerance;
+}
+
+CXString Number::GetWideStringValue(unsigned int decimals, double threshold, bool groupDigits,
+                                    bool trimZeros, bool useLocale) const {
+    return GetStringValueHelper(decimals, threshold, useLocale, groupDigits, trimZeros);
+}
+
+CPString Number::GetStringValue(unsigned int decimals, double threshold, bool groupDigits,
+                                bool trimZeros, bool useLocale) const {
+    return utf8Of(GetStringValueHelper(decimals, threshold, useLocale, groupDigits, trimZeros));
+}
+
+CPString Number::GetDumpDisplayString(unsigned int decimals, double threshold) const {
+    return utf8Of(GetStringValueHelper(decimals, threshold, false, false, false));
+}
+
+CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
+                                      bool groupDigits, bool trimZeros) const {
+    const double rounded = GetDoubleValue(decimals, threshold);
+    const std::int32_t integerPart = truncate32(rounded);
+
+    // A negative value above -1 has no sign in its integer part, so it gets one.
+    CXString text;
+    if (rounded < 0 && integerPart == 0) {
+        text = useLocale ? userLocaleFact(win::LOCALE_SNEGATIVESIGN) : CXString(u"-");
+    }
+    text += decimalText(integerPart);
+
+    CXString decimalPoint(u".");
+    if (useLocale) {
+        std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
+        if (m_scsDecimalPoint.IsEmpty() && decimals != 0) {
+            m_scsDecimalPoint = userLocaleFact(win::LOCALE_SDECIMAL);
+        }
+        decimalPoint = m_scsDecimalPoint;
+    }
+
+    if (decimals != 0) {
+        const double scale = std::pow(10.0, decimals);
+        std::int64_t fraction = truncate64(static_cast<double>(truncate64(scale * rounded)) -
+                                           static_cast<double>(integerPart) * scale);
+        if (fraction > std::numeric_limits<std::int32_t>::max()) {
+            fraction = std::numeric_limits<std::int32_t>::max();
+        }
+        const std::uint64_t magnitude = fraction < 0 ? 0 - static_cast<std::uint64_t>(fraction)
+                                                     : static_cast<std::uint64_t>(fraction);
+        const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+        CXString digits = decimalText(n);
+        for (unsigned int i = 0; i < decimals; ++i) {
+            if (digits.GetLength() < static_cast<int>(decimals) && std::pow(10.0, i) > n) {
+                digits.Insert(0, u'0');
+            }
+        }
+        while (digits.GetLength() < static_cast<int>(decimals)) {
+            digits += u'0';
+        }
+        if (trimZeros) {
+            digits.TrimRight(u'0');
+        }
+        if (!digits.IsEmpty()) {
+            text += decimalPoint;
+            text += digits;
+        }
+    }
+
+    if (groupDigits) {
+        const CXString separator =
+            useLocale ? userLocaleFact(win::LOCALE_STHOUSAND) : CXString(u",");
+        text.MakeReverse();
+        int position = decimals == 0 ? 3 : text.Find(decimalPoint) + 4;
+        int limit = text.GetLength() - (rounded < 0 ? 1 : 0);
+        while (position < limit) {
+            text.Insert(position, separator);
+            position += 4;
+            limit += 1;
+        }
+        text.MakeReverse();
+    }
+    return text;
+}
+
+Number& Number::SetStringValue(const CXString& text, bool useLocale) {
+    const CXString trimmed = trimmedOfWhiteSpace(text);
+    const bool hexadecimal = trimmed.Find(u"0x") >= 0 || trimmed.Find(u"0X") >= 0;
+    if (isDigitsOnly(text)) {
+        value_ = win::_wtoi(trimmed);
+        return *this;
+    }
+
+    CXString decimalPoint(u".");
+    if (useLocale) {
+        std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
+        if (m_scsDecimalPoint.IsEmpty() || isBlankText(m_scsDecimalPoint)) {
+            m_scsDecimalPoint = userLocaleFact(win::LOCALE_SDECIMAL);
+            if (m_scsDecimalPoint.IsEmpty()) {
+                m_scsDecimalPoint = u".";
+            }
+        }
+        decimalPoint = m_scsDecimalPoint;
+    }
+
+    int position = trimmed.IsEmpty() ? -1 : trimmed.Find(decimalPoint);
+    if (position < 0 && !trimmed.IsEmpty()) {
+        position = trimmed.Find(u'.');
+    }
+    if (position < 0 && !trimmed.IsEmpty()) {
+        position = trimmed.Find(u',');
+    }
+
+    if (position < 0) {
+        value_ = hexadecimal ? static_cast<std::int32_t>(ConvertHexStringToDecimalInt64(trimmed))
+                             : win::_wtoi(trimmed);
+        return *this;
+    }
+    if (hexadecimal) {
+        value_ = 0;
+        return *this;
+    }
+    const int fractionDigits = trimmed.GetLength() - position - 1;
+    CXString digits = trimmed;
+    digits.Delete(position, 1);
+    const int n = win::_wtoi(digits);
+    value_ = fractionDigits >= 1 ? n / std::pow(10.0, fractionDigits) : n;
+    return *this;
+}
+
+std::int64_t Number::ConvertHexStringToDecimalInt64(const CXString& text) {
+    CXString digits = trimmedOfWhiteSpace(text);
+
+    bool negative = false;
+    if (!takeLeadingMarker(digits, u"-", negative)) {
+        return 0;
+    }
+    const int lowerAt = digits.Find(u"0x");
+    const int upperAt = digits.Find(u"0X");
+    if (lowerAt >= 0 || upperAt >= 0) {
+        if (lowerAt > 0 || upperAt > 0) {
+            return 0;
+        }
+        if (removeAll(digits, u"0X") + removeAll(digits, u"0x") != 1) {
+            return 0;
+        }
+    }
+    bool hash = false;
+    if (!takeLeadingMarker(digits, u"#", hash)) {
+        return 0;
+    }
+
+    // Text beyond 64 bits wraps.
+    std::uint64_t value = 0;
+    for (int i = 0; i < digits.GetLength(); ++i) {
+        const win::WCHAR ch = digits[i];
+        unsigned digit;
+        if (ch >= u'0' && ch <= u'9') {
+            digit = ch - u'0';
+        } else if (ch >= u'a' && ch <= u'f') {
+            digit = ch - u'a' + 10;
+        } else if (ch >= u'A' && ch <= u'F') {
+            digit = ch - u'A' + 10;
+        } else {
+            return 0;
+        }
+        value = value * 16 + digit;
+    }
+    const auto result = static_cast<std::int64_t>(value);
+    return negative ? static_cast<std::int64_t>(0 - value) : result;
+}
+
+int Number::ConvertHexStringToDecimalInt(const CXString& text) {
+    return static_cast<std::int32_t>(ConvertHexStringToDecimalInt64(text));
+}
+
+win::LONG Number::ConvertHexStringToDecimalLong(const CXString& text) {
+    return ConvertHexStringToDecimalInt(text);
+}
+
+CXString Number::ConvertColorRefToHexString(const win::DWORD& colorRef) {
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    win::WCHAR text[8] = {u'#'};
+    for (int byte = 0; byte < 3; ++byte) {
+        const unsigned value = (colorRef >> (8 * byte)) & 0xFFu;
+        text[1 + 2 * byte] = kDigits[value >> 4];
+        text[2 + 2 * byte] = kDigits[value & 0xF];
+    }
+    return CXString(text, 7);
+}

@@ -1,0 +1,48 @@
+#include "hosting/CorvaneExceptionFacilityHost.h"
+#include "platform/HeadlessDesktop.h"
+#include "platform/MessageBox.h"
+
+#include "support/FreshMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+using win::HeadlessDesktop;
+
+class CorvaneExceptionFacilityHostTest : public corvane::testing::FreshMachineTest {
+protected:
+    void TearDown() override { HeadlessDesktop::clearScriptedAnswers(); }
+
+    static std::string desktopLog() {
+        std::ifstream file(HeadlessDesktop::logPath());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    CorvaneExceptionFacilityHost& host() { return gCorvaneExceptionFacilityHostHolder.host; }
+};
+
+TEST_F(CorvaneExceptionFacilityHostTest, WithoutADebuggerAThrowIsNeverOffered) {
+    HeadlessDesktop::scriptAnswers({win::IDYES});
+    EXPECT_FALSE(host().allowForExceptionDebugOnThrow("CPExceptionOutOfRange", "text"));
+    EXPECT_EQ(HeadlessDesktop::scriptedAnswersLeft(), 1u);
+}
+
+TEST_F(CorvaneExceptionFacilityHostTest, ACaughtExceptionIsShownAndCancelThrowsItAgain) {
+    EXPECT_NO_THROW(host().reportAndProcessChoiceForCaughtException("Exception Caught", "body"));
+    EXPECT_NE(desktopLog().find("Caption: Exception Caught\n"), std::string::npos) << desktopLog();
+    HeadlessDesktop::scriptAnswers({win::IDCANCEL});
+    try {
+        throw std::logic_error("caught");
+    } catch (const std::logic_error&) {
+        EXPECT_THROW(host().reportAndProcessChoiceForCaughtException("t", "b"), std::logic_error);
+    }
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "hosting/DebugLoggingCategoryHelper.h"
+
+#include "support/FreshMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using corvane::testing::ScopedUnitTestScope;
+using KelvoLogging::DebugLoggingCategoryHelper;
+
+struct NamedCategory {
+    tagDebugLoggingCategoryEnumType value;
+    const char* name;
+};
+
+// Each name is its enumerator written as text; a sample from every part of
+// the table, the special values and the ones the throw path uses included.
+constexpr NamedCategory kNamedCategories[] = {
+    {KC_NONE, "KC_NONE"},
+    {KC_ALL, "KC_ALL"},
+    {KC_ERR, "KC_ERR"},
+    {KC_TRACE, "KC_TRACE"},
+    {KC_UTILDLL, "KC_UTILDLL"},
+    {KC_ADV_KCPT_FILTERDLL, "KC_ADV_KCPT_FILTERDLL"},
+    {KC_DATAMODEL, "KC_DATAMODEL"},
+    {KC_DATAMODEL_INNERDLL, "KC_DATAMODEL_INNERDLL"},
+    {KC_INTEROP_OBSERVED_FEATURES, "KC_INTEROP_OBSERVED_FEATURES"},
+    {KC_ATTRBYTES, "KC_ATTRBYTES"},
+    {KC_COMPRESS, "KC_COMPRESS"},
+    {KC_REGISTRY, "KC_REGISTRY"},
+    {KC_XMLPARSE, "KC_XMLPARSE"},
+    {KC_PRINT_HELPER_UTILDLL, "KC_PRINT_HELPER_UTILDLL"},
+};
+
+TEST(DebugLoggingCategories, ValuesAreTheirBits) {
+    EXPECT_EQ(KC_ERR, 1u);
+    EXPECT_EQ(KC_UTILDLL, 8u);
+    EXPECT_EQ(KC_DATAMODEL, 1ull << 31);
+    EXPECT_EQ(KC_ATTRBYTES, 1ull << 52);
+    EXPECT_EQ(KC_COMPRESS, 1ull << 53);
+    EXPECT_EQ(KC_REGISTRY, 1ull << 56);
+    EXPECT_EQ(KC_XMLPARSE, 1ull << 57);
+    EXPECT_EQ(KC_PRINT_HELPER_UTILDLL, 1ull << 58);
+    EXPECT_EQ(KC_ALL, ~0ull);
+}
+
+TEST(DebugLoggingCategoryHelper, NamesAndValuesConvertBothWays) {
+    for (const NamedCategory& category : kNamedCategories) {
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryString(category.value), category.name);
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromString(category.name), category.value)
+            << category.name;
+        const std::string withoutPrefix = category.name + 3;
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryStringWithoutPrefix(category.value),
+                  withoutPrefix);
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromStringWithoutPrefix(withoutPrefix),
+                  category.value)
+            << withoutPrefix;
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromStringWithoutPrefix(category.name),
+                  category.value)
+            << category.name;
+    }
+}
+
+TEST(DebugLoggingCategoryHelper, EveryBitUpTo58HasItsOwnNameAndTheRestNone) {
+    for (unsigned bit = 0; bit < 64; ++bit) {
+        const auto value = static_cast<tagDebugLoggingCategoryEnumType>(1ull << bit);
+        const std::string& name = DebugLoggingCategoryHelper::getCategoryString(value);
+        if (bit <= 58) {
+            ASSERT_TRUE(name.starts_with("KC_")) << "bit " << bit;
+            EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromString(name), value) << name;
+        } else {
+            EXPECT_EQ(name, "") << "bit " << bit;
+        }
+    }
+}
+
+std::string reportOf(auto call) {
+    ScopedUnitTestScope scope;
+    try {
+        call();
+    } catch (const std::runtime_error& report) {
+        return report.what();
+    }
+    return "no report";
+}
+
+TEST(DebugLoggingCategoryHelper, AValueWithoutANameIsReportedOnlyInsideAUnitTestScope) {
+    const auto combined = static_cast<tagDebugLoggingCategoryEnumType>(KC_ERR | KC_TRACE);
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryString(combined), "");
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryStringWithoutPrefix(combined), "");
+    EXPECT_EQ(reportOf([&] { DebugLoggingCategoryHelper::getCategoryString(combined); }),
+              "Format Error: No String Mapping for Debug Logging Category: The specified "
+              "DebugLoggingCategoryEnumType, 3, does not have an enum-to-string mapping defined "
+              "for it. Did you use the X_DEFINE_ENUM_IM() or X_DEFINE_ENUM_EX() macro to define "
+              "it?");
+}
+
+TEST(DebugLoggingCategoryHelper, NameLookupsAreExactAndUnknownNamesGiveNone) {
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromString("kc_trace"), KC_NONE);
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromString("KC_TRACE "), KC_NONE);
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromString("TRACE"), KC_NONE);
+    // "KC_" after the first character is no prefix: a second one goes in front.
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromStringWithoutPrefix("XKC_TRACE"), KC_NONE);
+    EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromStringWithoutPrefix(""), KC_NONE);
+    EXPECT_EQ(reportOf([] { DebugLoggingCategoryHelper::getCategoryFromString("kc_trace"); }),
+              "Format Error: Invalid Debug Logging Category Name: Invalid category name, "
+              "'kc_trace'. Did you misspell it? Note that category strings are case-sensitive "
+              "and generally all uppercase. This category will be ignored.");
+    EXPECT_EQ(reportOf([] { DebugLoggingCategoryHelper::getCategoryFromStringWithoutPrefix(""); }),
+              "Format Error: Invalid Debug Logging Category Name: Invalid category name, 'KC_'. "
+              "Did you misspell it? Note that category strings are case-sensitive and generally "
+              "all uppercase. This category will be ignored.");
+    EXPECT_EQ(
+        reportOf([] { DebugLoggingCategoryHelper::getCategoryFromStringWithoutPrefix("NONE"); }),
+        "no report");
+}
+
+std::string listed(std::uint64_t mask, std::size_t size, const char* initial = "") {
+    std::string buffer(size, 'x');
+    std::strcpy(buffer.data(), initial);
+    DebugLoggingCategoryHelper::addCategoryStringsToBuffer(mask, buffer.data(), buffer.size());
+    return buffer.c_str();
+}
+
+TEST(DebugLoggingCategoryHelper, MaskListsItsNamesInBitOrder) {
+    EXPECT_EQ(listed(KC_ERR, 64), "[ KC_ERR ] ");
+    EXPECT_EQ(listed(0, 64), "[ ] ");
+    EXPECT_EQ(listed(KC_ERR, 64, "12:00 "), "12:00 [ KC_ERR ] ");
+    EXPECT_EQ(listed(KC_XMLPARSE | KC_UTILDLL | KC_ERR, 64), "[ KC_ERR KC_UTILDLL KC_XMLPARSE ] ");
+    EXPECT_EQ(listed(1ull << 63, 64), "[ ] ");
+
+    const std::string all = listed(KC_ALL, 2048);
+    EXPECT_TRUE(all.starts_with("[ KC_ERR KC_TRACE KC_PERFORMANCE KC_UTILDLL ")) << all;
+    EXPECT_TRUE(all.ends_with(" KC_XMLPARSE KC_PRINT_HELPER_UTILDLL ] ")) << all;
+    EXPECT_EQ(all.find("KC_ALL"), std::string::npos);
+    EXPECT_EQ(all.find("KC_NONE"), std::string::npos);
+}
+
+TEST(DebugLoggingCategoryHelper, APieceThatDoesNotFitEmptiesTheBuffer) {
+    // "[" and " " fit, "KC_ERR" does not and empties the buffer, " ] " fits.
+    EXPECT_EQ(listed(KC_ERR, 5), " ] ");
+    EXPECT_EQ(listed(KC_ERR, 3), "");
+    EXPECT_EQ(listed(KC_ERR, 12), "[ KC_ERR ] ");
+    EXPECT_EQ(listed(KC_ERR, 11), "");
+
+    // A buffer without a terminating zero within its size is emptied by the
+    // first piece, which is dropped.
+    char unterminated[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    DebugLoggingCategoryHelper::addCategoryStringsToBuffer(0, unterminated, sizeof unterminated);
+    EXPECT_STREQ(unterminated, " ] ");
+
+    char untouched = 'x';
+    DebugLoggingCategoryHelper::addCategoryStringsToBuffer(KC_ERR, &untouched, 0);
+    EXPECT_EQ(untouched, 'x');
+    DebugLoggingCategoryHelper::addCategoryStringsToBuffer(KC_ERR, nullptr, 64);
+}
+
+} // namespace

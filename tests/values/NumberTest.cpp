@@ -1,0 +1,251 @@
+#include "values/Number.h"
+
+#include "platform/LocaleInformation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string narrow(const CXString& text) {
+    std::string result;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        result += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    }
+    return result;
+}
+
+CXString wide(const std::string& text) {
+    return CXString(std::u16string(text.begin(), text.end()).c_str());
+}
+
+constexpr double kCarry = 1e-7;
+
+} // namespace
+
+TEST(Number, RoundsUnderTheThreshold) {
+    struct Case {
+        double value;
+        unsigned decimals;
+        double threshold;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {2.45, 1, 0.5, 2.4 + kCarry},
+        {2.45, 1, 0.499999, 2.5 + kCarry},
+        {-2.45, 1, 0.499999, -(2.5 + kCarry)},
+        {2.5, 0, 0.5, 2 + kCarry},
+        {2.5, 0, 0.499999, 3 + kCarry},
+        {1.00001, 0, 0.0, 2 + kCarry},  // threshold 0 rounds up from 1e-5 on
+        {1.000001, 0, 0.0, 1 + kCarry}, // below 1e-5 nothing is dropped
+        {1.99999, 0, 1.0, 1 + kCarry},  // threshold 1 truncates
+        {0.0, 2, 0.5, kCarry},
+        {-0.0, 2, 0.5, kCarry}, // negative zero takes the positive sign
+        {1e300, 0, 0.5, 2147483647 + kCarry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Round(" + std::to_string(c.value) + ", " + std::to_string(c.decimals) + ", " +
+                     std::to_string(c.threshold) + ")");
+        EXPECT_DOUBLE_EQ(Number::Round(c.value, c.decimals, c.threshold), c.expected);
+        EXPECT_DOUBLE_EQ(Number(c.value).GetDoubleValue(c.decimals, c.threshold), c.expected);
+    }
+    EXPECT_EQ(Number(2.5).GetIntValue(0.5), 2);
+    EXPECT_EQ(Number(-2.6).GetIntValue(0.5), -3);
+    EXPECT_EQ(Number(-2.5).GetLongValue(0.499999), -3);
+    EXPECT_DOUBLE_EQ(Number(2.45).GetValue(1, 0.499999).GetDoubleValue(), 2.5 + kCarry);
+}
+
+TEST(Number, ComparesWithinTheTolerance) {
+    const Number a(1.0);
+    const Number close(1.0 + 5e-7);
+    const Number apart(1.0 + 2e-6);
+    EXPECT_TRUE(a == close);
+    EXPECT_FALSE(a != close);
+    EXPECT_FALSE(a < close);
+    EXPECT_TRUE(a <= close);
+    EXPECT_TRUE(a >= close);
+    EXPECT_FALSE(a == apart);
+    EXPECT_TRUE(a != apart);
+    EXPECT_TRUE(a < apart);
+    EXPECT_TRUE(apart > a);
+    EXPECT_FALSE(apart <= a);
+    // At exactly the tolerance neither equality nor inequality holds.
+    EXPECT_FALSE(Number(1e-6) == Number(0.0));
+    EXPECT_FALSE(Number(1e-6) != Number(0.0));
+
+    EXPECT_TRUE(Number::IsEquivalent(Number(1.004), Number(1.0049), 2, 0.5));
+    EXPECT_FALSE(Number::IsEquivalent(Number(1.004), Number(1.006), 2, 0.5));
+    EXPECT_TRUE(Number::IsEquivalent(Number(2.4), Number(2.0), 0, 0.5));
+    EXPECT_DOUBLE_EQ(Number(3).ReverseSign().GetDoubleValue(), -3.0);
+}
+
+TEST(Number, FormatsAsText) {
+    struct Case {
+        double value;
+        unsigned decimals;
+        double threshold;
+        bool group;
+        bool trim;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {1234567.891, 2, 0.5, false, false, "1234567.89"},
+        {1234567.891, 2, 0.5, true, false, "1,234,567.89"},
+        {0.05, 2, 0.5, false, false, "0.05"},
+        {12.007, 2, 0.5, false, false, "12.01"},
+        {1.5, 3, 0.5, false, false, "1.500"},
+        {1.5, 3, 0.5, false, true, "1.5"},
+        {3.10, 2, 0.5, false, true, "3.1"},
+        {3.00, 2, 0.5, false, true, "3"},
+        {0.001, 2, 0.5, false, false, "0.00"},
+        {-0.5, 1, 0.5, false, false, "-0.5"},
+        {-0.3, 0, 0.5, false, false, "-0"}, // rounds to zero but keeps its sign
+        {-0.0, 1, 0.5, false, false, "0.0"},
+        {-1234.5, 1, 0.5, true, false, "-1,234.5"},
+        {-1000000, 0, 0.5, true, false, "-1,000,000"},
+        {2.5, 0, 0.5, false, false, "2"},
+        {2.5, 0, 0.499999, false, false, "3"},
+        {999, 0, 0.5, true, false, "999"},
+        {1000, 0, 0.5, true, false, "1,000"},
+        {123456, 2, 0.5, true, true, "123,456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("value " + std::to_string(c.value) + " decimals " +
+                     std::to_string(c.decimals) + (c.group ? " grouped" : "") +
+                     (c.trim ? " trimmed" : ""));
+        Number number(c.value);
+        EXPECT_EQ(
+            narrow(number.GetWideStringValue(c.decimals, c.threshold, c.group, c.trim, false)),
+            c.expected);
+    }
+}
+
+TEST(Number, ReadsText) {
+    struct Case {
+        std::string text;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"12.5", 12.5},
+        {"12,5", 12.5},
+        {"-0.25", -0.25},
+        {"7.", 7},
+        {".5", 0.5},
+        {"1,234.56", 0.01}, // group separators are not recognised
+        {"0x1F", 31},
+        {"#FF", 0},
+        {" 42 ", 42},
+        {"4x2", 4},
+        {"", 0},
+        {"0xFFFFFFFF", -1},
+        {"0x1.5", 0},
+        {"+7", 7},
+        {"-12", -12},
+        {"12abc", 12},
+        {"\t3.25\n", 3.25},
+        {"1e5", 1},
+        {"2147483648", 2147483647}, // beyond 32 bits the integer reader clamps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        Number number(99.0);
+        EXPECT_DOUBLE_EQ(number.SetStringValue(wide(c.text), false).GetDoubleValue(), c.expected);
+        EXPECT_DOUBLE_EQ(Number(wide(c.text), false).GetDoubleValue(), c.expected);
+    }
+}
+
+TEST(Number, ReadsHexadecimalText) {
+    struct Case {
+        std::string text;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"#1F", 31},
+        {"1F", 31},
+        {" 1f ", 31},
+        {"-0x10", -16},
+        {"-#10", -16},
+        {"0x-10", 0},
+        {"x1F", 0},
+        {"0x0x1F", 0},
+        {"00x1F", 0},
+        {"1G", 0},
+        {"", 0},
+        {"--1", 0},
+        {"1-", 0},
+        {"##1", 0},
+        {"FFFFFFFFFFFFFFFF", -1},
+        {"7FFFFFFFFFFFFFFF", INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        EXPECT_EQ(Number::ConvertHexStringToDecimalInt64(wide(c.text)), c.expected);
+    }
+    EXPECT_EQ(Number::ConvertHexStringToDecimalInt(wide("100000001")), 1);
+    EXPECT_EQ(Number::ConvertHexStringToDecimalLong(wide("0xFFFFFFFF")), -1);
+}
+
+TEST(Number, ColourText) {
+    const std::vector<std::pair<win::DWORD, std::string>> cases = {
+        {0x0000FF, "#FF0000"}, {0x12345678, "#785634"}, {0, "#000000"}, {0xABCDEF, "#EFCDAB"}};
+    for (const auto& [colour, expected] : cases) {
+        SCOPED_TRACE("colour " + std::to_string(colour));
+        EXPECT_EQ(narrow(Number::ConvertColorRefToHexString(colour)), expected);
+    }
+}
+
+// The locale's decimal separator is cached for the life of the process, so each
+// of these runs in a fresh process of its own.
+namespace {
+
+void expectText(const std::string& actual, const std::string& expected) {
+    if (actual != expected) {
+        std::fprintf(stderr, "got \"%s\", expected \"%s\"\n", actual.c_str(), expected.c_str());
+        std::exit(1);
+    }
+}
+
+void expectValue(double actual, double expected) {
+    if (actual != expected) {
+        std::fprintf(stderr, "got %.17g, expected %.17g\n", actual, expected);
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+TEST(NumberLocaleDeathTest, UsesTheUserLocaleOfTheMachine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Number number(-1234567.891);
+            expectText(narrow(number.GetWideStringValue(2, 0.5, true, false, true)),
+                       "-1,234,567.89");
+            expectValue(Number(wide("12,5"), true).GetDoubleValue(), 12.5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            win::SetEmulatedUserDefaultLocale(u"de-DE");
+            Number number(1234567.891);
+            expectText(narrow(number.GetWideStringValue(2, 0.5, true, false, true)),
+                       "1.234.567,89");
+            expectText(narrow(Number(-0.25).GetWideStringValue(2, 0.5, false, false, true)),
+                       "-0,25");
+            expectValue(Number(wide("12,5"), true).GetDoubleValue(), 12.5);
+            expectValue(Number(wide("12.5"), true).GetDoubleValue(), 12.5);
+            // The separator is kept once read; the grouping character is read anew.
+            win::SetEmulatedUserDefaultLocale(u"en-US");
+            expectText(narrow(Number(1234.5).GetWideStringValue(1, 0.5, true, false, true)),
+                       "1,234,5");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
