@@ -4,6 +4,8 @@
 // (values above U+00FF are not in the runtime's domain and stay unchanged).
 #include "text/CPString.h"
 
+#include "text/CPStringUtils.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -121,21 +123,21 @@ int CPString::compareNoCaseUsingAsciiCharacterSet(const char* other) const noexc
                                                      bytes.size());
 }
 
-// Arguments in other encodings are made UTF-8 by the validating constructors.
+// Arguments in other encodings are narrowed to UTF-8 (validated) first.
 int CPString::compareNoCaseUsingAsciiCharacterSet(const char16_t* other) const {
-    return compareNoCaseUsingAsciiCharacterSet(CPString(other));
+    return compareNoCaseUsingAsciiCharacterSet(CPStringUtils::narrow(other));
 }
 
 int CPString::compareNoCaseUsingAsciiCharacterSet(const std::u16string& other) const {
-    return compareNoCaseUsingAsciiCharacterSet(CPString(other));
+    return compareNoCaseUsingAsciiCharacterSet(CPStringUtils::narrow(other));
 }
 
 int CPString::compareNoCaseUsingAsciiCharacterSet(const char32_t* other) const {
-    return compareNoCaseUsingAsciiCharacterSet(CPString(other));
+    return compareNoCaseUsingAsciiCharacterSet(CPStringUtils::narrow(other));
 }
 
 int CPString::compareNoCaseUsingAsciiCharacterSet(const std::u32string& other) const {
-    return compareNoCaseUsingAsciiCharacterSet(CPString(other));
+    return compareNoCaseUsingAsciiCharacterSet(CPStringUtils::narrow(other));
 }
 
 // The code-point rule.
@@ -145,7 +147,7 @@ int CPString::compareNoCase(const char16_t* other) const {
 }
 
 int CPString::compareNoCase(const std::u16string& other) const {
-    const CPString converted(other);
+    const CPString converted = CPStringUtils::narrow(other);
     if (converted.bytes_.size() == bytes_.size()) {
         // Entirely ASCII texts of one length: the byte rule's comparison is the
         // code-point rule's, without the UTF-32 copies.
@@ -155,13 +157,14 @@ int CPString::compareNoCase(const std::u16string& other) const {
             return order;
         }
     }
-    return compareCodePointsNoCase(std::u32string(*this), std::u32string(converted));
+    return compareCodePointsNoCase(CPStringUtils::widenTo_u32string(*this),
+                                   CPStringUtils::widenTo_u32string(converted));
 }
 
 int CPString::compareNoCase(const char32_t* other) const {
-    return compareCodePointsNoCase(std::u32string(*this), valuesOf(other));
+    return compareCodePointsNoCase(CPStringUtils::widenTo_u32string(*this), valuesOf(other));
 }
 
 int CPString::compareNoCase(const std::u32string& other) const {
-    return compareCodePointsNoCase(std::u32string(*this), other);
+    return compareCodePointsNoCase(CPStringUtils::widenTo_u32string(*this), other);
 }

@@ -1,8 +1,10 @@
 // CPString: assignment from other encodings, appending and concatenation.
 // Text in another encoding is converted into a temporary by the validating
-// constructors before the object is touched, so a failed conversion leaves it
+// conversions before the object is touched, so a failed conversion leaves it
 // as it was.
 #include "text/CPString.h"
+
+#include "text/CPStringUtils.h"
 
 #include <cstring>
 #include <string_view>
@@ -47,25 +49,25 @@ CPString& CPString::operator=(const char* text) {
 }
 
 CPString& CPString::operator=(const char16_t* text) {
-    CPString converted(text);
+    CPString converted = CPStringUtils::narrow(text);
     bytes_.swap(converted.bytes_);
     return *this;
 }
 
 CPString& CPString::operator=(const std::u16string& text) {
-    CPString converted(text);
+    CPString converted = CPStringUtils::narrow(text);
     bytes_.swap(converted.bytes_);
     return *this;
 }
 
 CPString& CPString::operator=(const char32_t* text) {
-    CPString converted(text);
+    CPString converted = CPStringUtils::narrow(text);
     bytes_.swap(converted.bytes_);
     return *this;
 }
 
 CPString& CPString::operator=(const std::u32string& text) {
-    CPString converted(text);
+    CPString converted = CPStringUtils::narrow(text);
     bytes_.swap(converted.bytes_);
     return *this;
 }
@@ -83,19 +85,19 @@ CPString& CPString::operator+=(const char* text) {
 }
 
 CPString& CPString::operator+=(const char16_t* text) {
-    return *this += CPString(text);
+    return *this += CPStringUtils::narrow(text);
 }
 
 CPString& CPString::operator+=(const std::u16string& text) {
-    return *this += CPString(text);
+    return *this += CPStringUtils::narrow(text);
 }
 
 CPString& CPString::operator+=(const char32_t* text) {
-    return *this += CPString(text);
+    return *this += CPStringUtils::narrow(text);
 }
 
 CPString& CPString::operator+=(const std::u32string& text) {
-    return *this += CPString(text);
+    return *this += CPStringUtils::narrow(text);
 }
 
 // Concatenation.
@@ -129,41 +131,41 @@ CPString operator+(char left, const CPString& right) {
 }
 
 CPString operator+(const CPString& left, const char16_t* right) {
-    return joined(left, CPString(right));
+    return joined(left, CPStringUtils::narrow(right));
 }
 
 CPString operator+(const char16_t* left, const CPString& right) {
-    return joined(CPString(left), right);
+    return joined(CPStringUtils::narrow(left), right);
 }
 
 CPString operator+(const CPString& left, const std::u16string& right) {
-    return joined(left, CPString(right));
+    return joined(left, CPStringUtils::narrow(right));
 }
 
 CPString operator+(const std::u16string& left, const CPString& right) {
-    return joined(CPString(left), right);
+    return joined(CPStringUtils::narrow(left), right);
 }
 
 CPString operator+(const CPString& left, const char32_t* right) {
-    return joined(left, CPString(right));
+    return joined(left, CPStringUtils::narrow(right));
 }
 
 CPString operator+(const char32_t* left, const CPString& right) {
-    return joined(CPString(left), right);
+    return joined(CPStringUtils::narrow(left), right);
 }
 
 CPString operator+(const CPString& left, const std::u32string& right) {
-    return joined(left, CPString(right));
+    return joined(left, CPStringUtils::narrow(right));
 }
 
 CPString operator+(const std::u32string& left, const CPString& right) {
-    return joined(CPString(left), right);
+    return joined(CPStringUtils::narrow(left), right);
 }
 
 CPString operator+(const CPString& left, char32_t right) {
-    return joined(left, CPString(right));
+    return joined(left, CPStringUtils::narrow(right));
 }
 
 CPString operator+(char32_t left, const CPString& right) {
-    return joined(CPString(left), right);
+    return joined(CPStringUtils::narrow(left), right);
 }

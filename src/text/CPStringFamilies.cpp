@@ -2,6 +2,8 @@
 // editing members.
 #include "text/CPStringFamilies.h"
 
+#include "text/CPStringUtils.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,7 +13,7 @@ bool isAsciiByte(char byte) noexcept {
 }
 
 std::u32string widened(std::string_view bytes) {
-    return std::u32string(CPString(bytes.data(), bytes.size()));
+    return CPStringUtils::widenTo_u32string(bytes.data(), bytes.size());
 }
 
 } // namespace

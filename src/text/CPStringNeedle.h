@@ -9,7 +9,6 @@
 #include "text/utf8/Checked.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 class CPStringNeedle {
