@@ -21,6 +21,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,12 +91,39 @@ public:
         }
     };
 
+    // The first p >= start at which needle occurs, by a scan for its first
+    // byte (memchr) and a comparison of the rest; start for an empty needle
+    // when start <= the size; kNoPosition for none.
+    static std::uint64_t findBytes(std::string_view text, std::string_view needle,
+                                   std::uint64_t start) noexcept {
+        if (needle.size() > text.size() || start > text.size() - needle.size()) {
+            return kNoPosition;
+        }
+        if (needle.empty()) {
+            return start;
+        }
+        const char* const first = text.data();
+        const char* const lastStart = first + (text.size() - needle.size());
+        for (const char* position = first + start; position <= lastStart; ++position) {
+            position = static_cast<const char*>(std::memchr(
+                position, needle.front(), static_cast<std::size_t>(lastStart - position) + 1));
+            if (position == nullptr) {
+                return kNoPosition;
+            }
+            // The whole needle again: its start is likely aligned, which memcmp likes.
+            if (std::memcmp(position, needle.data(), needle.size()) == 0) {
+                return static_cast<std::uint64_t>(position - first);
+            }
+        }
+        return kNoPosition;
+    }
+
     // The smallest p >= the start at which needle occurs.
     template <class Flavour>
     static typename Flavour::Position forward(const CPString& text, std::string_view needle,
                                               const typename Flavour::Position& start) {
         const std::uint64_t from = Flavour::forwardStart(text, start);
-        return Flavour::result(text, bytesOf(text).find(needle, from));
+        return Flavour::result(text, findBytes(bytesOf(text), needle, from));
     }
 
     // The largest p <= the limit at which needle occurs.

@@ -38,9 +38,9 @@ CPString& overwriteFirstByte(CPString& text, char search, char replacement,
 CPString& CPString::replaceWorker(const char* search, std::uint64_t searchLength,
                                   const char* replacement, std::uint64_t replacementLength,
                                   std::uint64_t startByte) {
-    const std::size_t found =
-        std::string_view(bytes_).find(std::string_view(search, searchLength), startByte);
-    if (found != std::string_view::npos) {
+    const std::uint64_t found =
+        CPStringFamilies::findBytes(bytes_, std::string_view(search, searchLength), startByte);
+    if (found != CPStringFamilies::kNoPosition) {
         bytes_.replace(found, searchLength, replacement, replacementLength);
     }
     return *this;
@@ -56,8 +56,8 @@ CPString& CPString::replaceAllWorker(const char* search, std::uint64_t searchLen
     }
     const std::string_view text(bytes_);
     const std::string_view needle(search, searchLength);
-    std::size_t found = text.find(needle, startByte);
-    if (found == std::string_view::npos) {
+    std::uint64_t found = CPStringFamilies::findBytes(text, needle, startByte);
+    if (found == CPStringFamilies::kNoPosition) {
         return *this;
     }
     // One pass into a new buffer. The search resumes after each occurrence in
@@ -65,12 +65,12 @@ CPString& CPString::replaceAllWorker(const char* search, std::uint64_t searchLen
     // the inserted replacement, or where an erased occurrence was.
     std::string result;
     result.reserve(bytes_.size());
-    std::size_t copiedUpTo = 0;
-    while (found != std::string_view::npos) {
+    std::uint64_t copiedUpTo = 0;
+    while (found != CPStringFamilies::kNoPosition) {
         result.append(text.substr(copiedUpTo, found - copiedUpTo));
         result.append(replacement, replacementLength);
         copiedUpTo = found + searchLength;
-        found = text.find(needle, copiedUpTo);
+        found = CPStringFamilies::findBytes(text, needle, copiedUpTo);
     }
     result.append(text.substr(copiedUpTo));
     bytes_.swap(result);

@@ -65,11 +65,13 @@ bool CPString::contains(char32_t codePoint) const {
 }
 
 bool CPString::contains(const char* text) const noexcept {
-    return bytesOf(*this).find(CPStringNeedle(text).bytes()) != std::string_view::npos;
+    return CPStringFamilies::findBytes(bytesOf(*this), CPStringNeedle(text).bytes(), 0) !=
+           CPStringFamilies::kNoPosition;
 }
 
 bool CPString::contains(const CPString& text) const noexcept {
-    return bytesOf(*this).find(bytesOf(text)) != std::string_view::npos;
+    return CPStringFamilies::findBytes(bytesOf(*this), bytesOf(text), 0) !=
+           CPStringFamilies::kNoPosition;
 }
 
 // The search families: for each needle kind, a member without a start (the

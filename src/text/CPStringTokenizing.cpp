@@ -3,6 +3,7 @@
 // vector tokenizer copies each piece into a CPString.
 #include "text/CPString.h"
 
+#include "text/CPStringFamilies.h"
 #include "text/CPStringNeedle.h"
 #include "text/CPStringWhitespace.h"
 
@@ -22,13 +23,14 @@ template <class OnToken>
 unsigned int forEachToken(std::string_view text, std::string_view delimiter, OnToken&& onToken) {
     unsigned int index = 0;
     std::size_t start = 0;
-    for (std::size_t found = text.find(delimiter); found != std::string_view::npos;) {
+    constexpr std::uint64_t kNone = CPStringFamilies::kNoPosition;
+    for (std::uint64_t found = CPStringFamilies::findBytes(text, delimiter, 0); found != kNone;) {
         onToken(index++, text.substr(start, found - start));
         start = found + delimiter.size();
         if (start >= text.size()) {
             break;
         }
-        found = text.find(delimiter, start);
+        found = CPStringFamilies::findBytes(text, delimiter, start);
     }
     onToken(index++, text.substr(std::min(start, text.size())));
     return index;
