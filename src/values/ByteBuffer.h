@@ -22,6 +22,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 #include "platform/WinTypes.h"
 #include "text/CPString.h"
 #include "text/CXString.h"
@@ -113,6 +114,9 @@ public:
     // The bytes as they are.
     static ByteBuffer createByteBufferWithUtf8EncodedStringData(const std::string& text);
     static ByteBuffer createByteBufferWithUtf8EncodedStringData(const CPString& text);
+    // The strict UTF-8 form: an unpaired surrogate throws (std::runtime_error
+    // inside a unit-test scope, else the utf8 layer's exception).
+    static ByteBuffer createByteBufferWithUtf8EncodedStringData(const CXString& text);
     // Parsed by ConvertHexBinaryStringToByteBuffer; text that is not hex gives
     // an empty buffer.
     static ByteBuffer createFromHexBinaryString(const CXString& text);
@@ -152,6 +156,9 @@ public:
 
     // The upper-case hex text.
     CPString GetDumpDisplayString() const;
+    // Both write nothing.
+    void dumpAsCharacters(DumpArgs arguments) const;
+    void DumpAsHexBinary(DumpArgs arguments) const;
 
 private:
     static CXString ConvertByteBufferToHexBinaryStringWorker(const ByteBuffer& bytes,

@@ -3,6 +3,7 @@
 #include "values/ByteBuffer.h"
 
 #include "platform/CodePage.h"
+#include "text/CPStringUtils.h"
 
 #include <climits>
 
@@ -49,6 +50,11 @@ ByteBuffer ByteBuffer::createByteBufferWithUtf16EncodedStringData(const CXString
 
 ByteBuffer ByteBuffer::createByteBufferWithUtf8EncodedStringData(const std::string& text) {
     return ByteBuffer(text.begin(), text.end());
+}
+
+ByteBuffer ByteBuffer::createByteBufferWithUtf8EncodedStringData(const CXString& text) {
+    return createByteBufferWithUtf8EncodedStringData(
+        CPStringUtils::narrowToStdString(text, static_cast<std::uint64_t>(text.GetLength())));
 }
 
 ByteBuffer ByteBuffer::createByteBufferWithUtf8EncodedStringData(const CPString& text) {
@@ -193,5 +199,10 @@ bool ByteBuffer::ConvertSingleHexCharToValue(win::WCHAR ch, unsigned char& out, 
 
 CPString ByteBuffer::GetDumpDisplayString() const {
     const CXString hex = getAsHexBinaryString();
-    return CPString(std::u16string(hex, static_cast<std::size_t>(hex.GetLength())));
+    return CPString(
+        CPStringUtils::narrowToStdString(hex, static_cast<std::uint64_t>(hex.GetLength())));
 }
+
+void ByteBuffer::dumpAsCharacters(DumpArgs) const {}
+
+void ByteBuffer::DumpAsHexBinary(DumpArgs) const {}

@@ -1,5 +1,7 @@
 #include "values/Dimension.h"
 
+#include "text/format/InternalKelvoCP.h"
+
 #include <string>
 
 namespace {
@@ -175,8 +177,9 @@ CPString Dimension::GetUnitsDebugDisplayString() const {
 }
 
 CPString Dimension::GetDumpDisplayString(bool) const {
-    const std::string number =
-        m_value.GetDumpDisplayString(2, kComparisonThreshold).utf8StdString();
-    const std::string unit = GetUnitsDebugDisplayString().utf8StdString();
-    return CPString(number + " " + unit);
+    return InternalKelvoCP::formatToCPString("%s %s",
+                                             m_value.GetDumpDisplayString(2, kComparisonThreshold),
+                                             GetUnitsDebugDisplayString());
 }
+
+void Dimension::Dump(DumpArgs) const {}

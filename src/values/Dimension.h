@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 #include "text/CPString.h"
 #include "text/CXString.h"
 #include "values/Number.h"
@@ -84,6 +85,8 @@ public:
     CPString GetUnitsDebugDisplayString() const;
     // "21.50 [MMs]"; the argument has no effect.
     CPString GetDumpDisplayString(bool unused) const;
+    // Writes nothing.
+    void Dump(DumpArgs arguments) const;
 
 private:
     double GetDimensionInThousandthsOfMM() const noexcept;

@@ -2,8 +2,7 @@
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-
-#include <cstdio>
+#include "text/format/InternalKelvoCP.h"
 
 // The file version of this build, as its version resource states it.
 constinit const DriverVersion gkoCurrentBuildDriverVersion(8, 158, 0, 0);
@@ -84,20 +83,20 @@ DriverVersion DriverVersion::WalkBufferToGetDriverVersion(const unsigned char*& 
 }
 
 CPString DriverVersion::GetVersionDisplayString() const {
-    char text[96];
-    std::snprintf(text, sizeof text, "%ld.%ld.%ld.%ld.%ld.%ld.%ld.%ld", long{part1_ / 1000},
-                  long{part1_ % 1000}, long{part2_ / 1000}, long{part2_ % 1000},
-                  long{part3_ / 1000}, long{part3_ % 1000}, long{part4_ / 1000},
-                  long{part4_ % 1000});
-    return CPString(text);
+    auto high = [](win::WORD part) { return static_cast<win::LONG>(part / 1000); };
+    auto low = [](win::WORD part) { return static_cast<win::LONG>(part % 1000); };
+    return InternalKelvoCP::formatToCPStringKeepingLastError(
+        "%ld.%ld.%ld.%ld.%ld.%ld.%ld.%ld", high(part1_), low(part1_), high(part2_), low(part2_),
+        high(part3_), low(part3_), high(part4_), low(part4_));
 }
 
 CPString DriverVersion::GetDumpDisplayString() const {
-    char text[160];
-    std::snprintf(text, sizeof text, "%s [%ld, %ld, %ld, %ld (0x%lx, 0x%lx, 0x%lx, 0x%lx)]",
-                  GetVersionDisplayString().utf8Bytes(), long{part1_}, long{part2_}, long{part3_},
-                  long{part4_}, static_cast<unsigned long>(part1_),
-                  static_cast<unsigned long>(part2_), static_cast<unsigned long>(part3_),
-                  static_cast<unsigned long>(part4_));
-    return CPString(text);
+    auto asLong = [](win::WORD part) { return static_cast<win::LONG>(part); };
+    auto asDword = [](win::WORD part) { return static_cast<win::DWORD>(part); };
+    return InternalKelvoCP::formatToCPStringKeepingLastError(
+        "%s [%ld, %ld, %ld, %ld (0x%lx, 0x%lx, 0x%lx, 0x%lx)]", GetVersionDisplayString(),
+        asLong(part1_), asLong(part2_), asLong(part3_), asLong(part4_), asDword(part1_),
+        asDword(part2_), asDword(part3_), asDword(part4_));
 }
+
+void DriverVersion::Dump(DumpArgs) const {}

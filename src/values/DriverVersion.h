@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 #include "platform/WinTypes.h"
 #include "text/CPString.h"
 #include "values/ByteBuffer.h"
@@ -44,6 +45,8 @@ public:
     CPString GetVersionDisplayString() const;
     // "0.8.0.158.0.0.0.0 [8, 158, 0, 0 (0x8, 0x9e, 0x0, 0x0)]"
     CPString GetDumpDisplayString() const;
+    // Writes nothing.
+    void Dump(DumpArgs arguments) const;
 
 private:
     win::WORD part1_ = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/LocaleInformation.h"
 #include "platform/WideCrt.h"
+#include "text/CPStringUtils.h"
+#include "text/format/InternalKelvoCP.h"
 
 #include <cmath>
 #include <cstring>
@@ -106,9 +108,9 @@ bool isBlankText(const CXString& text) {
     return true;
 }
 
-CXString decimalText(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    return CXString(std::u16string(digits.begin(), digits.end()).c_str());
+// The integer part through the library's format engine.
+CXString integerText(const char* format, std::int32_t value) {
+    return CXString(InternalKelvoCP::formatToCPString(format, value).utf8Bytes());
 }
 
 // Removes every occurrence of marker; returns how many there were.
@@ -128,7 +130,8 @@ bool takeLeadingMarker(CXString& text, const win::WCHAR* marker, bool& present) 
 }
 
 CPString utf8Of(const CXString& text) {
-    return CPString(std::u16string(text, static_cast<std::size_t>(text.GetLength())));
+    return CPString(
+        CPStringUtils::narrowToStdString(text, static_cast<std::uint64_t>(text.GetLength())));
 }
 
 } // namespace
@@ -233,9 +236,12 @@ CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, b
     // A negative value above -1 has no sign in its integer part, so it gets one.
     CXString text;
     if (rounded < 0 && integerPart == 0) {
-        text = useLocale ? userLocaleFact(win::LOCALE_SNEGATIVESIGN) : CXString(u"-");
+        text = useLocale
+                   ? userLocaleFact(win::LOCALE_SNEGATIVESIGN) + integerText("%d", integerPart)
+                   : integerText("-%d", integerPart);
+    } else {
+        text = integerText("%d", integerPart);
     }
-    text += decimalText(integerPart);
 
     CXString decimalPoint(u".");
     if (useLocale) {
@@ -256,7 +262,8 @@ CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, b
         const std::uint64_t magnitude = fraction < 0 ? 0 - static_cast<std::uint64_t>(fraction)
                                                      : static_cast<std::uint64_t>(fraction);
         const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-        CXString digits = decimalText(n);
+        CXString digits;
+        digits.Format(u"%d", n);
         for (unsigned int i = 0; i < decimals; ++i) {
             if (digits.GetLength() < static_cast<int>(decimals) && std::pow(10.0, i) > n) {
                 digits.Insert(0, u'0');
@@ -386,12 +393,12 @@ win::LONG Number::ConvertHexStringToDecimalLong(const CXString& text) {
 }
 
 CXString Number::ConvertColorRefToHexString(const win::DWORD& colorRef) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    win::WCHAR text[8] = {u'#'};
-    for (int byte = 0; byte < 3; ++byte) {
-        const unsigned value = (colorRef >> (8 * byte)) & 0xFFu;
-        text[1 + 2 * byte] = kDigits[value >> 4];
-        text[2 + 2 * byte] = kDigits[value & 0xF];
-    }
-    return CXString(text, 7);
+    // One single-character text per hex digit, lowest byte first.
+    static constexpr char16_t kDigits[16][2] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7",
+                                                u"8", u"9", u"A", u"B", u"C", u"D", u"E", u"F"};
+    auto high = [colorRef](int byte) { return kDigits[(colorRef >> (8 * byte + 4)) & 0xFu]; };
+    auto low = [colorRef](int byte) { return kDigits[(colorRef >> (8 * byte)) & 0xFu]; };
+    CXString text;
+    text.Format(u"#%s%s%s%s%s%s", high(0), low(0), high(1), low(1), high(2), low(2));
+    return text;
 }

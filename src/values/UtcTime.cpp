@@ -372,3 +372,5 @@ CXString UtcTime::FormatTimeInOriginalTimeZone(const CXString& format) const {
 }
 
 void UtcTime::UnitTest() {}
+
+void UtcTime::Dump(DumpArgs) const {}

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/DumpArgs.h"
 #include "platform/WinTypes.h"
 #include "text/CPString.h"
 #include "text/CXString.h"
@@ -82,6 +83,8 @@ public:
     CXString FormatTimeInOriginalTimeZone(const CXString& format) const;
 
     static void UnitTest();
+    // Writes nothing.
+    void Dump(DumpArgs arguments) const;
 
     // ISO 8601 text: "2024-03-05T03:38:09-03:30", "2024-03-05T07:08:09Z".
     CXString GetAsIso8601String() const;

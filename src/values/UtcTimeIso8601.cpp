@@ -8,9 +8,9 @@
 // basic format without separators is refused.
 #include "values/UtcTime.h"
 
+#include "text/format/InternalKelvoCP.h"
 #include "values/TimeZonePair.h"
 
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -77,31 +77,23 @@ private:
     int& remaining_;
 };
 
-CXString widenAscii(const char* text) {
-    const std::string bytes(text);
-    return CXString(std::u16string(bytes.begin(), bytes.end()).c_str());
-}
-
-std::string zoneText(const TimeZonePair& pair) {
+CPString zoneText(const TimeZonePair& pair) {
     if (pair.isZero()) {
-        return "Z";
+        return CPString("Z");
     }
-    const int hours = pair.hours() < 0 ? -pair.hours() : pair.hours();
-    const int minutes = pair.minutes() < 0 ? -pair.minutes() : pair.minutes();
-    char text[32]; // room for any int, although offsets stay within two digits
-    std::snprintf(text, sizeof text, "%s%02d:%02d", pair.isNegative() ? "-" : "+", hours, minutes);
-    return text;
+    const win::LONG hours = pair.hours() < 0 ? -pair.hours() : pair.hours();
+    const win::LONG minutes = pair.minutes() < 0 ? -pair.minutes() : pair.minutes();
+    return InternalKelvoCP::formatToCPString("%s%02d:%02d", pair.isNegative() ? "-" : "+", hours,
+                                             minutes);
 }
 
 } // namespace
 
 CXString UtcTime::BuildIso8601String(const std::tm& time, win::LONG hours, win::LONG minutes) {
-    const std::string zone = zoneText(TimeZonePair(hours, minutes));
-    char text[80];
-    std::snprintf(text, sizeof text, "%4d-%02d-%02dT%02d:%02d:%02d%s", time.tm_year + 1900,
-                  time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec,
-                  zone.c_str());
-    return widenAscii(text);
+    const CPString zone = zoneText(TimeZonePair(hours, minutes));
+    return InternalKelvoCP::formatToCXString("%4d-%02d-%02dT%02d:%02d:%02d%s", time.tm_year + 1900,
+                                             time.tm_mon + 1, time.tm_mday, time.tm_hour,
+                                             time.tm_min, time.tm_sec, zone);
 }
 
 CXString UtcTime::GetAsIso8601StringInUTC() const {
@@ -311,11 +303,7 @@ bool UtcTime::ConvertIso8601StringToTmStructInUtc(const CXString& text, std::tm&
 }
 
 CPString UtcTime::GetDumpDisplayString(bool) const {
-    const std::string iso =
-        CPString(static_cast<const char16_t*>(GetAsIso8601String())).utf8StdString();
-    char text[128];
-    std::snprintf(text, sizeof text, "%s [time zone minutes: %ld (%s)]", iso.c_str(),
-                  static_cast<long>(m_originalOffsetMinutes),
-                  m_originalOffsetKnown ? "known" : "unknown");
-    return CPString(text);
+    return InternalKelvoCP::formatToCPString("%s [time zone minutes: %ld (%s)]",
+                                             GetAsIso8601String(), m_originalOffsetMinutes,
+                                             m_originalOffsetKnown ? "known" : "unknown");
 }

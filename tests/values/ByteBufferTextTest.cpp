@@ -1,7 +1,11 @@
 #include "values/ByteBuffer.h"
 
+#include "errors/Utf8Exceptions.h"
+#include "support/FreshMachine.h"
+
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -172,4 +176,16 @@ TEST(ByteBufferText, Utf8BytesAsCPStringAndDumpText) {
     EXPECT_EQ(ByteBuffer::createByteBufferWithUtf8EncodedStringData(text), bytes);
     EXPECT_STREQ(ByteBuffer({0x0A, 0xBC}).GetDumpDisplayString().utf8Bytes(), "0ABC");
     EXPECT_STREQ(ByteBuffer().GetDumpDisplayString().utf8Bytes(), "");
+}
+
+TEST(ByteBufferText, StrictUtf8FromWideText) {
+    EXPECT_EQ(ByteBuffer::createByteBufferWithUtf8EncodedStringData(CXString(u"\u00e9")),
+              ByteBuffer({0xC3, 0xA9}));
+    EXPECT_TRUE(ByteBuffer::createByteBufferWithUtf8EncodedStringData(CXString()).empty());
+    const CXString loneSurrogate(u"a\xD800");
+    EXPECT_THROW(ByteBuffer::createByteBufferWithUtf8EncodedStringData(loneSurrogate),
+                 utf8::CPExceptionInvalidUtf16);
+    corvane::testing::ScopedUnitTestScope inUnitTest;
+    EXPECT_THROW(ByteBuffer::createByteBufferWithUtf8EncodedStringData(loneSurrogate),
+                 std::runtime_error);
 }
