@@ -101,7 +101,11 @@ const LocaleFacts* findLocale(Text name) {
 
 const LocaleFacts& userLocale() {
     std::lock_guard<std::mutex> lock(gUserLocaleMutex);
-    return gUserLocale != nullptr ? *gUserLocale : *findLocale(kDefaultUserLocaleName);
+    if (gUserLocale != nullptr) {
+        return *gUserLocale;
+    }
+    const LocaleFacts* defaultLocale = findLocale(kDefaultUserLocaleName);
+    return defaultLocale != nullptr ? *defaultLocale : kKnownLocales.front();
 }
 
 Text lengthBounded(LPCWSTR text) {

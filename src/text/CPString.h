@@ -75,7 +75,7 @@ public:
 
     int compare(const CPString& other) const noexcept;
     int compare(const std::string& other) const noexcept;
-    int compare(const char* other) const noexcept;
+    int compare(const char* other) const noexcept; // null counts as empty
     // The argument is converted to UTF-8 first; malformed input raises.
     int compare(const char16_t* other) const;
     int compare(const std::u16string& other) const;

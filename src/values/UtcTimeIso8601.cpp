@@ -88,7 +88,7 @@ std::string zoneText(const TimeZonePair& pair) {
     }
     const int hours = pair.hours() < 0 ? -pair.hours() : pair.hours();
     const int minutes = pair.minutes() < 0 ? -pair.minutes() : pair.minutes();
-    char text[16];
+    char text[32]; // room for any int, although offsets stay within two digits
     std::snprintf(text, sizeof text, "%s%02d:%02d", pair.isNegative() ? "-" : "+", hours, minutes);
     return text;
 }
