@@ -4,11 +4,10 @@
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "text/CPStringFamilies.h"
+#include "text/CPStringNeedle.h"
 #include "text/utf8/Checked.h"
 
 #include <cstring>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -18,12 +17,6 @@ constexpr const char* kCodePointPositionMessage =
 
 std::uint64_t lengthOf(const char* text) noexcept {
     return text == nullptr ? 0 : std::strlen(text);
-}
-
-std::string encoded(char32_t codePoint) {
-    std::string bytes;
-    utf8::append(codePoint, std::back_inserter(bytes));
-    return bytes;
 }
 
 } // namespace
@@ -180,11 +173,11 @@ void CPString::setAtReallyInefficient(SizeCodePoints32 index, char32_t codePoint
 
 void CPString::setAtReallyInefficient(const iterator& position, char32_t codePoint) {
     requireOwnIterator(position);
-    const std::string oldBytes = encoded(*position);
-    const std::string newBytes = encoded(codePoint);
-    const std::uint64_t offset = stdStringIndexFromByteIterator(position.base());
-    if (oldBytes.size() == newBytes.size()) {
-        bytes_.replace(offset, newBytes.size(), newBytes);
+    const CPStringNeedle oldBytes(*position);
+    const CPStringNeedle newBytes(codePoint);
+    if (oldBytes.bytes().size() == newBytes.bytes().size()) {
+        bytes_.replace(stdStringIndexFromByteIterator(position.base()), newBytes.bytes().size(),
+                       newBytes.bytes());
         return;
     }
     std::u32string codePoints(*this);

@@ -7,16 +7,6 @@
 #include "text/CPStringNeedle.h"
 #include "text/utf8/Checked.h"
 
-#include <string_view>
-
-namespace {
-
-std::string_view bytesOf(const CPString& text) noexcept {
-    return {text.utf8RawBytes(), text.sizeOfUtf8RawBytes().value()};
-}
-
-} // namespace
-
 // Prefix, suffix and containment.
 
 bool CPString::startsWith(char byte) const noexcept {
@@ -32,11 +22,11 @@ bool CPString::startsWith(char32_t codePoint) const {
 }
 
 bool CPString::startsWith(const char* prefix) const noexcept {
-    return bytesOf(*this).starts_with(CPStringNeedle(prefix).bytes());
+    return CPStringFamilies::bytesOf(*this).starts_with(CPStringNeedle(prefix).bytes());
 }
 
 bool CPString::startsWith(const CPString& prefix) const noexcept {
-    return bytesOf(*this).starts_with(bytesOf(prefix));
+    return CPStringFamilies::bytesOf(*this).starts_with(CPStringFamilies::bytesOf(prefix));
 }
 
 bool CPString::endsWith(char byte) const noexcept {
@@ -60,18 +50,20 @@ bool CPString::contains(char32_t codePoint) const {
         return contains(static_cast<char>(codePoint));
     }
     // The empty text answers before the code point is encoded (and validated).
-    return !bytes_.empty() &&
-           bytesOf(*this).find(CPStringNeedle(codePoint).bytes()) != std::string_view::npos;
+    return !bytes_.empty() && CPStringFamilies::bytesOf(*this).find(
+                                  CPStringNeedle(codePoint).bytes()) != std::string_view::npos;
 }
 
 bool CPString::contains(const char* text) const noexcept {
-    return CPStringFamilies::findBytes(bytesOf(*this), CPStringNeedle(text).bytes(), 0) !=
-           CPStringFamilies::kNoPosition;
+    return CPStringFamilies::findBytes(CPStringFamilies::bytesOf(*this),
+                                       CPStringNeedle(text).bytes(),
+                                       0) != CPStringFamilies::kNoPosition;
 }
 
 bool CPString::contains(const CPString& text) const noexcept {
-    return CPStringFamilies::findBytes(bytesOf(*this), bytesOf(text), 0) !=
-           CPStringFamilies::kNoPosition;
+    return CPStringFamilies::findBytes(CPStringFamilies::bytesOf(*this),
+                                       CPStringFamilies::bytesOf(text),
+                                       0) != CPStringFamilies::kNoPosition;
 }
 
 // The search families: for each needle kind, a member without a start (the

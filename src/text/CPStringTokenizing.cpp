@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string_view bytesOf(const CPString& text) noexcept {
-    return {text.utf8RawBytes(), text.sizeOfUtf8RawBytes().value()};
-}
-
 // Calls onToken(index, token) for each piece between occurrences of
 // delimiter (and the text's ends); returns the number of pieces, which is the
 // number of occurrences plus one.
@@ -58,30 +54,32 @@ bool isWhitespace(char byte) noexcept {
 } // namespace
 
 unsigned int CPString::tokenize(char delimiter, const TokenCallback& onToken) const {
-    return tokenizeWithCallback(bytesOf(*this), CPStringNeedle(delimiter).bytes(), onToken);
+    return tokenizeWithCallback(CPStringFamilies::bytesOf(*this), CPStringNeedle(delimiter).bytes(),
+                                onToken);
 }
 
 unsigned int CPString::tokenize(char32_t delimiter, const TokenCallback& onToken) const {
-    return tokenizeWithCallback(bytesOf(*this), CPStringNeedle(delimiter).bytes(), onToken);
+    return tokenizeWithCallback(CPStringFamilies::bytesOf(*this), CPStringNeedle(delimiter).bytes(),
+                                onToken);
 }
 
 std::vector<CPString> CPString::tokenize(char delimiter) const {
-    return tokensOf(bytesOf(*this), CPStringNeedle(delimiter).bytes());
+    return tokensOf(CPStringFamilies::bytesOf(*this), CPStringNeedle(delimiter).bytes());
 }
 
 std::vector<CPString> CPString::tokenize(char32_t delimiter) const {
-    return tokensOf(bytesOf(*this), CPStringNeedle(delimiter).bytes());
+    return tokensOf(CPStringFamilies::bytesOf(*this), CPStringNeedle(delimiter).bytes());
 }
 
 std::vector<std::string_view> CPString::tokenize_as_string_views(char delimiter) const {
     std::vector<std::string_view> tokens;
-    forEachToken(bytesOf(*this), CPStringNeedle(delimiter).bytes(),
+    forEachToken(CPStringFamilies::bytesOf(*this), CPStringNeedle(delimiter).bytes(),
                  [&tokens](unsigned int, std::string_view token) { tokens.push_back(token); });
     return tokens;
 }
 
 std::vector<CPString> CPString::tokenizeUsingWhiteSpace() const {
-    std::string_view rest = bytesOf(*this);
+    std::string_view rest = CPStringFamilies::bytesOf(*this);
     std::vector<CPString> tokens;
     for (;;) {
         const auto first = std::find_if_not(rest.begin(), rest.end(), isWhitespace);

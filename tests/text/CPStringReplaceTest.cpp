@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -175,6 +176,38 @@ TEST(CPStringRemove, BytesAndCodePoints) {
     text = bytes("61 C3 A9");
     text.remove(char32_t{0xD800});
     EXPECT_EQ(hexOf(text), "61 C3 A9");
+}
+
+// replaceAll beside the plain loop it must equal: find from s, replace, go on
+// after the replacement (or where an erased occurrence was).
+std::string replaceAllReference(std::string text, const std::string& search,
+                                const std::string& replacement) {
+    for (std::size_t at = text.find(search); at != std::string::npos;
+         at = text.find(search, at + replacement.size())) {
+        text.replace(at, search.size(), replacement);
+    }
+    return text;
+}
+
+TEST(CPStringReplaceAll, AgreesWithTheStepwiseLoopOnRandomTexts) {
+    std::mt19937 random(4711);
+    const char* const pieces[] = {"a", "b", "ab", "\xC3\xA9"};
+    const auto randomText = [&](std::size_t minPieces, std::size_t maxPieces) {
+        std::string text;
+        for (std::size_t n = minPieces + random() % (maxPieces - minPieces + 1); n > 0; --n) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        return text;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = randomText(0, 10);
+        const std::string search = randomText(1, 2);
+        const std::string replacement = randomText(0, 3);
+        EXPECT_EQ(
+            CPString(text).replaceAll(CPString(search), CPString(replacement)).utf8StdString(),
+            replaceAllReference(text, search, replacement))
+            << toHex(text) << " / " << toHex(search) << " / " << toHex(replacement);
+    }
 }
 
 } // namespace

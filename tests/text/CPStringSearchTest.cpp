@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -301,6 +302,49 @@ TEST(CPStringSetSearch, ByByteTakesEveryByteOfTheSet) {
     EXPECT_EQ(offsetOf(mixed, mixed.findFirstNotOfIteratorUsingAsciiCharacterSet(CPString(),
                                                                                  at(mixed, 4))),
               4u);
+}
+
+// The raw-byte searches beside std::string::find and rfind on seeded random
+// texts over a small alphabet, so that matches, near-matches and overlaps are
+// common.
+TEST(CPStringFind, RawBytesAgreeWithStdStringOnRandomTexts) {
+    std::mt19937 random(20240601);
+    const char* const pieces[] = {"a", "b", "\xC3\xA9", "ab"};
+    const auto randomText = [&](std::size_t maxPieces) {
+        std::string text;
+        for (std::size_t n = random() % (maxPieces + 1); n > 0; --n) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        return text;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = randomText(12);
+        const std::string needle = randomText(3);
+        const unsigned start = static_cast<unsigned>(random() % (text.size() + 2));
+        const CPString subject(text);
+        const std::string what =
+            toHex(text) + " / " + toHex(needle) + " at " + std::to_string(start);
+        const auto expectedAt = [&](std::size_t found) {
+            return found == std::string::npos || found >= text.size()
+                       ? kNone
+                       : static_cast<unsigned>(found);
+        };
+        // A raw-byte start at or past the end finds nothing.
+        const unsigned forward =
+            start >= text.size() ? kNone : expectedAt(text.find(needle, start));
+        EXPECT_EQ(subject.findUtf8RawBytes(CPString(needle), SizeRawBytes32(start)).value(),
+                  forward)
+            << what;
+        EXPECT_EQ(subject.contains(needle.c_str()), text.find(needle) != std::string::npos) << what;
+        // A raw-byte limit of 0 finds nothing; at or past the end, no limit.
+        const unsigned backward =
+            start == 0
+                ? kNone
+                : expectedAt(text.rfind(needle, start >= text.size() ? std::string::npos : start));
+        EXPECT_EQ(subject.reverseFindUtf8RawBytes(needle.c_str(), SizeRawBytes32(start)).value(),
+                  backward)
+            << what;
+    }
 }
 
 } // namespace
