@@ -7,7 +7,9 @@ thread_local std::uint32_t tUnitTestScopeDepth = 0;
 
 constinit XUnitTestFacility gGlobalUnitTestFacility;
 
-XUnitTestFacility::~XUnitTestFacility() { signature_ = kDestroyed; }
+XUnitTestFacility::~XUnitTestFacility() {
+    signature_ = kDestroyed;
+}
 
 XUnitTestFacility& XUnitTestFacility::operator=(XUnitTestFacility&& other) noexcept {
     signature_ = other.signature_;
@@ -26,9 +28,13 @@ void XUnitTestFacility::reinitializeDueToContextChange() noexcept {
     initializationFlag_ = false;
 }
 
-bool XUnitTestFacility::inUnitTestScope() const noexcept { return tUnitTestScopeDepth > 0; }
+bool XUnitTestFacility::inUnitTestScope() const noexcept {
+    return tUnitTestScopeDepth > 0;
+}
 
-void XUnitTestFacility::beginUnitTestScope() noexcept { ++tUnitTestScopeDepth; }
+void XUnitTestFacility::beginUnitTestScope() noexcept {
+    ++tUnitTestScopeDepth;
+}
 
 void XUnitTestFacility::endUnitTestScope() noexcept {
     if (tUnitTestScopeDepth > 0) {
