@@ -109,8 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formatEverywhere(format.c_str(), static_cast<unsigned char>(200), u'|', static_cast<short>(-1),
                      static_cast<unsigned short>(65535), 4294967295u, SizeCodePoints32(7),
                      Colour::Red, withNul, static_cast<const char16_t*>(lone));
+    // Text past the inline room, so that the heap string is written and read too.
+    static const std::string longText(1500, 'q');
+    static const CXString loneInCXString(lone);
     formatEverywhere(format.c_str(), static_cast<const char*>(nullptr),
                      static_cast<const char16_t*>(nullptr), CXString(), -1.0e300,
-                     std::uint64_t{18446744073709551615u});
+                     std::uint64_t{18446744073709551615u}, longText, loneInCXString, longText);
     return 0;
 }

@@ -163,6 +163,19 @@ TEST(FormatStringBuffer, CommitOfNothingCutsTheHeapStringBack) {
     EXPECT_EQ(inlineBuffer.getText().data()[10], '\0');
 }
 
+// A write space can fill the inline array to its last byte but one; an
+// empty append then changes nothing, a real one switches.
+TEST(FormatStringBuffer, FullInlineArrayTakesAnEmptyAppendInPlace) {
+    Buffer buffer;
+    writeAt(buffer, 256, pattern(1023));
+    EXPECT_EQ(buffer.getUsedCount(), 1023u);
+    buffer.append("", 0);
+    EXPECT_FALSE(buffer.isDynamic());
+    buffer.append("!", 1);
+    EXPECT_TRUE(buffer.isDynamic());
+    EXPECT_EQ(buffer.getText(), pattern(1023) + "!");
+}
+
 TEST(FormatStringBuffer, CommitBeyondTheWriteSpaceIsCutToIt) {
     Buffer buffer;
     buffer.append(pattern(1000));
