@@ -7,6 +7,7 @@
 #include "errors/Utf8Exceptions.h"
 #include "platform/CodePage.h"
 #include "text/CPString.h"
+#include "text/CPStringUtils.h"
 #include "text/utf8/Checked.h"
 #include "text/utf8/Unchecked.h"
 
@@ -92,6 +93,19 @@ void checkUtf8Input(const char* begin, const char* end) {
     utf8::unchecked::utf8to16(begin, end, std::back_inserter(lenient));
     check(lenient.size() <= 2 * bytes.size());
 
+    bool fixed = false;
+    const std::string fixedText =
+        CPStringUtils::validateFixAndCreateStdStringWithoutThrowing(bytes, fixed);
+    check(!fixed || fixedText == bytes);
+    try {
+        check(CPStringUtils::widenTo_wstring(bytes) == units.value_or(std::u16string()) ||
+              (!bytes.empty() && bytes[0] == '\0'));
+    } catch (const utf8::exception&) {
+        check(!units.has_value());
+    }
+    const std::u16string lenientWide = CPStringUtils::widenTo_wstringForLowLevelUtilities(bytes);
+    check(bytes.empty() || bytes[0] == '\0' || !lenientWide.empty());
+
     const CPString text(begin, static_cast<std::uint64_t>(end - begin));
     try {
         const unsigned int length = text.lengthInCodePoints().value();
@@ -120,8 +134,12 @@ void checkUtf16Input(const std::uint8_t* data, std::size_t size) {
         win::WideCharToMultiByte(win::CP_UTF8, win::WC_ERR_INVALID_CHARS, units.data(),
                                  static_cast<int>(units.size()), nullptr, 0, nullptr, nullptr);
     check((size8 != 0) == text.has_value());
+    const std::string lenient = CPStringUtils::narrowToStdStringForLowLevelUtilities(units);
+    check(strictUtf16(lenient.data(), lenient.data() + lenient.size()).has_value());
     if (text) {
         check(static_cast<std::u16string>(*text) == units);
+        check(units[0] == u'\0' ||
+              CPStringUtils::narrowToStdString(units) == text->utf8StdString());
         check(text->sizeOfUtf8RawBytes().value() == static_cast<unsigned int>(size8));
     }
 }

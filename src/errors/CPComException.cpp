@@ -4,7 +4,6 @@
 #include "errors/LastErrorPreserver.h"
 #include "platform/Heap.h"
 #include "platform/SystemMessages.h"
-#include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"
 
 #include <cstdio>
@@ -65,9 +64,9 @@ CPComException::CPComException(std::string message, win::DWORD lastError,
                                DebugContextReference context, win::HRESULT hresult)
     : CPException(message.c_str(), lastError, DebugContextCopy(context)), hresult_(hresult) {
     InternalKelvoCP::FormatBuffer buffer;
-    InternalKelvoCP::SafeFormatWorker(
-        buffer, "%s HRESULT = 0x%x (%s).", getExceptionMessage(), static_cast<win::DWORD>(hresult_),
-        CPStringUtils::narrowToStdStringForLowLevelUtilities(systemTextFor(hresult_)));
+    const std::u16string systemText = systemTextFor(hresult_);
+    InternalKelvoCP::SafeFormatWorker(buffer, "%s HRESULT = 0x%x (%S).", getExceptionMessage(),
+                                      static_cast<win::DWORD>(hresult_), systemText.c_str());
     setExceptionMessage(std::string(buffer.getText()));
 }
 
@@ -93,12 +92,11 @@ CXString CPComException::GetExceptionTypeByNumericCode() const {
 }
 
 CXString CPComException::GetAdditionalExceptionDescription(const CPComException* exception) {
-    if (exception == nullptr) {
-        return CXString();
+    CXString description;
+    if (exception != nullptr) {
+        const std::u16string systemText = systemTextFor(exception->hresult_);
+        description.Format(u"COM Error HRESULT = 0x%x (%s).",
+                           static_cast<win::DWORD>(exception->hresult_), systemText.c_str());
     }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", static_cast<win::DWORD>(exception->hresult_));
-    const std::u16string text = u"COM Error HRESULT = 0x" + asciiToWide(hex) + u" (" +
-                                systemTextFor(exception->hresult_) + u").";
-    return CXString(text.data(), static_cast<int>(text.size()));
+    return description;
 }

@@ -5,7 +5,6 @@
 #include "errors/CPException.h"
 
 #include "errors/DebugUtilities.h"
-#include "errors/ErrorContextDescription.h"
 #include "errors/ExceptionFacility.h"
 #include "errors/LastErrorPreserver.h"
 #include "platform/Debugger.h"
@@ -110,7 +109,7 @@ std::string CPException::getExceptionDescription(const std::exception& caught) {
         try {
             description +=
                 " thrown from:\n\n" +
-                ErrorContextDescription::describeErrorContextAndMessage(
+                DebugUtilities::getErrorContextAndMessageDescription(
                     cpException->getExceptionDebugContext(), cpException->getLastErrorValue(),
                     std::string(), std::string(), std::string(cpException->getExceptionMessage()));
             return description;

@@ -11,8 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <ratio>
 #include <string>
+
+class DebugContextCopy;
+class IPlatformUtilities;
 
 namespace DebugUtilities {
 
@@ -95,5 +99,32 @@ KELVO_API void appendTimeToBuffer(const struct tm& time, char*& cursor, std::uin
 // "GetLastError() = " goes before it. "Unknown value" stands in for a code
 // the system has no text for.
 KELVO_API std::string formatLastErrorDisplayString(win::DWORD code, bool withLabel);
+
+// Up to five lines: the build; process, thread and local time; computer,
+// operating system and user; the printer; the product (the last without a
+// line end). The printer and product come from the calling thread's context
+// information, the system facts from gGlobalPlatformUtilitiesRef.
+KELVO_API std::string getContextDescription();
+// The same from the given platform object and context information (the UTF-8
+// text of an identifier, empty when there is none); the form above passes
+// gGlobalPlatformUtilitiesRef and the calling thread's context information.
+using ContextInformationLookup = std::function<std::string(int contextInformationId)>;
+KELVO_API std::string getContextDescription(const IPlatformUtilities& platform,
+                                            const ContextInformationLookup& contextInformation);
+// "From: <file>\n<function>().<line>\n" and the context description.
+KELVO_API std::string getContextDescription(const DebugContextCopy& location);
+// The thread's execution context, then the located description.
+KELVO_API std::string getFullContextDescriptionForDebugging(const DebugContextCopy& location);
+// The body of an exception report: the located description, the last-error
+// text, what the program was doing (when given), the execution context and
+// the message parts (those given).
+KELVO_API std::string getErrorContextAndMessageDescription(const DebugContextCopy& location,
+                                                           win::DWORD lastError,
+                                                           const std::string& whileText,
+                                                           std::string&& firstPart,
+                                                           std::string&& secondPart);
+// True for the context-information identifiers that the context description
+// shows, so that a change of one of them is a change of context that matters.
+KELVO_API bool doesGetContextDescriptionCareAboutThisContextInfo(int contextInformationId);
 
 } // namespace DebugUtilities

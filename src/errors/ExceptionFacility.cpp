@@ -3,9 +3,10 @@
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/CPException.h"
 #include "errors/DebugContextCopy.h"
-#include "errors/ErrorContextDescription.h"
+#include "errors/DebugUtilities.h"
 #include "errors/LastErrorPreserver.h"
 #include "hosting/CorvaneExceptionFacilityHost.h"
+#include "hosting/CorvanePlatformUtilities.h"
 #include "hosting/DebugLoggingCategories.h"
 #include "hosting/LoggingFacility.h"
 #include "text/format/SafeFormatWorker.h"
@@ -13,7 +14,8 @@
 #include <new>
 #include <stdexcept>
 
-constinit ExceptionFacility gGlobalExceptionFacility{gCorvaneExceptionFacilityHostHolder.host};
+constinit ExceptionFacility gGlobalExceptionFacility{gCorvanePlatformUtilitiesHolder.platform,
+                                                     gCorvaneExceptionFacilityHostHolder.host};
 
 namespace {
 
@@ -68,6 +70,7 @@ ExceptionFacility::~ExceptionFacility() {
 ExceptionFacility& ExceptionFacility::operator=(ExceptionFacility&& other) noexcept {
     signature_ = other.signature_;
     initializationFlag_ = other.initializationFlag_;
+    platformUtilities_ = other.platformUtilities_;
     host_ = other.host_;
     return *this;
 }
@@ -96,7 +99,7 @@ bool ExceptionFacility::allowForExceptionDebug(const char* exceptionClassName,
     if (gGlobalUnitTestFacility.inUnitTestScope()) {
         return false;
     }
-    const std::string hostText = ErrorContextDescription::describeErrorContextAndMessage(
+    const std::string hostText = DebugUtilities::getErrorContextAndMessageDescription(
         DebugContextCopy(context), savedLastError, std::string(), std::string(),
         std::string(notice));
     return host_->allowForExceptionDebugOnThrow(exceptionClassName, hostText.c_str());
@@ -112,7 +115,7 @@ void ExceptionFacility::reportAndProcessCaughtException(const std::exception& ca
         gGlobalUnitTestFacility.inUnitTestScope()) {
         throw std::runtime_error(title + ": " + description + kBadAllocFollowUp);
     }
-    std::string body = ErrorContextDescription::describeErrorContextAndMessage(
+    std::string body = DebugUtilities::getErrorContextAndMessageDescription(
         DebugContextCopy(context), entryValue.value(), whileText, std::string(),
         "\n" + description);
     body.insert(0, "Location of catch:\n");
@@ -134,6 +137,6 @@ void ExceptionFacility::reportAndProcessUnknownCaughtException(DebugContextRefer
         "Caught an exception that is NOT derived from std::exception!%s%s",
         withOperation ? " During operation: " : "", withOperation ? whileText : std::string());
     const std::string contextDescription =
-        ErrorContextDescription::describeContext(DebugContextCopy(context));
+        DebugUtilities::getContextDescription(DebugContextCopy(context));
     throw std::runtime_error(message + ": " + contextDescription);
 }

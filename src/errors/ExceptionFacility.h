@@ -19,12 +19,16 @@
 #include <exception>
 #include <string>
 
+class IPlatformUtilities;
+
 class KELVO_API ExceptionFacility {
 public:
     static constexpr std::uint32_t kAlive = 0x0FAB0FABu;
     static constexpr std::uint32_t kDestroyed = 0x0BAD0BADu;
 
-    constexpr explicit ExceptionFacility(IExceptionFacilityHost& host) noexcept : host_(&host) {}
+    constexpr ExceptionFacility(IPlatformUtilities& platformUtilities,
+                                IExceptionFacilityHost& host) noexcept
+        : platformUtilities_(&platformUtilities), host_(&host) {}
     ~ExceptionFacility();
     ExceptionFacility& operator=(ExceptionFacility&& other) noexcept;
     ExceptionFacility(const ExceptionFacility&) = delete;
@@ -36,7 +40,7 @@ public:
     void notifyApplicationSessionStarted() noexcept;
     void notifyApplicationSessionEnded() noexcept {}
     void prepareToReinitializeDueToContextChange() noexcept {}
-    // Alive again with the flag cleared; the host stays as it was.
+    // Alive again with the flag cleared; platform and host stay as they were.
     void reinitializeDueToContextChange() noexcept;
 
     // The throw notice. Logs "*Throwing* <class>: <message>" when a destination
@@ -68,7 +72,8 @@ private:
 
     std::uint32_t signature_ = kAlive;
     bool initializationFlag_ = false;
-    IExceptionFacilityHost* host_; // not owned
+    IPlatformUtilities* platformUtilities_; // not owned; stored only, never called
+    IExceptionFacilityHost* host_;          // not owned
 };
 
 extern KELVO_API ExceptionFacility gGlobalExceptionFacility;

@@ -80,7 +80,11 @@ constinit std::once_flag DebugLoggingCategoryHelper::ms_onceFlagForEnumToStringM
 constinit std::optional<DebugLoggingCategoryHelper::StringToEnumMap>
     DebugLoggingCategoryHelper::ms_StringToEnumMap;
 constinit std::once_flag DebugLoggingCategoryHelper::ms_onceFlagForStringToEnumMap;
-constinit const std::string DebugLoggingCategoryHelper::ms_emptyName;
+
+const std::string& DebugLoggingCategoryHelper::emptyName() {
+    static const std::string empty;
+    return empty;
+}
 
 const DebugLoggingCategoryHelper::EnumToStringMap& DebugLoggingCategoryHelper::enumToStringMap() {
     std::call_once(ms_onceFlagForEnumToStringMap, [] {
@@ -115,7 +119,7 @@ DebugLoggingCategoryHelper::getCategoryString(tagDebugLoggingCategoryEnumType va
             ", does not have an enum-to-string mapping defined for it. Did you use the "
             "X_DEFINE_ENUM_IM() or X_DEFINE_ENUM_EX() macro to define it?",
         "Format Error: No String Mapping for Debug Logging Category");
-    return ms_emptyName;
+    return emptyName();
 }
 
 std::string

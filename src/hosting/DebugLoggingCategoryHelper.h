@@ -66,7 +66,9 @@ private:
     static std::once_flag ms_onceFlagForEnumToStringMap;
     static std::optional<StringToEnumMap> ms_StringToEnumMap;
     static std::once_flag ms_onceFlagForStringToEnumMap;
-    static const std::string ms_emptyName;
+    // The answer for a value without a name; built on first use, so it never
+    // depends on the order of static initialisation.
+    static const std::string& emptyName();
 };
 
 } // namespace KelvoLogging

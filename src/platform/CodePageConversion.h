@@ -27,8 +27,9 @@ public:
         ++count_;
         return true;
     }
-    // A run of ASCII bytes, one unit each.
-    bool putAsciiRun(const unsigned char*, std::size_t size) noexcept {
+    // A run of ASCII characters, one unit each.
+    template <class Source>
+    bool putAsciiRun(const Source*, std::size_t size) noexcept {
         count_ += static_cast<std::int64_t>(size);
         return true;
     }
@@ -52,12 +53,14 @@ public:
         *next_++ = unit;
         return true;
     }
-    // A run of ASCII bytes, one unit each; writes what fits when it does not.
-    bool putAsciiRun(const unsigned char* bytes, std::size_t size) noexcept {
+    // A run of ASCII characters, one unit each; writes what fits when it does
+    // not.
+    template <class Source>
+    bool putAsciiRun(const Source* characters, std::size_t size) noexcept {
         const auto room = static_cast<std::size_t>(limit_ - next_);
         const std::size_t fitting = size < room ? size : room;
         for (std::size_t i = 0; i < fitting; ++i) {
-            next_[i] = static_cast<Unit>(bytes[i]);
+            next_[i] = static_cast<Unit>(characters[i]);
         }
         next_ += fitting;
         return fitting == size;

@@ -1,5 +1,7 @@
 #include "platform/CodePageUtf8.h"
 
+#include "platform/CodePageUtf8Measure.h"
+
 #include <cstring>
 
 namespace win::codepage {
@@ -127,6 +129,23 @@ inline bool putAsUtf8(char32_t codePoint, Sink& sink) noexcept {
            sink.put(static_cast<char>(0x80 | (codePoint & 0x3F)));
 }
 
+// The end of the run of ASCII units that starts at p, four units at a time.
+const char16_t* asciiRunEnd(const char16_t* p, const char16_t* end) noexcept {
+    constexpr std::uint64_t kHighBits = 0xFF80FF80FF80FF80ull;
+    while (end - p >= 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & kHighBits) != 0) {
+            break;
+        }
+        p += 4;
+    }
+    while (p != end && *p < 0x80) {
+        ++p;
+    }
+    return p;
+}
+
 inline bool isLeadSurrogate(char16_t unit) noexcept {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -138,6 +157,14 @@ template <class Sink>
 ConversionResult encodeUtf8(const char16_t* p, const char16_t* end, bool failOnInvalid,
                             Sink& sink) noexcept {
     while (p != end) {
+        if (*p < 0x80) {
+            const char16_t* runEnd = asciiRunEnd(p, end);
+            if (!sink.putAsciiRun(p, static_cast<std::size_t>(runEnd - p))) {
+                return {ConversionOutcome::BufferTooSmall, sink.count()};
+            }
+            p = runEnd;
+            continue;
+        }
         const char16_t unit = *p++;
         char32_t codePoint = unit;
         if (isLeadSurrogate(unit) && p != end && isTrailSurrogate(*p)) {
@@ -162,8 +189,7 @@ ConversionResult Utf8CodePage::toWide(const char* input, std::size_t size, bool 
                                       char16_t* output, int capacity) noexcept {
     const auto* begin = reinterpret_cast<const unsigned char*>(input);
     if (output == nullptr || capacity == 0) {
-        CountingSink<char16_t> counter;
-        return decodeUtf8(begin, begin + size, failOnInvalid, counter);
+        return Utf8Measure::utf16UnitsOf(begin, size, failOnInvalid);
     }
     BoundedSink<char16_t> writer(output, capacity);
     return decodeUtf8(begin, begin + size, failOnInvalid, writer);
@@ -172,8 +198,7 @@ ConversionResult Utf8CodePage::toWide(const char* input, std::size_t size, bool 
 ConversionResult Utf8CodePage::fromWide(const char16_t* input, std::size_t size, bool failOnInvalid,
                                         char* output, int capacity) noexcept {
     if (output == nullptr || capacity == 0) {
-        CountingSink<char> counter;
-        return encodeUtf8(input, input + size, failOnInvalid, counter);
+        return Utf8Measure::utf8BytesOf(input, size, failOnInvalid);
     }
     BoundedSink<char> writer(output, capacity);
     return encodeUtf8(input, input + size, failOnInvalid, writer);

@@ -13,9 +13,10 @@
 class KELVO_API WindowsDesktopUtilities : public IExceptionFacilityHost {
 public:
     WindowsDesktopUtilities() noexcept = default;
-    WindowsDesktopUtilities(const WindowsDesktopUtilities&) noexcept = default;
+    // Nothing to copy or move: the object has no data.
+    WindowsDesktopUtilities(const WindowsDesktopUtilities&) noexcept : IExceptionFacilityHost() {}
     WindowsDesktopUtilities(WindowsDesktopUtilities&&) noexcept = default;
-    WindowsDesktopUtilities& operator=(const WindowsDesktopUtilities&) noexcept = default;
+    WindowsDesktopUtilities& operator=(const WindowsDesktopUtilities&) noexcept { return *this; }
     WindowsDesktopUtilities& operator=(WindowsDesktopUtilities&&) noexcept = default;
     ~WindowsDesktopUtilities() override;
 

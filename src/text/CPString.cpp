@@ -54,7 +54,7 @@ std::size_t lengthOf(const char32_t* text) {
 
 } // namespace
 
-CPString::CPString(const char* text) : bytes_(text) {}
+CPString::CPString(const char* text) : bytes_(text != nullptr ? text : "") {}
 
 CPString::CPString(const char* bytes, std::uint64_t count) : bytes_(bytes, count) {}
 
@@ -110,7 +110,8 @@ int CPString::compare(const std::string& other) const noexcept {
 }
 
 int CPString::compare(const char* other) const noexcept {
-    return compareBytes(bytes_, other, std::strlen(other));
+    return other == nullptr ? compareBytes(bytes_, "", 0)
+                            : compareBytes(bytes_, other, std::strlen(other));
 }
 
 int CPString::compare(const char16_t* other) const {

@@ -17,8 +17,12 @@
 #include "text/utf8/Iterator.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace InternalKelvoCP {
 template <std::uint32_t N>
@@ -71,7 +75,7 @@ public:
 
     int compare(const CPString& other) const noexcept;
     int compare(const std::string& other) const noexcept;
-    int compare(const char* other) const noexcept;
+    int compare(const char* other) const noexcept; // null counts as empty
     // The argument is converted to UTF-8 first; malformed input raises.
     int compare(const char16_t* other) const;
     int compare(const std::u16string& other) const;
@@ -296,7 +300,423 @@ private:
     void requireOwnIterator(const iterator& position) const;
 
     std::string bytes_;
+
+    // Comparison without case and search.
+    //
+    // Case is folded with the C runtime's toupper in the process's C locale.
+    // The byte rule puts the shorter text first whatever its content; texts of
+    // equal length compare their folded bytes as signed values, so in the "C"
+    // locale a byte of 0x80 or above sorts before every ASCII byte. The
+    // code-point rule compares the folded code points lexicographically (values
+    // above U+00FF unchanged). Results are -1, 0 or 1.
+    //
+    // Searches come in three flavours: code-point indexes (npos when nothing
+    // is found), iterators (the end iterator) and raw-byte indexes
+    // (nposRawBytes). A char needle is one byte; a char32_t needle is its UTF-8
+    // encoding, and one that is no code point raises
+    // utf8::CPExceptionInvalidCodePoint before the search. A start before, at or
+    // past the end never raises; an iterator over another text raises
+    // CPExceptionOutOfRange. Malformed UTF-8 raises where code-point positions
+    // are converted. A null char const* counts as the empty text.
+public:
+    int compareNoCase(const CPString& other) const noexcept; // byte rule
+    int compareNoCase(const char* other) const noexcept;     // byte rule
+    // Code-point rule; the argument is converted with validation.
+    int compareNoCase(const char16_t* other) const;
+    int compareNoCase(const std::u16string& other) const;
+    // Code-point rule; the argument's values are taken as they are (the pointer
+    // form up to its zero; null counts as empty).
+    int compareNoCase(const char32_t* other) const;
+    int compareNoCase(const std::u32string& other) const;
+    // The byte rule; arguments in other encodings are converted to UTF-8 first.
+    int compareNoCaseUsingAsciiCharacterSet(const CPString& other) const noexcept;
+    int compareNoCaseUsingAsciiCharacterSet(const char* other) const noexcept;
+    int compareNoCaseUsingAsciiCharacterSet(const char16_t* other) const;
+    int compareNoCaseUsingAsciiCharacterSet(const std::u16string& other) const;
+    int compareNoCaseUsingAsciiCharacterSet(const char32_t* other) const;
+    int compareNoCaseUsingAsciiCharacterSet(const std::u32string& other) const;
+
+    bool startsWith(char byte) const noexcept;
+    bool startsWith(char32_t codePoint) const; // decodes the first code point
+    bool startsWith(const char* prefix) const noexcept;
+    bool startsWith(const CPString& prefix) const noexcept;
+    bool endsWith(char byte) const noexcept;
+    bool endsWith(char32_t codePoint) const; // decodes the last code point
+    bool contains(char byte) const noexcept;
+    bool contains(char32_t codePoint) const; // the empty text answers false unencoded
+    bool contains(const char* text) const noexcept;
+    bool contains(const CPString& text) const noexcept;
+
+    // Forward search from the start (the whole text without one).
+    SizeCodePoints32 find(const char* needle) const;
+    SizeCodePoints32 find(const char* needle, SizeCodePoints32 start) const;
+    SizeCodePoints32 find(const CPString& needle) const;
+    SizeCodePoints32 find(const CPString& needle, SizeCodePoints32 start) const;
+    SizeCodePoints32 find(char32_t needle) const;
+    SizeCodePoints32 find(char32_t needle, SizeCodePoints32 start) const;
+    SizeCodePoints32 find(char needle) const;
+    SizeCodePoints32 find(char needle, SizeCodePoints32 start) const;
+    iterator findIterator(const char* needle) const;
+    iterator findIterator(const char* needle, const iterator& start) const;
+    iterator findIterator(const CPString& needle) const;
+    iterator findIterator(const CPString& needle, const iterator& start) const;
+    iterator findIterator(char32_t needle) const;
+    iterator findIterator(char32_t needle, const iterator& start) const;
+    iterator findIterator(char needle) const;
+    iterator findIterator(char needle, const iterator& start) const;
+    SizeRawBytes32 findUtf8RawBytes(const char* needle) const;
+    SizeRawBytes32 findUtf8RawBytes(const char* needle, SizeRawBytes32 start) const;
+    SizeRawBytes32 findUtf8RawBytes(const CPString& needle) const;
+    SizeRawBytes32 findUtf8RawBytes(const CPString& needle, SizeRawBytes32 start) const;
+    SizeRawBytes32 findUtf8RawBytes(char32_t needle) const;
+    SizeRawBytes32 findUtf8RawBytes(char32_t needle, SizeRawBytes32 start) const;
+    SizeRawBytes32 findUtf8RawBytes(char needle) const;
+    SizeRawBytes32 findUtf8RawBytes(char needle, SizeRawBytes32 start) const;
+
+    // Backward search: the last match that begins at or before the start (at
+    // code point start or before it; start 0 finds nothing, except through an
+    // iterator at the first byte). Without a start, the whole text.
+    SizeCodePoints32 reverseFind(const char* needle) const;
+    SizeCodePoints32 reverseFind(const char* needle, SizeCodePoints32 start) const;
+    SizeCodePoints32 reverseFind(const CPString& needle) const;
+    SizeCodePoints32 reverseFind(const CPString& needle, SizeCodePoints32 start) const;
+    SizeCodePoints32 reverseFind(char32_t needle) const;
+    SizeCodePoints32 reverseFind(char32_t needle, SizeCodePoints32 start) const;
+    SizeCodePoints32 reverseFind(char needle) const;
+    SizeCodePoints32 reverseFind(char needle, SizeCodePoints32 start) const;
+    iterator reverseFindIterator(const char* needle) const;
+    iterator reverseFindIterator(const char* needle, const iterator& start) const;
+    iterator reverseFindIterator(const CPString& needle) const;
+    iterator reverseFindIterator(const CPString& needle, const iterator& start) const;
+    iterator reverseFindIterator(char32_t needle) const;
+    iterator reverseFindIterator(char32_t needle, const iterator& start) const;
+    iterator reverseFindIterator(char needle) const;
+    iterator reverseFindIterator(char needle, const iterator& start) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(const char* needle) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(const char* needle, SizeRawBytes32 start) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(const CPString& needle) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(const CPString& needle, SizeRawBytes32 start) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(char32_t needle) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(char32_t needle, SizeRawBytes32 start) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(char needle) const;
+    SizeRawBytes32 reverseFindUtf8RawBytes(char needle, SizeRawBytes32 start) const;
+
+    // Set search. The set is a UTF-8 text whose code points are its members;
+    // a set with a non-ASCII member is searched on UTF-32 copies (validated).
+    // The ...UsingAsciiCharacterSet members take every byte of the set as a
+    // member and test the text byte by byte.
+    SizeCodePoints32 findFirstOf(const char* set) const;
+    SizeCodePoints32 findFirstOf(const char* set, SizeCodePoints32 start) const;
+    SizeCodePoints32 findFirstOf(const CPString& set) const;
+    SizeCodePoints32 findFirstOf(const CPString& set, SizeCodePoints32 start) const;
+    iterator findFirstOfIterator(const char* set) const;
+    iterator findFirstOfIterator(const char* set, const iterator& start) const;
+    iterator findFirstOfIterator(const CPString& set) const;
+    iterator findFirstOfIterator(const CPString& set, const iterator& start) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytes(const char* set) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytes(const char* set, SizeRawBytes32 start) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytes(const CPString& set) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytes(const CPString& set, SizeRawBytes32 start) const;
+    iterator findFirstOfIteratorUsingAsciiCharacterSet(const CPString& set) const;
+    iterator findFirstOfIteratorUsingAsciiCharacterSet(const CPString& set,
+                                                       const iterator& start) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytesUsingAsciiCharacterSet(const char* set) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytesUsingAsciiCharacterSet(const char* set,
+                                                                 SizeRawBytes32 start) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytesUsingAsciiCharacterSet(const CPString& set) const;
+    SizeRawBytes32 findFirstOfUtf8RawBytesUsingAsciiCharacterSet(const CPString& set,
+                                                                 SizeRawBytes32 start) const;
+    // The single char32_t of findFirstNotOf is not encoded, so any value may
+    // be given.
+    SizeCodePoints32 findFirstNotOf(const char* set) const;
+    SizeCodePoints32 findFirstNotOf(const char* set, SizeCodePoints32 start) const;
+    SizeCodePoints32 findFirstNotOf(const CPString& set) const;
+    SizeCodePoints32 findFirstNotOf(const CPString& set, SizeCodePoints32 start) const;
+    SizeCodePoints32 findFirstNotOf(char32_t member) const;
+    SizeCodePoints32 findFirstNotOf(char32_t member, SizeCodePoints32 start) const;
+    iterator findFirstNotOfIterator(const char* set) const;
+    iterator findFirstNotOfIterator(const char* set, const iterator& start) const;
+    iterator findFirstNotOfIterator(const CPString& set) const;
+    iterator findFirstNotOfIterator(const CPString& set, const iterator& start) const;
+    iterator findFirstNotOfIterator(char32_t member) const;
+    iterator findFirstNotOfIterator(char32_t member, const iterator& start) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytes(const char* set) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytes(const char* set, SizeRawBytes32 start) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytes(const CPString& set) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytes(const CPString& set, SizeRawBytes32 start) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytes(char32_t member) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytes(char32_t member, SizeRawBytes32 start) const;
+    iterator findFirstNotOfIteratorUsingAsciiCharacterSet(const CPString& set) const;
+    iterator findFirstNotOfIteratorUsingAsciiCharacterSet(const CPString& set,
+                                                          const iterator& start) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytesUsingAsciiCharacterSet(const char* set) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytesUsingAsciiCharacterSet(const char* set,
+                                                                    SizeRawBytes32 start) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytesUsingAsciiCharacterSet(const CPString& set) const;
+    SizeRawBytes32 findFirstNotOfUtf8RawBytesUsingAsciiCharacterSet(const CPString& set,
+                                                                    SizeRawBytes32 start) const;
+
+private:
+    friend class CPStringFamilies; // the shared implementation of the member families
+
+    // The byte rule (a with its length against b with its length).
+    static int compareNoCaseHelper(const char* a, std::uint64_t aLength, const char* b,
+                                   std::uint64_t bLength) noexcept;
+    static int compareNoCaseUsingAsciiCharacterSetHelper(const char* a, std::uint64_t aLength,
+                                                         const char* b,
+                                                         std::uint64_t bLength) noexcept;
+    // The folded comparison of two texts of equal length.
+    static int compareNoCaseSameLengthAsciiStrings(const char* a, const char* b,
+                                                   std::uint64_t length) noexcept;
+    static int compareNoCaseSameLengthChar32Strings(const char32_t* a, const char32_t* b,
+                                                    std::uint64_t length) noexcept;
+    // {true, the folded comparison} when both texts are entirely ASCII, where
+    // the byte and code-point rules agree; {false, 0} otherwise.
+    static std::pair<bool, int>
+    compareNoCaseSameLengthStringsIfEntirelyAscii(const char* a, const char* b,
+                                                  std::uint64_t length) noexcept;
+
+    // Editing.
+    //
+    // Positions are code-point indexes, iterators or raw-byte indexes; npos
+    // given as a count means up to the end, npos or nposRawBytes given as an
+    // insert position means the end. Bad code-point and raw-byte positions raise
+    // CPExceptionOutOfRange; stepping past the end with utf8::next raises
+    // utf8::CPExceptionNotEnoughRoom; an iterator over another text raises
+    // CPExceptionOutOfRange. Except for case changing, every failure is raised
+    // before the text changes. Inserted and replacing bytes are taken as they
+    // are: a raw-byte position or a char may split a character.
+public:
+    // Cuts at code point count, or appends zero bytes up to it.
+    void resize(SizeCodePoints32 count);
+    void resizeByCodePoints(SizeCodePoints32 count) { resize(count); }
+    void resizeByCodePoints(unsigned int count) { resize(SizeCodePoints32(count)); }
+
+    // Start 0 with count npos empties any text; a start at or past the length
+    // raises.
+    void erase(SizeCodePoints32 start, SizeCodePoints32 count);
+    void erase(unsigned int start, SizeCodePoints32 count) {
+        erase(SizeCodePoints32(start), count);
+    }
+    void eraseByCodePoints(SizeCodePoints32 start, SizeCodePoints32 count) { erase(start, count); }
+    void eraseByCodePoints(unsigned int start, unsigned int count) {
+        erase(SizeCodePoints32(start), SizeCodePoints32(count));
+    }
+    // count code points from first (npos at the first position empties the
+    // text; otherwise a count past the end raises).
+    void erase(const iterator& first, SizeCodePoints32 count);
+    // From first up to last, at most to the end (a last before first: to the
+    // end); a first beyond the end throws std::out_of_range.
+    void erase(const iterator& first, const iterator& last);
+    // No character boundary is tested; a range past the end raises.
+    void erase(SizeRawBytes32 start, SizeRawBytes32 count);
+    void erase(unsigned int start, SizeRawBytes32 count) { erase(SizeRawBytes32(start), count); }
+    void eraseByUtf8RawBytes(SizeRawBytes32 start, SizeRawBytes32 count) { erase(start, count); }
+    void eraseByUtf8RawBytes(unsigned int start, unsigned int count) {
+        erase(SizeRawBytes32(start), SizeRawBytes32(count));
+    }
+
+    // At a code-point index (npos or the length: appends; past the length:
+    // raises), at an iterator, or at a raw-byte index (nposRawBytes: appends;
+    // past the size: raises). The counted forms insert exactly count bytes.
+    CPString& insert(SizeCodePoints32 index, const CPString& text);
+    CPString& insert(SizeCodePoints32 index, const char* text);
+    CPString& insert(SizeCodePoints32 index, const char* bytes, std::uint64_t count);
+    CPString& insertAtCodePointsIndex(SizeCodePoints32 index, const CPString& text) {
+        return insert(index, text);
+    }
+    CPString& insertAtCodePointsIndex(SizeCodePoints32 index, const char* text) {
+        return insert(index, text);
+    }
+    CPString& insertAtCodePointsIndex(SizeCodePoints32 index, const char* bytes,
+                                      std::uint64_t count) {
+        return insert(index, bytes, count);
+    }
+    CPString& insertAtCodePointsIndex(unsigned int index, const CPString& text) {
+        return insert(SizeCodePoints32(index), text);
+    }
+    CPString& insertAtCodePointsIndex(unsigned int index, const char* text) {
+        return insert(SizeCodePoints32(index), text);
+    }
+    CPString& insertAtCodePointsIndex(unsigned int index, const char* bytes, std::uint64_t count) {
+        return insert(SizeCodePoints32(index), bytes, count);
+    }
+    CPString& insert(const iterator& position, const CPString& text);
+    CPString& insert(const iterator& position, const char* text);
+    CPString& insert(const iterator& position, const char* bytes, std::uint64_t count);
+    CPString& insert(SizeRawBytes32 index, const char* text);
+    CPString& insert(SizeRawBytes32 index, const char* bytes, std::uint64_t count);
+    // The text's bytes up to its first zero byte.
+    CPString& insert(SizeRawBytes32 index, const CPString& text);
+    CPString& insertAtUtf8RawBytesIndex(SizeRawBytes32 index, const char* text) {
+        return insert(index, text);
+    }
+    CPString& insertAtUtf8RawBytesIndex(SizeRawBytes32 index, const char* bytes,
+                                        std::uint64_t count) {
+        return insert(index, bytes, count);
+    }
+    CPString& insertAtUtf8RawBytesIndex(SizeRawBytes32 index, const CPString& text) {
+        return insert(index, text);
+    }
+    CPString& insertAtUtf8RawBytesIndex(unsigned int index, const char* text) {
+        return insert(SizeRawBytes32(index), text);
+    }
+    CPString& insertAtUtf8RawBytesIndex(unsigned int index, const char* bytes,
+                                        std::uint64_t count) {
+        return insert(SizeRawBytes32(index), bytes, count);
+    }
+    CPString& insertAtUtf8RawBytesIndex(unsigned int index, const CPString& text) {
+        return insert(SizeRawBytes32(index), text);
+    }
+
+    // Puts codePoint in place of the code point at index (at or past the length
+    // raises utf8::CPExceptionNotEnoughRoom; an invalid codePoint raises
+    // utf8::CPExceptionInvalidCodePoint). A change of encoded length rebuilds
+    // the whole text.
+    void setAtReallyInefficient(SizeCodePoints32 index, char32_t codePoint);
+    void setAtReallyInefficient(const iterator& position, char32_t codePoint);
+    void setAtReallyInefficientCodePointsIndex(SizeCodePoints32 index, char32_t codePoint) {
+        setAtReallyInefficient(index, codePoint);
+    }
+    void setAtReallyInefficientCodePointsIndex(unsigned int index, char32_t codePoint) {
+        setAtReallyInefficient(SizeCodePoints32(index), codePoint);
+    }
+
+    // Replaces the first occurrence at or after the start. A code-point start
+    // of npos, or a raw-byte start of nposRawBytes or at or past the size,
+    // changes nothing. An empty search text is found at the start, so the
+    // replacement is inserted there once.
+    CPString& replace(char32_t search, char32_t replacement);
+    CPString& replace(char32_t search, char32_t replacement, SizeCodePoints32 start);
+    CPString& replace(char32_t search, char32_t replacement, const iterator& start);
+    CPString& replace(char32_t search, char32_t replacement, SizeRawBytes32 start);
+    CPString& replace(char search, char replacement);
+    CPString& replace(char search, char replacement, SizeCodePoints32 start);
+    CPString& replace(char search, char replacement, const iterator& start);
+    CPString& replace(char search, char replacement, SizeRawBytes32 start);
+    CPString& replace(const CPString& search, const CPString& replacement);
+    CPString& replace(const CPString& search, const CPString& replacement, SizeCodePoints32 start);
+    CPString& replace(const CPString& search, const CPString& replacement, const iterator& start);
+    CPString& replace(const CPString& search, const CPString& replacement, SizeRawBytes32 start);
+    CPString& replace(const char* search, const char* replacement);
+    CPString& replace(const char* search, const char* replacement, SizeCodePoints32 start);
+    CPString& replace(const char* search, const char* replacement, const iterator& start);
+    CPString& replace(const char* search, const char* replacement, SizeRawBytes32 start);
+
+    // Replaces every occurrence, left to right; the search resumes after each
+    // replacement, so a replacement that contains the search text is not
+    // searched again. An empty search text changes nothing.
+    CPString& replaceAll(char32_t search, char32_t replacement);
+    CPString& replaceAll(char search, char replacement);
+    CPString& replaceAll(const char* search, const char* replacement);
+    CPString& replaceAll(const char* search, const CPString& replacement);
+    CPString& replaceAll(const CPString& search, const char* replacement);
+    CPString& replaceAll(const CPString& search, const CPString& replacement);
+
+    // Removes every occurrence; a char32_t is encoded without validation, so a
+    // value that is no code point normally removes nothing.
+    void remove(char32_t codePoint);
+    void remove(char byte);
+
+    // White space is the space class of the locale the library copied when it
+    // was loaded, tested byte by byte (in the classic locale 0x09-0x0D and
+    // 0x20; never a byte of 0x80 or above).
+    void removeAllWhiteSpace();
+    // Reduces every run of white space to its first byte; nothing is trimmed.
+    void removeExtraneousWhitespace();
+    // Reduces every run of spaces (0x20 only) to one space.
+    void removeExtraneousAsciiWhitespace();
+    void trimLeft();
+    void trimRight();
+    void trim();
+
+    // Through the C runtime's tolower or toupper: the leading ASCII bytes in
+    // place, the rest code point by code point (above U+00FF unchanged). A
+    // malformed sequence raises after the ASCII prefix has been changed.
+    CPString& toLower();
+    CPString& toUpper();
+    // A-Z or a-z only, byte by byte.
+    CPString& toLowerAscii();
+    CPString& toUpperAscii();
+    // Reverses the order of the code points (combining sequences are not kept
+    // together).
+    CPString& toReverse();
+
+    void swap(CPString& other) noexcept;
+    void swap(std::string& other) noexcept;
+
+private:
+    // Replace the first occurrence (every occurrence) of the search bytes at or
+    // after the start byte by the replacement bytes.
+    CPString& replaceWorker(const char* search, std::uint64_t searchLength, const char* replacement,
+                            std::uint64_t replacementLength, std::uint64_t startByte);
+    CPString& replaceAllWorker(const char* search, std::uint64_t searchLength,
+                               const char* replacement, std::uint64_t replacementLength,
+                               std::uint64_t startByte);
+
+    // Concatenation, assignment from other encodings and tokenizing.
+    //
+    // Text in another encoding is converted with validation before the object
+    // changes, so a failed conversion (utf8::CPExceptionInvalidUtf16 for a lone
+    // surrogate, utf8::CPExceptionInvalidCodePoint for a value that is no code
+    // point) leaves the text as it was. Null pointers count as the empty text.
+public:
+    using TokenCallback =
+        std::function<void(unsigned int index, const char* token, SizeRawBytes32 length)>;
+
+    CPString& operator=(const char* text);
+    CPString& operator=(const char16_t* text);
+    CPString& operator=(const std::u16string& text);
+    CPString& operator=(const char32_t* text);
+    CPString& operator=(const std::u32string& text);
+
+    CPString& operator+=(const CPString& text);
+    CPString& operator+=(const char* text);
+    CPString& operator+=(const char16_t* text);
+    CPString& operator+=(const std::u16string& text);
+    CPString& operator+=(const char32_t* text);
+    CPString& operator+=(const std::u32string& text);
+
+    CPString& operator<<(const CPString& text) { return *this += text; }
+    CPString& operator<<(const char* text) { return *this += text; }
+    CPString& operator<<(const std::u16string& text) { return *this += text; }
+    CPString& operator<<(const std::u32string& text) { return *this += text; }
+
+    // Splits at every occurrence of the delimiter: n occurrences give n + 1
+    // tokens, empty ones included (the empty text gives one empty token). The
+    // callback receives each token's index, its first byte inside this text
+    // and its length; the pointers and views stay valid while the text is
+    // neither changed nor destroyed. Returns the number of tokens.
+    unsigned int tokenize(char delimiter, const TokenCallback& onToken) const;
+    unsigned int tokenize(char32_t delimiter, const TokenCallback& onToken) const;
+    std::vector<CPString> tokenize(char delimiter) const;
+    std::vector<CPString> tokenize(char32_t delimiter) const;
+    std::vector<std::string_view> tokenize_as_string_views(char delimiter) const;
+    // The runs of non-white-space bytes, in order; a text that is empty or all
+    // white space gives one empty token.
+    std::vector<CPString> tokenizeUsingWhiteSpace() const;
 };
 
 // Writes the bytes up to the first zero byte.
 KELVO_API std::ostream& operator<<(std::ostream& out, const CPString& text);
+
+// Concatenation into a new text. Two UTF-8 operands (or one and a char) are
+// copied into one allocation; an operand in another encoding is converted
+// first, and a failed conversion produces nothing.
+KELVO_API CPString operator+(const CPString& left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, const std::string& right);
+KELVO_API CPString operator+(const std::string& left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, const char* right);
+KELVO_API CPString operator+(const char* left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, const char16_t* right);
+KELVO_API CPString operator+(const char16_t* left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, const std::u16string& right);
+KELVO_API CPString operator+(const std::u16string& left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, const char32_t* right);
+KELVO_API CPString operator+(const char32_t* left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, const std::u32string& right);
+KELVO_API CPString operator+(const std::u32string& left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, char32_t right);
+KELVO_API CPString operator+(char32_t left, const CPString& right);
+KELVO_API CPString operator+(const CPString& left, char right);
+KELVO_API CPString operator+(char left, const CPString& right);

@@ -1,17 +1,46 @@
 #include "text/CPStringUtilsFailures.h"
 
+#include "diagnostics/XUnitTestFacility.h"
 #include "errors/DebugUtilities.h"
+#include "errors/LastErrorPreserver.h"
 #include "errors/ReportedThrow.h"
 #include "errors/Utf8Exceptions.h"
-#include "platform/LastError.h"
 
 #include <string>
 
 namespace CPStringUtils::internal {
+namespace {
+
+// Set while a failure is being described. The description narrows the system's
+// message text with these same conversions; should that fail too, its report
+// names the failed call only, instead of describing again without end.
+thread_local bool tDescribingFailure = false;
+
+class DescribingFailure {
+public:
+    DescribingFailure() noexcept { tDescribingFailure = true; }
+    ~DescribingFailure() { tDescribingFailure = false; }
+    DescribingFailure(const DescribingFailure&) = delete;
+    DescribingFailure& operator=(const DescribingFailure&) = delete;
+};
+
+} // namespace
 
 void reportFailedConversion(const char* summary, const char* failedCall) {
-    const LastErrorPreserver keep;
-    const std::string detail = std::string("failed ") + failedCall;
+    // Outside a unit-test scope the report does nothing, so the description,
+    // which costs a system message and a conversion, is not even built.
+    if (!gGlobalUnitTestFacility.inUnitTestScope()) {
+        return;
+    }
+    const LastErrorPreserver failedCallError;
+    std::string detail;
+    if (!tDescribingFailure) {
+        const DescribingFailure describing;
+        detail = DebugUtilities::formatLastErrorDisplayString(failedCallError.value(), true);
+        detail += ": ";
+    }
+    detail += "failed ";
+    detail += failedCall;
     DebugUtilities::reportErrorForLowLevelUtilities(detail, summary);
 }
 

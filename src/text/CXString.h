@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 class ByteBuffer;
@@ -174,6 +175,9 @@ public:
     // The system message formatter on format with the inserts %1, %2 ... taken
     // from the arguments. Throws a char const* text when it fails.
     void FormatMessageW(const win::WCHAR* format, ...);
+    // The system text of the calling thread's last-error value, labelled
+    // ("GetLastError() = ... (code/0xhex)"); the value is left as it was.
+    static CXString FormatLastErrorDisplayString();
 
     // Pieces between separators, empty ones included (n separators give n + 1).
     std::vector<CXString> Tokenize(win::WCHAR separator) const;
@@ -235,3 +239,8 @@ protected:
 
     win::WCHAR* m_pchData;
 };
+
+// The text (its length in units) narrowed to UTF-8 as
+// CPStringUtils::narrowToStdString does, raising what it raises, and written as
+// a C string: output stops at an embedded NUL. An empty text writes nothing.
+KELVO_API std::ostream& operator<<(std::ostream& stream, const CXString& text);

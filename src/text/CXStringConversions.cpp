@@ -2,10 +2,12 @@
 #include "text/CXString.h"
 
 #include "platform/CodePage.h"
+#include "text/CPStringUtils.h"
 #include "values/ByteBuffer.h"
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
 
 namespace {
 
@@ -88,4 +90,14 @@ std::vector<char> CXString::GetAsUtf8() const {
 
 ByteBuffer CXString::GetAsUtf8ByteBuffer() const {
     return convertOut<ByteBuffer>(win::CP_UTF8, m_pchData, GetLength());
+}
+
+std::ostream& operator<<(std::ostream& stream, const CXString& text) {
+    if (text.IsEmpty()) {
+        return stream;
+    }
+    const std::string utf8 = CPStringUtils::narrowToStdString(
+        static_cast<const win::WCHAR*>(text), static_cast<std::uint64_t>(text.GetLength()));
+    stream << utf8.c_str();
+    return stream;
 }

@@ -2,7 +2,9 @@
 // buffer once, and the system message formatter with inserts.
 #include "text/CXString.h"
 
+#include "errors/DebugUtilities.h"
 #include "platform/Heap.h"
+#include "platform/LastError.h"
 #include "platform/SystemMessages.h"
 #include "platform/WideCrt.h"
 #include "platform/WideFormatDirective.h"
@@ -204,4 +206,9 @@ void CXString::FormatMessageW(const win::WCHAR* format, ...) {
         throw;
     }
     win::HeapFree(win::GetProcessHeap(), 0, message);
+}
+
+CXString CXString::FormatLastErrorDisplayString() {
+    return CXString(
+        DebugUtilities::formatLastErrorDisplayString(win::GetLastError(), true).c_str());
 }

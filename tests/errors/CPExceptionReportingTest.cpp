@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <new>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -86,6 +87,28 @@ TEST(CPExceptionDescription, DescribesStandardExceptions) {
     for (const DescriptionCase& c : cases) {
         EXPECT_EQ(c.description, c.expected) << c.name;
     }
+}
+
+TEST(CPExceptionDescription, DescribesACPExceptionByItsThrowSite) {
+    const CPExceptionOutOfRange e = outOfRange("Index 7 is out of range");
+    const std::string description = CPException::getExceptionDescription(e);
+    // The clock moves between the two descriptions: compare them without their times.
+    const std::regex time("Time: [^\n]*\n");
+    const std::string direct = DebugUtilities::getErrorContextAndMessageDescription(
+        e.getExceptionDebugContext(), 5, "", "", "Index 7 is out of range");
+    EXPECT_EQ(std::regex_replace(description, time, "Time\n"),
+              std::regex_replace("Object of CPExceptionOutOfRange thrown from:\n\n" + direct, time,
+                                 "Time\n"));
+    EXPECT_EQ(description.rfind("Object of CPExceptionOutOfRange thrown from:\n\nFrom: "
+                                "src/text/CPString.cpp\nCPString::at().412\nVer: ",
+                                0),
+              0u)
+        << description;
+    const std::string end = "\nMessage> Index 7 is out of range";
+    EXPECT_EQ(description.substr(description.size() - end.size()), end) << description;
+    EXPECT_NE(description.find("Last err (might be unrelated): Access is denied.  (5/0x5)\n"),
+              std::string::npos)
+        << description;
 }
 
 TEST(CPExceptionDescription, KeepsTheLastError) {

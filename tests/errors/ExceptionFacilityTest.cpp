@@ -31,7 +31,7 @@ DebugContextReference catchSite() {
 class ExceptionFacilityTest : public ::testing::Test {
 protected:
     StrictMock<MockExceptionFacilityHost> host;
-    ExceptionFacility facility{host};
+    ExceptionFacility facility{gGlobalPlatformUtilitiesRef, host};
 };
 
 TEST_F(ExceptionFacilityTest, ThrowNoticeAsksTheHostAndRestoresTheSavedLastError) {
@@ -51,7 +51,7 @@ TEST_F(ExceptionFacilityTest, ThrowNoticeAsksTheHostAndRestoresTheSavedLastError
     EXPECT_EQ(win::GetLastError(), 5u);
     EXPECT_EQ(context.flags, KC_UTILDLL | KC_ERR);
     EXPECT_THAT(seenText, HasSubstr("From: src/x.cpp\nX::f().40\n"));
-    EXPECT_THAT(seenText, HasSubstr("Last err (might be unrelated): 5\n"));
+    EXPECT_THAT(seenText, HasSubstr("Last err (might be unrelated): Access is denied.  (5/0x5)\n"));
     EXPECT_THAT(seenText,
                 ::testing::EndsWith("\nMessage> *Throwing* CPExceptionOutOfRange: 50% of 7 is %d"));
 
@@ -123,12 +123,15 @@ TEST_F(ExceptionFacilityTest, UnknownCaughtObjectThrowsOnlyInsideAUnitTestScope)
 
     ScopedUnitTestScope scope;
     win::SetLastError(42);
-    EXPECT_EQ(unknownReportFailure(facility, "closing files"),
-              "Caught an exception that is NOT derived from std::exception! During operation: "
-              "closing files: From: src/a.cpp\nA::close().12\n");
-    EXPECT_EQ(unknownReportFailure(facility, ""),
-              "Caught an exception that is NOT derived from std::exception!: From: src/a.cpp\n"
-              "A::close().12\n");
+    // The catch site's context description: its location, then the build, process
+    // and system lines.
+    EXPECT_THAT(unknownReportFailure(facility, "closing files"),
+                ::testing::StartsWith("Caught an exception that is NOT derived from "
+                                      "std::exception! During operation: closing files: From: "
+                                      "src/a.cpp\nA::close().12\nVer: "));
+    EXPECT_THAT(unknownReportFailure(facility, ""),
+                ::testing::StartsWith("Caught an exception that is NOT derived from "
+                                      "std::exception!: From: src/a.cpp\nA::close().12\nVer: "));
     EXPECT_EQ(win::GetLastError(), 42u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "errors/ExceptionFacility.h"
 #include "hosting/CorvaneExceptionFacilityHost.h"
+#include "hosting/IPlatformUtilities.h"
 
 #include <gmock/gmock.h>
 
@@ -21,14 +22,14 @@ class ScopedGlobalExceptionFacilityHost {
 public:
     explicit ScopedGlobalExceptionFacilityHost(IExceptionFacilityHost& host) {
         saved_ = std::move(gGlobalExceptionFacility);
-        gGlobalExceptionFacility = ExceptionFacility(host);
+        gGlobalExceptionFacility = ExceptionFacility(gGlobalPlatformUtilitiesRef, host);
     }
     ~ScopedGlobalExceptionFacilityHost() { gGlobalExceptionFacility = std::move(saved_); }
     ScopedGlobalExceptionFacilityHost(const ScopedGlobalExceptionFacilityHost&) = delete;
     ScopedGlobalExceptionFacilityHost& operator=(const ScopedGlobalExceptionFacilityHost&) = delete;
 
 private:
-    ExceptionFacility saved_{gCorvaneExceptionFacilityHostHolder.host};
+    ExceptionFacility saved_{gGlobalPlatformUtilitiesRef, gCorvaneExceptionFacilityHostHolder.host};
 };
 
 } // namespace corvane::testing

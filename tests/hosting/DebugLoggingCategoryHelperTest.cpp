@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,32 @@ TEST(DebugLoggingCategoryHelper, EveryBitUpTo58HasItsOwnNameAndTheRestNone) {
             EXPECT_EQ(name, "") << "bit " << bit;
         }
     }
+}
+
+// The first lookups of a process fill the maps; threads that arrive meanwhile
+// wait for the filling and then see the whole table.
+TEST(DebugLoggingCategoryHelper, ThreadsRacingToTheFirstLookupAllSeeTheWholeTable) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrongAnswers{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&wrongAnswers, i] {
+            const bool byName = i % 2 == 0;
+            for (const NamedCategory& category : kNamedCategories) {
+                const bool right =
+                    byName ? DebugLoggingCategoryHelper::getCategoryFromString(category.name) ==
+                                 category.value
+                           : DebugLoggingCategoryHelper::getCategoryString(category.value) ==
+                                 category.name;
+                if (!right) {
+                    ++wrongAnswers;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrongAnswers.load(), 0);
 }
 
 std::string reportOf(auto call) {

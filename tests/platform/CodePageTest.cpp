@@ -304,6 +304,39 @@ TEST(CodePageConversion, RandomAndCorruptedUtf8MatchesTheReferenceDecoder) {
     }
 }
 
+TEST(CodePageConversion, RandomUtf16WithStraySurrogatesMatchesTheReference) {
+    const char16_t alphabet[] = {0x0041, 0x0000, 0x007F, 0x0080, 0x07FF, 0x0800, 0x20AC,
+                                 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD};
+    std::mt19937 random(99);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string units;
+        for (int i = static_cast<int>(random() % 16); i >= 0; --i) {
+            units += alphabet[pick(random)];
+        }
+        std::string expected;
+        bool invalid = false;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char32_t u = units[i];
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                units[i + 1] <= 0xDFFF) {
+                expected += corvane::testing::oracleUtf8(0x10000 + ((u - 0xD800) << 10) +
+                                                         (units[i + 1] - 0xDC00));
+                ++i;
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                expected += "\xEF\xBF\xBD";
+                invalid = true;
+            } else {
+                expected += corvane::testing::oracleUtf8(u);
+            }
+        }
+        ASSERT_EQ(toHex(toMultiByte(win::CP_UTF8, 0, units).text), toHex(expected))
+            << "units " << toHex(units);
+        ASSERT_EQ(toMultiByte(win::CP_UTF8, win::WC_ERR_INVALID_CHARS, units).size == 0, invalid)
+            << "units " << toHex(units);
+    }
+}
+
 TEST(Windows1252, EveryByteRoundTripsAndOnlyTheirCharactersHaveBytes) {
     std::string allBytes;
     for (int b = 1; b < 256; ++b) {

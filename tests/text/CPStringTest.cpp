@@ -63,6 +63,8 @@ TEST(CPStringComparison, ArgumentsInOtherEncodingsAreConvertedFirst) {
     EXPECT_LT(text.compare(U"b"), 0);
     EXPECT_GT(text.compare(static_cast<const char32_t*>(nullptr)), 0);
     EXPECT_EQ(text.compare("a\xC3\xA9"), 0);
+    EXPECT_GT(text.compare(static_cast<const char*>(nullptr)), 0);
+    EXPECT_TRUE(CPString(static_cast<const char*>(nullptr)).isEmpty());
     const char16_t loneTrail[] = {0xDC00, 0};
     EXPECT_THROW(text.compare(loneTrail), utf8::CPExceptionInvalidUtf16);
     EXPECT_THROW(text.compare(std::u32string(1, char32_t{0x110000})),

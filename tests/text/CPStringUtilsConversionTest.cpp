@@ -155,18 +155,33 @@ TEST(CPStringUtilsNarrowing, LenientFallbackNeverReadsPastALeadSurrogateAtTheEnd
 
 TEST(CPStringUtilsNarrowing, AFailedWindowsCallIsReportedInsideAUnitTestScopeOnly) {
     {
-        const ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
+        const ScopedFailure failure("WideCharToMultiByte", win::ERROR_ACCESS_DENIED);
         EXPECT_EQ(CPStringUtils::narrowToStdString(u"fine"), "fine");
     }
     const ScopedUnitTestScope inUnitTest;
-    const ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
+    const ScopedFailure failure("WideCharToMultiByte", win::ERROR_ACCESS_DENIED);
     const auto report =
         captureException<std::runtime_error>([] { CPStringUtils::narrowToStdString(u"fine"); });
     ASSERT_TRUE(report);
-    EXPECT_TRUE(startsWith(report->what(), "Error converting wchar_t to char *: "))
-        << report->what();
-    EXPECT_NE(std::string(report->what()).find("failed ::WideCharToMultiByte()"), std::string::npos)
-        << report->what();
+    EXPECT_STREQ(report->what(), "Error converting wchar_t to char *: GetLastError() = Access is "
+                                 "denied.  (5/0x5): failed ::WideCharToMultiByte()");
+}
+
+// The report's description narrows the system's message text with the same
+// conversion; when that fails as well, the nested report names the call only
+// rather than describing again and again.
+TEST(CPStringUtilsNarrowing, APersistentFailureIsDescribedOnce) {
+    {
+        const ScopedFailure failure("WideCharToMultiByte", win::ERROR_ACCESS_DENIED, 100);
+        EXPECT_EQ(CPStringUtils::narrowToStdString(u"fine"), "fine");
+    }
+    const ScopedUnitTestScope inUnitTest;
+    const ScopedFailure failure("WideCharToMultiByte", win::ERROR_ACCESS_DENIED, 100);
+    const auto report =
+        captureException<std::runtime_error>([] { CPStringUtils::narrowToStdString(u"fine"); });
+    ASSERT_TRUE(report);
+    EXPECT_STREQ(report->what(),
+                 "Error converting wchar_t to char *: failed ::WideCharToMultiByte()");
 }
 
 TEST(CPStringUtilsNarrowAndAppend, AppendsAfterTheTextAlreadyThere) {
@@ -252,8 +267,9 @@ TEST(CPStringUtilsWidening, MalformedUtf8RaisesOrIsSubstituted) {
     const auto report =
         captureException<std::runtime_error>([&] { CPStringUtils::widenTo_wstring(bytes); });
     ASSERT_TRUE(report);
-    EXPECT_TRUE(startsWith(report->what(), "Error converting char to wchar_t *: "))
-        << report->what();
+    EXPECT_STREQ(report->what(), "Error converting char to wchar_t *: GetLastError() = No mapping "
+                                 "for the Unicode character exists in the target multi-byte code "
+                                 "page.  (1113/0x459): failed ::MultiByteToWideChar()");
 }
 
 TEST(CPStringUtilsWidening, WellFormedTextAndEmptyInputs) {

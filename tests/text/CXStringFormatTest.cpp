@@ -1,9 +1,12 @@
 #include "text/CXString.h"
 
+#include "errors/Utf8Exceptions.h"
+#include "platform/LastError.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,25 @@ TEST(CXStringConversions, NarrowToUtf8AndAnsi) {
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(CXString(u"\u20AC\u00E9\u4E2D").GetAsAnsiCharacterEncoding_LossyForUnicode(),
               (std::vector<char>{'\x80', '\xE9', '?', '\0'}));
+}
+
+TEST(CXStringConversions, StreamAsUtf8UpToAnEmbeddedNul) {
+    std::ostringstream out;
+    out << CXString(u"caf\u00E9") << '|' << CXString() << '|' << CXString(u"a\0b", 3);
+    EXPECT_EQ(out.str(), "caf\xC3\xA9||a");
+    std::ostringstream bad;
+    EXPECT_THROW(bad << CXString(u"\xD800"), utf8::CPExceptionInvalidUtf16);
+    EXPECT_EQ(bad.str(), "");
+}
+
+TEST(CXStringFormatLastError, DescribesTheThreadsValueAndKeepsIt) {
+    win::SetLastError(5);
+    const CXString text = CXString::FormatLastErrorDisplayString();
+    EXPECT_EQ(win::GetLastError(), 5u);
+    EXPECT_EQ(text.Find(u"GetLastError() = "), 0);
+    EXPECT_EQ(text.Find(u"Access is denied."), 17);
+    EXPECT_GT(text.Find(u"(5/0x5)"), 17);
+    win::SetLastError(0);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ std::string workerFaultText(const char* format, const Args&... args) {
     try {
         InternalKelvoCP::formatWorkerMayThrow(scratch, format, args...);
     } catch (const CPException& e) {
-        return e.what();
+        return e.getLogString();
     }
     return "no exception";
 }

@@ -17,8 +17,8 @@
 #include "text/format/XOptional.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 

@@ -5,7 +5,7 @@
 
 #include "CorvaneExport.h"
 
-#include <streambuf>
+#include <iosfwd>
 
 namespace InternalKelvoCP {
 

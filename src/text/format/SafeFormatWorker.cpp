@@ -12,17 +12,6 @@ namespace InternalKelvoCP {
 
 namespace {
 
-// The one-line log text of the exception. Until CPException offers
-// getLogString, its what text carries the same log text.
-template <class Exception>
-std::string logTextOf(const Exception& exception) {
-    if constexpr (requires { exception.getLogString(); }) {
-        return exception.getLogString();
-    } else {
-        return exception.what();
-    }
-}
-
 struct FailureDescription {
     std::string name;
     std::string details;
@@ -34,7 +23,7 @@ FailureDescription describeCurrentException() {
     try {
         throw;
     } catch (const CPException& e) {
-        return {readableTypeName(typeid(e)), logTextOf(e)};
+        return {readableTypeName(typeid(e)), e.getLogString()};
     } catch (const std::bad_alloc&) {
         // The class thrown may derive from std::bad_alloc; its own text is not read.
         return {readableTypeName(typeid(std::bad_alloc)), "bad allocation"};

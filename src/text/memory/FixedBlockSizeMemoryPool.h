@@ -72,5 +72,5 @@ private:
     std::int32_t m_tag;
     std::array<char16_t, MemoryPoolFreeList::kNameCapacity> m_name{};
     MemoryPoolFreeList m_freeList;
-    bool m_flag;
+    [[maybe_unused]] bool m_flag; // kept for the exported layout; nothing reads it
 };

@@ -43,6 +43,9 @@ public:
         try {
             void* block = UtilitiesDllPerThreadStorage::GetSharedPtrMemoryPool().AllocateFromPool(
                 sizeof(InfoStruct));
+            if (block == nullptr) {
+                throw std::bad_alloc();
+            }
             m_pInfo = ::new (block) InfoStruct{object, 1, owned};
         } catch (...) {
             if (owned) {
