@@ -23,12 +23,28 @@ bool isDigit(WCHAR ch) noexcept {
     return ch >= u'0' && ch <= u'9';
 }
 
+// One conversion per insert: a second one would read the slots of the
+// following inserts as values of its own type. "%%" is only a character.
+bool holdsSecondConversion(const std::u16string& specification) noexcept {
+    for (std::size_t i = 0; i < specification.size(); ++i) {
+        if (specification[i] != u'%') {
+            continue;
+        }
+        if (i + 1 == specification.size() || specification[i + 1] != u'%') {
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
 class TemplateReader {
 public:
     TemplateReader(LPCWSTR source, bool ignoreInserts, bool breaksBecomeBlanks) noexcept
         : p_(source), ignoreInserts_(ignoreInserts), breaksBecomeBlanks_(breaksBecomeBlanks) {}
 
-    // False for an insert whose "!spec!" is not closed or is empty.
+    // False for an insert whose "!spec!" is not closed, is empty or (when
+    // inserts are expanded) holds a second conversion.
     bool read(std::vector<Piece>& pieces) {
         pieces.emplace_back();
         while (*p_ != 0) {
@@ -105,6 +121,9 @@ private:
         if (ignoreInserts_) {
             pieces.back().literal.append(start, p_);
             return true;
+        }
+        if (holdsSecondConversion(specification)) {
+            return false;
         }
         pieces.push_back(Piece{{}, number, specification});
         pieces.emplace_back();

@@ -62,8 +62,18 @@ TEST(FormatMessageFromString, ProcessesEscapesAndLineBreaks) {
               u"%1 and %2!d!\r\n");
 }
 
+// A second conversion in an insert's specification would take the next
+// insert's value (here the number 7) as a text pointer.
+TEST(FormatMessageFromString, RefusesASecondConversionInAnInsert) {
+    const Message message = fromString(0, u"%1!d%s! and %2!d!", 5, 7);
+    EXPECT_EQ(message.length, 0u);
+    EXPECT_EQ(message.error, win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(fromString(0, u"%1!d%%! and %2!d!", 5, 7).text, u"5% and 7");
+    EXPECT_EQ(fromString(win::FORMAT_MESSAGE_IGNORE_INSERTS, u"%1!d%s!").text, u"%1!d%s!");
+}
+
 TEST(FormatMessageFromString, FailsForBadInsertsAndBuffers) {
-    for (const char16_t* source : {u"%1!d", u"%1!!", u"%1!n!", u"%1!f!", u"%1!q!"}) {
+    for (const char16_t* source : {u"%1!d", u"%1!!", u"%1!n!", u"%1!f!", u"%1!q!", u"%1!d%!"}) {
         int target = 5;
         const Message message = fromString(0, source, &target);
         EXPECT_EQ(message.length, 0u);

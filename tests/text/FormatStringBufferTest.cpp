@@ -140,6 +140,29 @@ TEST(FormatStringBuffer, AbandonedWriteSpaceLeavesNoStrayBytes) {
     }
 }
 
+// Committing nothing brings the heap string back to the used count: the
+// write space it had is gone, and the text ends where it did.
+TEST(FormatStringBuffer, CommitOfNothingCutsTheHeapStringBack) {
+    Buffer buffer;
+    buffer.append(pattern(1500));
+    char* space = buffer.getWriteSpace(700);
+    ASSERT_GE(buffer.getWriteSpaceSize(), 700u);
+    std::memset(space, 'X', buffer.getWriteSpaceSize());
+    buffer.commitWriteSpace(0);
+    EXPECT_EQ(buffer.getWriteSpaceSize(), 0u);
+    EXPECT_EQ(buffer.getUsedCount(), 1500u);
+    EXPECT_EQ(buffer.getText(), pattern(1500));
+    EXPECT_EQ(buffer.getText().data()[1500], '\0');
+
+    Buffer inlineBuffer;
+    inlineBuffer.append(pattern(10));
+    std::memset(inlineBuffer.getWriteSpace(256), 'X', 20);
+    inlineBuffer.commitWriteSpace(0);
+    EXPECT_EQ(inlineBuffer.getWriteSpaceSize(), 1014u);
+    EXPECT_EQ(inlineBuffer.getText(), pattern(10));
+    EXPECT_EQ(inlineBuffer.getText().data()[10], '\0');
+}
+
 TEST(FormatStringBuffer, CommitBeyondTheWriteSpaceIsCutToIt) {
     Buffer buffer;
     buffer.append(pattern(1000));

@@ -44,6 +44,12 @@ struct CrtArgument {
     static CrtArgument utf8Text(const char* value) noexcept {
         return {Kind::Text, reinterpret_cast<std::uintptr_t>(value), 0.0, value};
     }
+    // A copy of the caller's text (narrowed wide text, an array without a NUL):
+    // the runtime reads the copy, and a pointer conversion shows the address
+    // of the caller's own text rather than that of a short-lived copy.
+    static CrtArgument utf8TextCopy(const char* copy, const void* original) noexcept {
+        return {Kind::Text, reinterpret_cast<std::uintptr_t>(original), 0.0, copy};
+    }
     static CrtArgument pointer(const void* value) noexcept {
         return {Kind::Pointer, reinterpret_cast<std::uintptr_t>(value), 0.0, nullptr};
     }

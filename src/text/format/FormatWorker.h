@@ -215,9 +215,15 @@ void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specificati
         } else if constexpr (isCPString<T>) {
             useCrtToProcessFormatSpecification(buffer, specification, argument.utf8Bytes());
         } else if constexpr (std::is_array_v<U>) {
-            // An array without a NUL of its own is handed over as a copy that has one.
-            const std::string text(arrayText(argument));
-            useCrtToProcessFormatSpecification(buffer, specification, text.c_str());
+            if (std::memchr(argument, '\0', std::extent_v<U>) != nullptr) {
+                useCrtToProcessFormatSpecification(buffer, specification,
+                                                   static_cast<const char*>(argument));
+            } else {
+                // An array without a NUL of its own is read from a copy that has one.
+                const std::string text(arrayText(argument));
+                useCrtToProcessFormatSpecification(buffer, specification, text.c_str(),
+                                                   static_cast<const void*>(argument));
+            }
         } else {
             useCrtToProcessFormatSpecification(buffer, specification,
                                                static_cast<const char*>(argument));
@@ -229,7 +235,8 @@ void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specificati
             return;
         }
         const std::string text = narrowedWideText(argument);
-        useCrtToProcessFormatSpecification(buffer, specification, text.c_str());
+        useCrtToProcessFormatSpecification(buffer, specification, text.c_str(),
+                                           static_cast<const void*>(wideTextUnits(argument).units));
     } else if constexpr (family == FormatArgumentFamily::Pointer) {
         useCrtToProcessFormatSpecification(buffer, specification,
                                            static_cast<const void*>(argument));

@@ -44,6 +44,15 @@ CrtArgument crtArgumentForIntegral(T value) noexcept {
     }
 }
 
+// A text the worker had to copy first; see CrtArgument::utf8TextCopy.
+inline void useCrtToProcessFormatSpecification(FormatStringBuffer<1024>& buffer,
+                                               FormatSpecification& specification, const char* copy,
+                                               const void* original) {
+    specification.convertWideCharFormatSpecifierCharacterToMultibyteSpecifier();
+    processFormatSpecificationWithCrt(buffer, specification,
+                                      CrtArgument::utf8TextCopy(copy, original));
+}
+
 // T is what the argument workers hand over: a UTF-8 text pointer, an
 // integer or enumeration, a double or an object pointer.
 template <class T>
