@@ -1,5 +1,7 @@
 #include "diagnostics/XUnitTestFacility.h"
 
+#include "text/memory/LifetimeSignature.h"
+
 namespace {
 // The scope counter belongs to the thread, not to any facility object.
 thread_local std::uint32_t tUnitTestScopeDepth = 0;
@@ -7,7 +9,14 @@ thread_local std::uint32_t tUnitTestScopeDepth = 0;
 
 constinit XUnitTestFacility gGlobalUnitTestFacility;
 
-XUnitTestFacility::~XUnitTestFacility() { signature_ = kDestroyed; }
+// Code running during unload reads the signature to tell that the facility is gone.
+XUnitTestFacility::~XUnitTestFacility() {
+    storeSignatureOnDestruction(signature_, kDestroyed);
+}
+
+bool XUnitTestFacility::isInitialized() const noexcept {
+    return readSignature(signature_) == kAlive;
+}
 
 XUnitTestFacility& XUnitTestFacility::operator=(XUnitTestFacility&& other) noexcept {
     signature_ = other.signature_;
@@ -26,9 +35,13 @@ void XUnitTestFacility::reinitializeDueToContextChange() noexcept {
     initializationFlag_ = false;
 }
 
-bool XUnitTestFacility::inUnitTestScope() const noexcept { return tUnitTestScopeDepth > 0; }
+bool XUnitTestFacility::inUnitTestScope() const noexcept {
+    return tUnitTestScopeDepth > 0;
+}
 
-void XUnitTestFacility::beginUnitTestScope() noexcept { ++tUnitTestScopeDepth; }
+void XUnitTestFacility::beginUnitTestScope() noexcept {
+    ++tUnitTestScopeDepth;
+}
 
 void XUnitTestFacility::endUnitTestScope() noexcept {
     if (tUnitTestScopeDepth > 0) {
