@@ -261,6 +261,7 @@ TEST(ErrorContextAndMessage, WritesOnlyThePartsGiven) {
     const ErrorContextCase cases[] = {
         {"nothing", "", "", "", ""},
         {"while", "printing", "", "", ""},
+        {"first part", "", "one", "", "\nMessage> one"},
         {"second part", "", "", "msg", "\nMessage> msg"},
         {"both parts", "", "one", "two", "\nMessage> one two"},
     };
