@@ -2,6 +2,7 @@
 // Bases come before the classes derived from them. Code 25 belongs to no class.
 #pragma once
 
+// clang-format off
 #define KELVO_EXCEPTION_CATALOGUE(X) \
     X(1, CPExceptionInvalidArgument, CPException) \
     X(2, CPExceptionNullArgument, CPExceptionInvalidArgument) \
@@ -102,3 +103,4 @@
     X(98, CPExceptionNoSupportForTargetPlatform, CPException) \
     X(99, CPExceptionTooManyArguments, CPException) \
     X(999, CPExceptionAssertion, CPException)
+// clang-format on

@@ -32,13 +32,16 @@ struct ThrowSite {
     std::uint64_t categories;
 };
 
-#define KELVO_THROW_SITE(classNameText, functionText)                                             \
-    ThrowSite { classNameText, __FILE__, static_cast<std::uint32_t>(__LINE__), functionText,       \
-                KC_UTILDLL }
+#define KELVO_THROW_SITE(classNameText, functionText)                                              \
+    ThrowSite {                                                                                    \
+        classNameText, __FILE__, static_cast<std::uint32_t>(__LINE__), functionText, KC_UTILDLL    \
+    }
 // A site of code with a category of its own (KC_REGISTRY, KC_COMPRESS, ...).
-#define KELVO_THROW_SITE_IN(classNameText, functionText, category)                                \
-    ThrowSite { classNameText, __FILE__, static_cast<std::uint32_t>(__LINE__), functionText,       \
-                KC_UTILDLL | (category) }
+#define KELVO_THROW_SITE_IN(classNameText, functionText, category)                                 \
+    ThrowSite {                                                                                    \
+        classNameText, __FILE__, static_cast<std::uint32_t>(__LINE__), functionText,               \
+            KC_UTILDLL | (category)                                                                \
+    }
 
 namespace KelvoThrowDetail {
 
@@ -88,6 +91,6 @@ template <class E, class Extra, class... Args>
 template <class E>
 [[noreturn]] void kelvoThrowDirect(const char* file, std::uint32_t line, const char* function,
                                    std::string message) {
-    throw E(std::move(message), 0, DebugContextCopy(DebugContextReference(file, line, function,
-                                                                          KC_UTILDLL)));
+    throw E(std::move(message), 0,
+            DebugContextCopy(DebugContextReference(file, line, function, KC_UTILDLL)));
 }

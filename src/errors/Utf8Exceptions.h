@@ -13,9 +13,9 @@ public:
     exception(std::string&& message, win::DWORD lastError, DebugContextCopy context)
         : CPException(std::move(message), lastError, std::move(context)) {}
     exception(const exception&) = default;
-    exception(exception&&) noexcept = default;
+    exception(exception&&) = default;
     exception& operator=(const exception&) = default;
-    exception& operator=(exception&&) noexcept = default;
+    exception& operator=(exception&&) = default;
     ~exception() override;
 };
 
@@ -64,8 +64,7 @@ private:
 class KELVO_API CPExceptionNotEnoughRoom : public exception {
 public:
     static constexpr int kNumericCode = 1004;
-    CPExceptionNotEnoughRoom(std::string&& message, win::DWORD lastError,
-                             DebugContextCopy context)
+    CPExceptionNotEnoughRoom(std::string&& message, win::DWORD lastError, DebugContextCopy context)
         : exception(std::move(message), lastError, std::move(context)) {}
     ~CPExceptionNotEnoughRoom() override;
     int getExceptionTypeByNumericCode() const override;

@@ -6,8 +6,8 @@
 #include "platform/LastError.h"
 #include "platform/NameResolution.h"
 #include "platform/SystemVersion.h"
-#include "platform/WinError.h"
 #include "platform/UserName.h"
+#include "platform/WinError.h"
 #include "text/CPStringUtils.h"
 
 #include <algorithm>

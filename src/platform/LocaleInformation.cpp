@@ -71,6 +71,17 @@ constexpr std::array<LocaleFacts, 3> kKnownLocales = {{
 // The emulated machine's user locale when nobody has changed it.
 constexpr Text kDefaultUserLocaleName = u"en-US";
 
+constexpr std::size_t indexOfKnownLocale(Text name) {
+    for (std::size_t i = 0; i < kKnownLocales.size(); ++i) {
+        if (kKnownLocales[i].name == name) {
+            return i;
+        }
+    }
+    return kKnownLocales.size();
+}
+constexpr std::size_t kDefaultUserLocaleIndex = indexOfKnownLocale(kDefaultUserLocaleName);
+static_assert(kDefaultUserLocaleIndex < kKnownLocales.size(), "the default locale is known");
+
 std::mutex gUserLocaleMutex;
 const LocaleFacts* gUserLocale = nullptr; // null: the default
 
@@ -101,11 +112,7 @@ const LocaleFacts* findLocale(Text name) {
 
 const LocaleFacts& userLocale() {
     std::lock_guard<std::mutex> lock(gUserLocaleMutex);
-    if (gUserLocale != nullptr) {
-        return *gUserLocale;
-    }
-    const LocaleFacts* defaultLocale = findLocale(kDefaultUserLocaleName);
-    return defaultLocale != nullptr ? *defaultLocale : kKnownLocales.front();
+    return gUserLocale != nullptr ? *gUserLocale : kKnownLocales[kDefaultUserLocaleIndex];
 }
 
 Text lengthBounded(LPCWSTR text) {
@@ -222,7 +229,7 @@ int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept {
 }
 
 BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept {
-    const LocaleFacts* facts = localeName == nullptr ? findLocale(kDefaultUserLocaleName)
+    const LocaleFacts* facts = localeName == nullptr ? &kKnownLocales[kDefaultUserLocaleIndex]
                                                      : findLocale(lengthBounded(localeName));
     if (facts == nullptr || facts->name.empty()) {
         return FALSE;

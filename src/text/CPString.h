@@ -148,7 +148,7 @@ public:
     SizeCodePoints32 lengthInCodePoints() const;
     bool isAsciiOnly() const noexcept;
     // True for the empty text and for a text of white-space bytes only (the
-    // space class of the locale in force when the library first needed it).
+    // space class of the locale copied when the library was loaded).
     bool isEmptyOrOnlyWhitespace() const;
 
     // Substrings. Code-point members cut between code points and count the whole

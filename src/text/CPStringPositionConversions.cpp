@@ -105,11 +105,14 @@ CPString::iterator CPString::codePointIteratorFromByteIteratorNoValidation(char*
 }
 
 SizeCodePoints32 CPString::codePointIndexFromStdStringIndex(const std::uint64_t& index) const {
-    if (index == kNoStdStringIndex || index >= bytes_.size()) {
+    if (index == kNoStdStringIndex) {
         return npos;
     }
-    if (index == 0) {
+    if (index == 0) { // also for the empty text
         return SizeCodePoints32(0);
+    }
+    if (index >= bytes_.size()) {
+        return npos;
     }
     return SizeCodePoints32(countCodePointsUpTo(beginBytes() + index));
 }

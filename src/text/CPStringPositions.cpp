@@ -3,11 +3,11 @@
 // nothing and never raise.
 #include "text/CPString.h"
 
+#include "text/CPStringWhitespace.h"
 #include "text/utf8/Checked.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <locale>
 #include <stdexcept>
 
 namespace {
@@ -26,13 +26,6 @@ const char* stepUnvalidated(const char* position, const char* end, std::uint32_t
         position += std::min<std::size_t>(length, static_cast<std::size_t>(end - position));
     }
     return position;
-}
-
-// The white-space test of isEmptyOrOnlyWhitespace: the space class of a copy of
-// the global locale, taken once.
-const std::ctype<char>& whitespaceClassifier() {
-    static const std::locale copied;
-    return std::use_facet<std::ctype<char>>(copied);
 }
 
 } // namespace
@@ -109,10 +102,7 @@ bool CPString::isAsciiOnly() const noexcept {
 }
 
 bool CPString::isEmptyOrOnlyWhitespace() const {
-    const std::ctype<char>& classifier = whitespaceClassifier();
-    return std::all_of(bytes_.begin(), bytes_.end(), [&classifier](char byte) {
-        return classifier.is(std::ctype_base::space, byte);
-    });
+    return std::all_of(bytes_.begin(), bytes_.end(), CPStringWhitespace::isWhitespace);
 }
 
 // Substrings.

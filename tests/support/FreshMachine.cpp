@@ -22,8 +22,12 @@ ScopedMachineFolder::~ScopedMachineFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-ScopedUnitTestScope::ScopedUnitTestScope() { gGlobalUnitTestFacility.beginUnitTestScope(); }
+ScopedUnitTestScope::ScopedUnitTestScope() {
+    gGlobalUnitTestFacility.beginUnitTestScope();
+}
 
-ScopedUnitTestScope::~ScopedUnitTestScope() { gGlobalUnitTestFacility.endUnitTestScope(); }
+ScopedUnitTestScope::~ScopedUnitTestScope() {
+    gGlobalUnitTestFacility.endUnitTestScope();
+}
 
 } // namespace corvane::testing

@@ -93,6 +93,11 @@ TEST_F(CPStringPositions, ConversionsBetweenCodePointsAndBytes) {
     EXPECT_EQ(probe.codePointIndexFromUtf8RawByteIndex(CPString::nposRawBytes.value()),
               CPString::npos);
     EXPECT_EQ(probe.codePointIndexFromStdStringIndex(kNoIndex), CPString::npos);
+    EXPECT_EQ(probe.codePointIndexFromStdStringIndex(0), SizeCodePoints32(0));
+    const CPString empty;
+    const CPStringPositionsProbe emptyProbe(empty);
+    EXPECT_EQ(emptyProbe.codePointIndexFromStdStringIndex(0), SizeCodePoints32(0));
+    EXPECT_EQ(emptyProbe.codePointIndexFromStdStringIndex(1), CPString::npos);
 
     EXPECT_EQ(probe.utf8RawByteIndexFromCodePointIndex(3), SizeRawBytes32(4));
     EXPECT_EQ(probe.utf8RawByteIndexFromCodePointIndex(2), SizeRawBytes32(3));
