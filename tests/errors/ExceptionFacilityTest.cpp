@@ -82,11 +82,14 @@ std::string caughtReportFailure(ExceptionFacility& facility, const std::exceptio
 
 TEST_F(ExceptionFacilityTest, CaughtBadAllocInsideAUnitTestScopeBecomesARuntimeError) {
     ScopedUnitTestScope scope;
+    win::SetLastError(42);
     EXPECT_EQ(caughtReportFailure(facility, std::bad_alloc()),
               "Exception Caught in 'A::close': Object of std::bad_alloc. Out of memory!\n\n"
               "Another message will follow with more information, unless memory issues prevent "
               "it from being displayed.");
+    EXPECT_EQ(win::GetLastError(), 42u);
     EXPECT_EQ(caughtReportFailure(facility, std::runtime_error("disk gone")), "no exception");
+    EXPECT_EQ(win::GetLastError(), 42u);
 }
 
 TEST_F(ExceptionFacilityTest, CaughtExceptionIsReportedWithoutTheHostAndKeepsTheLastError) {
