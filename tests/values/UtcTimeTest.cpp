@@ -171,6 +171,21 @@ TEST(UtcTime, MovesByUnitsAndKeepsTheZoneFields) {
     EXPECT_EQ(textOf(fields), "2025-01-01 00:00:01");
 }
 
+TEST(UtcTime, FieldsWithoutAnInstantStayAsTheyAre) {
+    // Read without conversion, a time before 1970 has no instant in the runtime's
+    // range; moving it must not turn it into a time near 1970.
+    UtcTime time = utcTimeAt(2000, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(time.SetWithIso8601String(wide("1969-07-20T20:17Z"), false));
+    ASSERT_EQ(time.GetAsTime64(), -1);
+    for (void (UtcTime::*move)(int) : {&UtcTime::ModifyTimeInSeconds, &UtcTime::ModifyTimeInMinutes,
+                                       &UtcTime::ModifyTimeInHours, &UtcTime::ModifyTimeInDays}) {
+        (time.*move)(1);
+        EXPECT_EQ(textOf(time.GetTimeInUtc()), "1969-07-20 20:17:00");
+    }
+    EXPECT_TRUE(time.SetOriginalTimeZoneOffset(60));
+    EXPECT_EQ(textOf(time.GetTimeInUtc()), "1969-07-20 20:17:00");
+}
+
 TEST(UtcTime, SettingTheOriginalOffsetKeepsItsWallClock) {
     UtcTime time = utcTimeAt(2024, 3, 5, 7, 0, 0);
     EXPECT_TRUE(time.SetOriginalTimeZoneOffset(0)); // same value, now known
