@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,37 @@ TEST(UtcTime, ZonePairsFromTheMachineBiases) {
         EXPECT_TRUE(known);
         EXPECT_EQ(offset, c.offsetMinutes);
         EXPECT_EQ(originalDaylight, c.inDaylight);
+    }
+}
+
+TEST(UtcTime, CurrentZonePairAgreesWithTheSystemRules) {
+    // Both hemispheres, half-hour and quarter-hour offsets, a half-hour daylight
+    // shift and a zone whose daylight saving is negative in the rules; without
+    // the zone files the named zones read as UTC on both sides.
+    const std::vector<std::string> zones = {"America/New_York",
+                                            "America/St_Johns",
+                                            "Europe/Berlin",
+                                            "Europe/Dublin",
+                                            "Australia/Sydney",
+                                            "Australia/Lord_Howe",
+                                            "Pacific/Chatham",
+                                            "Asia/Kolkata",
+                                            "America/Sao_Paulo",
+                                            "AEST-10AEDT,M10.1.0,M4.1.0/3",
+                                            "NZST-12NZDT,M9.5.0,M4.1.0/3"};
+    for (const std::string& name : zones) {
+        SCOPED_TRACE("TZ=" + name);
+        ScopedTimeZone zone(name);
+        win::LONG hours = 0;
+        win::LONG minutes = 0;
+        bool inDaylight = false;
+        UtcTime::GetCurrentTimeZoneInformation(hours, minutes, inDaylight);
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        EXPECT_EQ(hours * 60 + (hours < 0 ? -minutes : minutes), local.tm_gmtoff / 60);
+        EXPECT_EQ(inDaylight, local.tm_isdst > 0);
+        EXPECT_LT(minutes < 0 ? -minutes : minutes, 60);
     }
 }
 
