@@ -1,11 +1,14 @@
 // Feeds arbitrary UTF-16 text to the number and hex readers. Nothing may crash
 // or overflow; hex text that parses must write back as the same digits, and any
-// number read must format without fault in every mode.
+// number read must format without fault in every mode. The input's first bytes
+// taken as a double must, when whole, round to 0 decimals as themselves.
 #include "values/ByteBuffer.h"
 #include "values/Number.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,5 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               (mode & 1) != 0);
     Number::Round(number.GetDoubleValue(), decimals, threshold);
     number.GetIntValue(threshold);
+
+    if (size > sizeof(double)) {
+        double raw = 0;
+        std::memcpy(&raw, data + 1, sizeof raw);
+        const double whole = std::trunc(raw);
+        if (std::fabs(whole) < 0x1p62) {
+            const double sign = whole < 0 ? -1.0 : 1.0;
+            check(Number::Round(whole, 0, threshold) == (std::fabs(whole) + 1e-7) * sign);
+        }
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "diagnostics/XUnitTestFacility.h"
 
+#include "text/memory/LifetimeSignature.h"
+
 namespace {
 // The scope counter belongs to the thread, not to any facility object.
 thread_local std::uint32_t tUnitTestScopeDepth = 0;
@@ -7,8 +9,13 @@ thread_local std::uint32_t tUnitTestScopeDepth = 0;
 
 constinit XUnitTestFacility gGlobalUnitTestFacility;
 
+// Code running during unload reads the signature to tell that the facility is gone.
 XUnitTestFacility::~XUnitTestFacility() {
-    signature_ = kDestroyed;
+    storeSignatureOnDestruction(signature_, kDestroyed);
+}
+
+bool XUnitTestFacility::isInitialized() const noexcept {
+    return readSignature(signature_) == kAlive;
 }
 
 XUnitTestFacility& XUnitTestFacility::operator=(XUnitTestFacility&& other) noexcept {

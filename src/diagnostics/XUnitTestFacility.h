@@ -15,7 +15,8 @@ public:
     ~XUnitTestFacility();
     XUnitTestFacility& operator=(XUnitTestFacility&& other) noexcept;
 
-    bool isInitialized() const noexcept { return signature_ == kAlive; }
+    // False once the destructor has run.
+    bool isInitialized() const noexcept;
 
     void notifyApplicationSessionStarted() noexcept;
     void notifyApplicationSessionEnded() noexcept {}

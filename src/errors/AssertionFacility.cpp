@@ -3,6 +3,7 @@
 #include "diagnostics/XUnitTestFacility.h"
 #include "hosting/CorvaneAssertionFacilityHost.h"
 #include "hosting/CorvanePlatformUtilities.h"
+#include "text/memory/LifetimeSignature.h"
 
 #include <stdexcept>
 
@@ -26,9 +27,7 @@ void endScope(std::uint32_t& depth, const char* message) {
 } // namespace
 
 AssertionFacility::~AssertionFacility() {
-    // A volatile store: the compiler may not drop a write into an object whose
-    // life ends here, and unload-time code reads it.
-    *static_cast<volatile std::uint32_t*>(&signature_) = kDestroyed;
+    storeSignatureOnDestruction(signature_, kDestroyed);
 }
 
 AssertionFacility& AssertionFacility::operator=(AssertionFacility&& other) noexcept {
@@ -40,7 +39,7 @@ AssertionFacility& AssertionFacility::operator=(AssertionFacility&& other) noexc
 }
 
 bool AssertionFacility::isInitialized() const noexcept {
-    return *static_cast<const volatile std::uint32_t*>(&signature_) == kAlive;
+    return readSignature(signature_) == kAlive;
 }
 
 void AssertionFacility::notifyApplicationSessionStarted() noexcept {

@@ -1,6 +1,7 @@
 #include "platform/ComputerName.h"
 
 #include "platform/CodePage.h"
+#include "platform/ErrnoTranslation.h"
 #include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
@@ -9,16 +10,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 
 namespace win {
 namespace {
 
 // The host name's first label in upper case (ASCII letters only; other bytes
-// keep their UTF-8 meaning), cut to the NetBIOS length.
-std::u16string netBiosName() {
+// keep their UTF-8 meaning), cut to the NetBIOS length. Empty when there is
+// none; error then says why.
+std::u16string netBiosName(DWORD& error) {
+    error = ERROR_NOT_FOUND;
     std::array<char, 256> host{};
     if (::gethostname(host.data(), host.size() - 1) != 0) {
+        error = translateErrno(errno);
         return {};
     }
     std::string label(host.data());
@@ -53,14 +58,15 @@ BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
         return FALSE;
     }
     std::u16string name;
+    DWORD error = ERROR_SUCCESS;
     try {
-        name = netBiosName();
+        name = netBiosName(error);
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
     if (name.empty()) {
-        SetLastError(ERROR_NOT_FOUND);
+        SetLastError(error);
         return FALSE;
     }
     const DWORD needed = static_cast<DWORD>(name.size() + 1);

@@ -1,5 +1,6 @@
 #include "platform/FiberLocalStorage.h"
 
+#include "platform/ErrnoTranslation.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -14,8 +15,8 @@ static_assert(sizeof(pthread_key_t) <= sizeof(DWORD));
 
 DWORD FlsAlloc(PFLS_CALLBACK_FUNCTION callback) noexcept {
     pthread_key_t key{};
-    if (pthread_key_create(&key, callback) != 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (const int error = pthread_key_create(&key, callback); error != 0) {
+        SetLastError(translateErrno(error));
         return FLS_OUT_OF_INDEXES;
     }
     return static_cast<DWORD>(key);
@@ -26,17 +27,25 @@ LPVOID FlsGetValue(DWORD index) noexcept {
 }
 
 BOOL FlsSetValue(DWORD index, LPVOID value) noexcept {
-    if (index == FLS_OUT_OF_INDEXES ||
-        pthread_setspecific(static_cast<pthread_key_t>(index), value) != 0) {
+    if (index == FLS_OUT_OF_INDEXES) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (const int error = pthread_setspecific(static_cast<pthread_key_t>(index), value);
+        error != 0) {
+        SetLastError(translateErrno(error));
         return FALSE;
     }
     return TRUE;
 }
 
 BOOL FlsFree(DWORD index) noexcept {
-    if (index == FLS_OUT_OF_INDEXES || pthread_key_delete(static_cast<pthread_key_t>(index)) != 0) {
+    if (index == FLS_OUT_OF_INDEXES) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (const int error = pthread_key_delete(static_cast<pthread_key_t>(index)); error != 0) {
+        SetLastError(translateErrno(error));
         return FALSE;
     }
     return TRUE;

@@ -1,5 +1,6 @@
 #include "platform/Heap.h"
 
+#include "platform/FaultInjection.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -123,6 +124,9 @@ HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) noexcep
 }
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("HeapAlloc", injected)) {
+        return nullptr; // HeapAlloc reports no last-error value
+    }
     if (isProcessHeap(heap)) {
         return systemAllocate(flags, bytes);
     }

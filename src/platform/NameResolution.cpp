@@ -211,6 +211,35 @@ ADDRINFOW* windowsListOf(const std::vector<SystemResolver::Entry>& entries) {
     return head;
 }
 
+bool isLocalhost(const std::string& node) noexcept {
+    static constexpr char kName[] = "localhost";
+    return node.size() == sizeof kName - 1 &&
+           std::equal(node.begin(), node.end(), kName, [](char given, char expected) {
+               return (given >= 'A' && given <= 'Z' ? given - 'A' + 'a' : given) == expected;
+           });
+}
+
+// Windows answers "localhost" itself, without a hosts file or a name server; a
+// minimal Linux system may have neither, so the loopback addresses are
+// resolved as numbers when the system resolver does not know the name.
+Status resolveLocalhost(const char* service, SystemResolver::Hints hints,
+                        std::vector<SystemResolver::Entry>& entries) {
+    hints.numericHost = true;
+    Status status = Status::NoName;
+    if (hints.family != Family::IPv6) {
+        status = SystemResolver::resolve("127.0.0.1", service, hints, entries);
+    }
+    if (hints.family != Family::IPv4) {
+        std::vector<SystemResolver::Entry> v6;
+        const Status v6Status = SystemResolver::resolve("::1", service, hints, v6);
+        if (v6Status == Status::Ok) {
+            entries.insert(entries.end(), v6.begin(), v6.end());
+            status = Status::Ok;
+        }
+    }
+    return status;
+}
+
 // Widens a resolver text into the caller's buffer; false when it does not fit.
 bool storeText(const std::string& bytes, WCHAR* buffer, DWORD size) {
     const std::u16string text = widen(bytes);
@@ -256,9 +285,13 @@ int GetAddrInfoW(LPCWSTR nodeName, LPCWSTR serviceName, const ADDRINFOW* hints,
         const std::string node = nodeName != nullptr ? narrow(nodeName) : std::string();
         const std::string service = serviceName != nullptr ? narrow(serviceName) : std::string();
         std::vector<SystemResolver::Entry> entries;
-        const Status status = SystemResolver::resolve(
-            nodeName != nullptr ? node.c_str() : nullptr,
-            serviceName != nullptr ? service.c_str() : nullptr, request, entries);
+        const char* serviceText = serviceName != nullptr ? service.c_str() : nullptr;
+        Status status = SystemResolver::resolve(nodeName != nullptr ? node.c_str() : nullptr,
+                                                serviceText, request, entries);
+        if (status != Status::Ok && !request.numericHost && isLocalhost(node)) {
+            entries.clear();
+            status = resolveLocalhost(serviceText, request, entries);
+        }
         if (status != Status::Ok) {
             return failWith(errorCodeOf(status));
         }

@@ -154,7 +154,7 @@ bool ByteBuffer::ConvertHexBinaryStringToByteBuffer(const CXString& text, ByteBu
     // An odd length reads as if a '0' led the text.
     int position = length % 2 == 0 ? 0 : -1;
     auto digitAt = [&text](int i) { return i < 0 ? u'0' : text[i]; };
-    out.reserve(static_cast<std::size_t>(length + 1) / 2);
+    out.reserve((static_cast<std::size_t>(length) + 1) / 2);
     for (; position < length; position += 2) {
         unsigned char high = 0;
         unsigned char low = 0;

@@ -41,10 +41,6 @@ std::int64_t wrappingSubtract(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
 
-std::int64_t wrappingMultiply(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
-
 // Steps 1 to 5 of rounding: the sign and the rounded magnitude scaled by 10^decimals.
 struct RoundedMagnitude {
     double sign;
@@ -58,8 +54,11 @@ RoundedMagnitude roundMagnitude(double value, unsigned int decimals, double thre
         return {sign, kOversizedIntegerPart + 1};
     }
     std::int64_t integer = truncate64(scaled);
+    // Both products are doubles truncated alike, so a whole number drops nothing
+    // however large it is.
     const std::int64_t dropped =
-        wrappingSubtract(truncate64(scaled * kRoundingScale), wrappingMultiply(integer, 100000));
+        wrappingSubtract(truncate64(scaled * kRoundingScale),
+                         truncate64(static_cast<double>(integer) * kRoundingScale));
     const std::int64_t allowed = truncate64(kRoundingScale * threshold);
     if (allowed < dropped) {
         ++integer;
@@ -127,6 +126,21 @@ bool takeLeadingMarker(CXString& text, const win::WCHAR* marker, bool& present) 
         return true;
     }
     return at == 0 && removeAll(text, marker) == 1;
+}
+
+// One "0" for each power of ten from 10^0 up to 10^(decimals - 1) that exceeds
+// n, as long as the fraction text stays no longer than decimals. Built in one
+// piece, so that many decimals cost linear time.
+CXString leadingZerosFor(std::int32_t n, unsigned int decimals, int textLength) {
+    const int missing = static_cast<int>(decimals) - textLength;
+    int zeros = 0;
+    for (unsigned int i = 0; i < decimals && zeros < missing; ++i) {
+        if (std::pow(10.0, i) > n) {
+            ++zeros;
+        }
+    }
+    const std::u16string padding(static_cast<std::size_t>(zeros), u'0');
+    return CXString(padding.data(), zeros);
 }
 
 CPString utf8Of(const CXString& text) {
@@ -264,11 +278,7 @@ CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, b
         const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
         CXString digits;
         digits.Format(u"%d", n);
-        for (unsigned int i = 0; i < decimals; ++i) {
-            if (digits.GetLength() < static_cast<int>(decimals) && std::pow(10.0, i) > n) {
-                digits.Insert(0, u'0');
-            }
-        }
+        digits.Insert(0, leadingZerosFor(n, decimals, digits.GetLength()));
         while (digits.GetLength() < static_cast<int>(decimals)) {
             digits += u'0';
         }

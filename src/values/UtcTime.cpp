@@ -195,6 +195,15 @@ void UtcTime::setUtcFromTime64(std::int64_t time) {
     ThreadSafe_gmtime(time, m_tmUtc);
 }
 
+void UtcTime::moveBySeconds(std::int64_t seconds) {
+    // Fields outside the runtime's range have no instant to move from; moving
+    // "-1" would turn them into a time near 1970.
+    const std::int64_t instant = GetAsTime64();
+    if (instant != -1) {
+        setUtcFromTime64(instant + seconds);
+    }
+}
+
 void UtcTime::SetToCurrentTime() {
     m_tmUtc = std::tm{};
     const std::int64_t now = win::_time64(nullptr);
@@ -244,9 +253,7 @@ bool UtcTime::SetOriginalTimeZoneOffset(int minutes) {
         m_originalOffsetKnown = true;
         return !wasKnown;
     }
-    const std::int64_t moved =
-        GetAsTime64() + static_cast<std::int64_t>(m_originalOffsetMinutes - minutes) * 60;
-    setUtcFromTime64(moved);
+    moveBySeconds(static_cast<std::int64_t>(m_originalOffsetMinutes - minutes) * 60);
     m_originalOffsetMinutes = minutes;
     m_originalOffsetKnown = true;
     return true;
@@ -282,7 +289,7 @@ std::tm UtcTime::GetTimeInOriginalTimeZone(bool& known, int& offset, bool& inDay
 
 void UtcTime::ModifyTimeInSeconds(int seconds) {
     if (seconds != 0) {
-        setUtcFromTime64(GetAsTime64() + seconds);
+        moveBySeconds(seconds);
     }
 }
 
@@ -302,7 +309,7 @@ bool UtcTime::EnsureTimeIsWithinOneDayAfterCurrentTime() {
     const std::tm local = GetTimeInCurrentTimeZone();
     const UtcTime now;
     UtcTime limit;
-    limit.setUtcFromTime64(limit.GetAsTime64() + kSecondsPerDay);
+    limit.moveBySeconds(kSecondsPerDay);
 
     const std::int64_t self = GetAsTime64();
     if (self >= now.GetAsTime64() && limit.GetAsTime64() >= self) {
@@ -314,7 +321,7 @@ bool UtcTime::EnsureTimeIsWithinOneDayAfterCurrentTime() {
     today.tm_sec = 0;
     SetWithTmStructInCurrentTimeZone(today);
     if (GetAsTime64() < now.GetAsTime64()) {
-        setUtcFromTime64(GetAsTime64() + kSecondsPerDay); // tomorrow at that time of day
+        moveBySeconds(kSecondsPerDay); // tomorrow at that time of day
     }
     return true;
 }

@@ -149,6 +149,8 @@ private:
     static bool zoneInEffectAt(std::int64_t time, std::int32_t& offsetMinutes, bool& inDaylight);
     static TimeZonePair currentZonePair(bool& inDaylight);
     void setUtcFromTime64(std::int64_t time);
+    // The UTC fields moved by seconds; unchanged when they have no instant.
+    void moveBySeconds(std::int64_t seconds);
 
     std::tm m_tmUtc{};
     std::int32_t m_originalOffsetMinutes = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 namespace {
@@ -56,6 +57,16 @@ TEST(XUnitTestFacility, MoveAssignmentCopiesSignatureAndFlag) {
     EXPECT_TRUE(target.isInitialized());
     EXPECT_TRUE(target.oneTimeApplicationInitializationDone());
     EXPECT_TRUE(gGlobalUnitTestFacility.isInitialized());
+}
+
+// Unload-time code asks a facility whose destructor has run; the signature
+// written by the destructor must survive the optimiser.
+TEST(XUnitTestFacility, ADestroyedFacilityIsNoLongerInitialized) {
+    alignas(XUnitTestFacility) unsigned char storage[sizeof(XUnitTestFacility)];
+    auto* facility = ::new (storage) XUnitTestFacility();
+    ASSERT_TRUE(facility->isInitialized());
+    facility->~XUnitTestFacility();
+    EXPECT_FALSE(std::launder(facility)->isInitialized());
 }
 
 TEST(TestApplicationCleanup, KeepsTheFlagItIsGiven) {

@@ -2,6 +2,7 @@
 #include "errors/ExceptionClasses.h"
 #include "hosting/DebugLoggingCategories.h"
 #include "platform/LastError.h"
+#include "text/memory/UtilitiesDllPerThreadStorage.h"
 
 #include "support/TracedChild.h"
 
@@ -109,6 +110,17 @@ TEST(CPExceptionDescription, DescribesACPExceptionByItsThrowSite) {
     EXPECT_NE(description.find("Last err (might be unrelated): Access is denied.  (5/0x5)\n"),
               std::string::npos)
         << description;
+}
+
+// Before the per-thread storage is initialised the throw site cannot be
+// described (its context needs the thread's execution-context stack): the
+// description falls back to the exception's what() text.
+TEST(CPExceptionDescription, FallsBackToTheWhatTextWhenTheThrowSiteCannotBeDescribed) {
+    const CPExceptionOutOfRange e = outOfRange("Index 7 is out of range");
+    geUtilitiesDllPerThreadStorageInitializedState = UDPTS_UNINITIALIZED;
+    const std::string description = CPException::getExceptionDescription(e);
+    UtilitiesDllPerThreadStorage::InitializeDueToProcessAttach();
+    EXPECT_EQ(description, std::string("Object of CPExceptionOutOfRange\n\n\t") + e.what());
 }
 
 TEST(CPExceptionDescription, KeepsTheLastError) {

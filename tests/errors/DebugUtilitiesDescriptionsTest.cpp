@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -101,12 +102,14 @@ TEST(ContextDescription, HasItsFiveLinesInOrder) {
                                                         {kDriverArchitecture, "x64"},
                                                         {kDriverPdl, "PCL6"},
                                                         {kIppConnectionType, "ipp"}});
-    const std::string pid = std::to_string(win::GetCurrentProcessId());
+    char ids[96];
+    std::snprintf(ids, sizeof ids, "Process: %u\\|0x%x Thread: %u\\|0x%06x ",
+                  win::GetCurrentProcessId(), win::GetCurrentProcessId(), win::GetCurrentThreadId(),
+                  win::GetCurrentThreadId());
     const std::regex expected(
-        "Ver: \\d+\\.\\d+\\.\\d+\\.\\dV \\d{4}\\.\\d{2}\\.\\d{2} Free x64 [^\n]+ \\([^\n]+\\)\n"
-        "Process: " +
-        pid +
-        "\\|0x[0-9a-f]+ Thread: \\d+\\|0x[0-9a-f]{6} Time: \\d\\d/\\d\\d/\\d\\d "
+        "Ver: \\d+\\.\\d+\\.\\d+\\.\\d+V \\d{4}\\.\\d{2}\\.\\d{2} Free x64 [^\n]+ \\([^\n]+\\)\n" +
+        std::string(ids) +
+        "Time: \\d\\d/\\d\\d/\\d\\d "
         "\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\n"
         "running Win10 \\(build 19045\\) x64 User: alice \n"
         "Printer: Office \\| printer\\.local \\(10\\.9\\.8\\.7\\) \n"
@@ -258,6 +261,7 @@ TEST(ErrorContextAndMessage, WritesOnlyThePartsGiven) {
     const ErrorContextCase cases[] = {
         {"nothing", "", "", "", ""},
         {"while", "printing", "", "", ""},
+        {"first part", "", "one", "", "\nMessage> one"},
         {"second part", "", "", "msg", "\nMessage> msg"},
         {"both parts", "", "one", "two", "\nMessage> one two"},
     };

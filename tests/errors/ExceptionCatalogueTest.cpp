@@ -1,8 +1,12 @@
+#include "errors/CPComException.h"
+#include "errors/CPKpifParseException.h"
 #include "errors/ExceptionCatalogueTable.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/Utf8Exceptions.h"
 #include "hosting/DebugLoggingCategories.h"
+#include "platform/WinError.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,6 +24,15 @@ void expectCode(const CPException& e, int code, const char* how) {
     EXPECT_EQ(e.getExceptionTypeByNumericCode(), code) << how;
 }
 
+// The readable class name is the one every text of the exception shows: its
+// type, its log line and the description of it as a caught exception.
+void expectReadableNameInTexts(const CPException& e, const std::string& name) {
+    EXPECT_EQ(e.getExceptionType(), name);
+    EXPECT_THAT(e.getLogString(), ::testing::StartsWith(name + " thrown from src/x.cpp (line 12)"));
+    EXPECT_THAT(CPException::getExceptionDescription(e),
+                ::testing::StartsWith("Object of " + name + " thrown from:\n\n"));
+}
+
 // Everything a numbered class promises, checked the same way for each row.
 template <class E, class Base>
 void checkNumberedClass(int code, const char* name, std::set<int>& codesSeen) {
@@ -33,7 +46,7 @@ void checkNumberedClass(int code, const char* name, std::set<int>& codesSeen) {
     expectCode(fromText, code, "built");
     EXPECT_STREQ(fromText.getExceptionMessage(), "message");
     EXPECT_EQ(fromText.getLastErrorValue(), 5u);
-    EXPECT_EQ(fromText.getExceptionType(), name);
+    expectReadableNameInTexts(fromText, name);
     EXPECT_TRUE(CPException::isCPException(fromText));
 
     const E withoutMessage(7, siteContext());
@@ -138,6 +151,36 @@ TEST(ExceptionCatalogue, Utf8ClassesAnswerTheirCodesAndKeepTheirValueWhenCopied)
         throw utf8::CPExceptionNotEnoughRoom(std::string("room"), 4, siteContext());
     } catch (const utf8::exception& caught) {
         EXPECT_EQ(caught.getExceptionTypeByNumericCode(), 1004);
+    }
+}
+
+// The classes outside the numbered catalogue: the utf8 classes keep their
+// namespace in their name, the two carrying classes answer what they carry.
+TEST(ExceptionCatalogue, ClassesOutsideTheTableShowTheirReadableNames) {
+    const DebugContextReference site("src/x.cpp", 12, "X::f", KC_UTILDLL | KC_ERR);
+    const utf8::CPExceptionInvalidCodePoint codePoint(std::string("m"), 1, siteContext(), 0xD800);
+    const utf8::CPExceptionInvalidUtf8 octet(std::string("m"), 1, siteContext(), 0xFF);
+    const utf8::CPExceptionInvalidUtf16 unit(std::string("m"), 1, siteContext(), 0xDC00);
+    const utf8::CPExceptionNotEnoughRoom room(std::string("m"), 1, siteContext());
+    const CPComException com("m", 1, site, win::E_FAIL);
+    const CPKpifParseException kpif("m", 1, site, CPKpifParseException::READFILE_FAILED);
+    const struct {
+        const CPException& exception;
+        const char* name;
+        int code;
+    } cases[] = {
+        {codePoint, "utf8::CPExceptionInvalidCodePoint", 1001},
+        {octet, "utf8::CPExceptionInvalidUtf8", 1002},
+        {unit, "utf8::CPExceptionInvalidUtf16", 1003},
+        {room, "utf8::CPExceptionNotEnoughRoom", 1004},
+        {com, "CPComException", static_cast<int>(0x80004005u)},
+        {kpif, "CPKpifParseException", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadableNameInTexts(c.exception, c.name);
+        EXPECT_EQ(c.exception.getExceptionTypeByNumericCode(), c.code);
+        EXPECT_TRUE(CPException::isCPException(c.exception));
     }
 }
 

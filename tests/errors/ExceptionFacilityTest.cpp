@@ -82,11 +82,14 @@ std::string caughtReportFailure(ExceptionFacility& facility, const std::exceptio
 
 TEST_F(ExceptionFacilityTest, CaughtBadAllocInsideAUnitTestScopeBecomesARuntimeError) {
     ScopedUnitTestScope scope;
+    win::SetLastError(42);
     EXPECT_EQ(caughtReportFailure(facility, std::bad_alloc()),
               "Exception Caught in 'A::close': Object of std::bad_alloc. Out of memory!\n\n"
               "Another message will follow with more information, unless memory issues prevent "
               "it from being displayed.");
+    EXPECT_EQ(win::GetLastError(), 42u);
     EXPECT_EQ(caughtReportFailure(facility, std::runtime_error("disk gone")), "no exception");
+    EXPECT_EQ(win::GetLastError(), 42u);
 }
 
 TEST_F(ExceptionFacilityTest, CaughtExceptionIsReportedWithoutTheHostAndKeepsTheLastError) {
@@ -150,6 +153,15 @@ TEST_F(ExceptionFacilityTest, SessionFlagAndReinitialisation) {
     // Reinitialising keeps the host.
     EXPECT_CALL(host, allowForExceptionDebugOnThrow(_, _)).WillOnce(Return(true));
     EXPECT_TRUE(facility.allowForExceptionDebug("C", "m", 0, catchSite()));
+}
+
+// Code running during unload asks a facility whose destructor has already run.
+TEST_F(ExceptionFacilityTest, ADestroyedFacilityIsNoLongerInitialized) {
+    alignas(ExceptionFacility) unsigned char storage[sizeof(ExceptionFacility)];
+    auto* destroyed = ::new (storage) ExceptionFacility(gGlobalPlatformUtilitiesRef, host);
+    ASSERT_TRUE(destroyed->isInitialized());
+    destroyed->~ExceptionFacility();
+    EXPECT_FALSE(std::launder(destroyed)->isInitialized());
 }
 
 TEST(GlobalExceptionFacility, IsAliveAndItsHostNeverAsksForADebugger) {

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 using corvane::testing::MockExceptionFacilityHost;
@@ -65,6 +67,22 @@ TEST(ReportedThrow, KeepsTheSitesLastErrorWhateverTheHostDoes) {
         EXPECT_EQ(e.getExceptionDebugContext().flags(), KC_UTILDLL | KC_REGISTRY | KC_ERR);
         EXPECT_EQ(e.getExceptionTypeByNumericCode(), 6);
     }
+}
+
+// An exception raised inside the throw path (here by the host, as an
+// allocation failure would be) replaces the site's exception, and the site
+// still puts its last-error value back.
+TEST(ReportedThrow, AFailureInsideTheThrowPathStillRestoresTheLastError) {
+    StrictMock<MockExceptionFacilityHost> host;
+    ScopedGlobalExceptionFacilityHost useHost(host);
+    EXPECT_CALL(host, allowForExceptionDebugOnThrow(StrEq("CPExceptionOutOfRange"), _))
+        .WillOnce(Invoke([](const char*, const char*) -> bool {
+            win::SetLastError(1234);
+            throw std::bad_alloc();
+        }));
+    win::SetLastError(5);
+    EXPECT_THROW(throwOutOfRange(3), std::bad_alloc);
+    EXPECT_EQ(win::GetLastError(), 5u);
 }
 
 TEST(ReportedThrow, InsideAUnitTestScopeTheHostIsNotAsked) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -79,6 +80,80 @@ TEST(DebugLoggingCategoryHelper, EveryBitUpTo58HasItsOwnNameAndTheRestNone) {
         } else {
             EXPECT_EQ(name, "") << "bit " << bit;
         }
+    }
+}
+
+// Every named bit, in bit order: the names are byte for byte the ones the
+// configuration text and the log lines use.
+TEST(DebugLoggingCategoryHelper, EveryBitHasExactlyItsName) {
+    const char* const bitNames[] = {
+        "KC_ERR",
+        "KC_TRACE",
+        "KC_PERFORMANCE",
+        "KC_UTILDLL",
+        "KC_BIDIQUERY",
+        "KC_JOB_EVENTAPP",
+        "KC_ADV_KCPT_FILTERDLL",
+        "KC_COMMDLL",
+        "KC_FILTER_UTILDLL",
+        "KC_ANNOTATION_FILTERDLL",
+        "KC_PROXY_FILTERDLL",
+        "KC_CORE_INTEROPDLL",
+        "KC_COMM_INTEROPDLL",
+        "KC_PDL_FILTERDLL",
+        "KC_TRANSFORM_FILTERDLL",
+        "KC_INTEROP_CORE_WRTDLL",
+        "KC_INNER_CORE",
+        "KC_OUTER_CORE",
+        "KC_FILTER_UTILITIES",
+        "KC_UTILITIES",
+        "KC_CORE_FILTER",
+        "KC_FLOW",
+        "KC_DRIVER_ENTRY",
+        "KC_TIMING",
+        "KC_COREDLLS",
+        "KC_ATTRADV",
+        "KC_ATTRDUMP",
+        "KC_ATTRIBUTES",
+        "KC_CAPABILITIES",
+        "KC_CONSTRAINT",
+        "KC_CONSTRAINT_VERBOSE",
+        "KC_DATAMODEL",
+        "KC_DATAMODEL_INNERDLL",
+        "KC_DEFAULTSETTINGS",
+        "KC_FEATURE_CHANGE_DEBUGGER",
+        "KC_FEATUREREF",
+        "KC_OBSERVER",
+        "KC_SPECIALPAGES",
+        "KC_TRANSACTIONS",
+        "KC_TRANSACTORS",
+        "KC_TRANSLATORS",
+        "KC_XML_CONSTRAINT",
+        "KC_INTEROP_OBSERVED_FEATURES",
+        "KC_MANAGED",
+        "KC_PINVOKE",
+        "KC_CBRS",
+        "KC_DEVICESTATUS",
+        "KC_HANDLERS",
+        "KC_NAMEDPAPER",
+        "KC_PRINTTICKET",
+        "KC_THREAD",
+        "KC_ASYNCH_HTTP",
+        "KC_ATTRBYTES",
+        "KC_COMPRESS",
+        "KC_DICTINFRA",
+        "KC_PROCESS",
+        "KC_REGISTRY",
+        "KC_XMLPARSE",
+        "KC_PRINT_HELPER_UTILDLL",
+    };
+    static_assert(std::size(bitNames) == 59);
+    for (unsigned bit = 0; bit < std::size(bitNames); ++bit) {
+        const auto value = static_cast<tagDebugLoggingCategoryEnumType>(1ull << bit);
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryString(value), bitNames[bit])
+            << "bit " << bit;
+        EXPECT_EQ(DebugLoggingCategoryHelper::getCategoryFromString(bitNames[bit]), value)
+            << bitNames[bit];
     }
 }
 

@@ -88,4 +88,34 @@ TEST(FiberLocalStorage, UnallocatedIndexIsRefused) {
     EXPECT_EQ(win::FlsFree(win::FLS_OUT_OF_INDEXES), win::FALSE);
 }
 
+TEST(FiberLocalStorage, AFreedIndexIsRefused) {
+    const win::DWORD index = win::FlsAlloc(nullptr);
+    ASSERT_NE(index, win::FLS_OUT_OF_INDEXES);
+    ASSERT_EQ(win::FlsFree(index), win::TRUE);
+    int value = 0;
+    win::SetLastError(0);
+    EXPECT_EQ(win::FlsSetValue(index, &value), win::FALSE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    win::SetLastError(0);
+    EXPECT_EQ(win::FlsFree(index), win::FALSE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+}
+
+TEST(FiberLocalStorage, WhenNoIndexIsLeftAllocationFailsForLackOfMemory) {
+    std::vector<win::DWORD> taken;
+    win::DWORD index = 0;
+    win::SetLastError(0);
+    while ((index = win::FlsAlloc(nullptr)) != win::FLS_OUT_OF_INDEXES && taken.size() < 100000) {
+        taken.push_back(index);
+    }
+    EXPECT_EQ(index, win::FLS_OUT_OF_INDEXES) << taken.size() << " indexes and still more";
+    EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_ENOUGH_MEMORY);
+    for (win::DWORD allocated : taken) {
+        win::FlsFree(allocated);
+    }
+    index = win::FlsAlloc(nullptr);
+    EXPECT_NE(index, win::FLS_OUT_OF_INDEXES) << "freed indexes are available again";
+    win::FlsFree(index);
+}
+
 } // namespace

@@ -1,11 +1,16 @@
 #include "MemoryPoolTestSupport.h"
 
+#include "platform/FaultInjection.h"
+#include "platform/WinError.h"
+
 #include <gtest/gtest.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -208,6 +213,40 @@ TEST(PoolRecycling, ADryPoolTakesTheOldestOrphanOfItsShapeBeforeAnyNewChunk) {
     dry.AllocateFromPool(56);
     EXPECT_EQ(dry.AllocateFromPool(56), secondOrphanHead);
     EXPECT_EQ(orphansLike(dry), 0u);
+}
+
+// The manager's lock must be free again after a failed chunk, so another
+// thread's pool can still be refilled.
+bool anotherThreadCanRefill() {
+    return std::async(std::launch::async,
+                      [] {
+                          FixedBlockSizeMemoryPool other = makePool(88, 3);
+                          return other.AllocateFromPool(88) != nullptr;
+                      })
+        .get();
+}
+
+TEST(PoolChunkFailure, AChunkThatCannotBeHadThrowsAndLeavesThePoolEmpty) {
+    FixedBlockSizeMemoryPool pool = makePool(80, 3);
+    drainOrphansInto(pool);
+    while (!pool.GetFreeList().IsEmpty()) {
+        pool.AllocateFromPool(80);
+    }
+    {
+        win::faults::ScopedFailure failure("HeapAlloc", win::ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_THROW(pool.AllocateFromPool(80), std::bad_alloc);
+    }
+    EXPECT_TRUE(pool.GetFreeList().IsEmpty());
+    EXPECT_TRUE(anotherThreadCanRefill());
+    EXPECT_NE(pool.AllocateFromPool(80), nullptr) << "the next chunk is had as usual";
+}
+
+TEST(PoolChunkFailure, AChunkTooLargeForMemoryThrowsInsteadOfAShortChunk) {
+    const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+    FixedBlockSizeMemoryPool pool(u"huge", huge, 4, false, false);
+    EXPECT_THROW(pool.AllocateFromPool(huge), std::bad_alloc);
+    EXPECT_TRUE(pool.GetFreeList().IsEmpty());
+    EXPECT_TRUE(anotherThreadCanRefill());
 }
 
 std::u16string widen(const std::string& ascii) {

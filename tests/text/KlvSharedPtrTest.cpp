@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <cstdlib>
 #include <future>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +112,41 @@ TEST_F(KlvSharedPtrTest, ComparerOrdersByObjectWithEmptyPointersFirst) {
         seen.push_back(p ? p->value : -1);
     }
     EXPECT_EQ(seen, (std::vector<int>{-1, 1, 3, 5}));
+}
+
+// Threads that create more pointers than one chunk holds, hand them to a
+// neighbour for release and end, so that chunks, orphaned lists and the
+// storage list are used from many threads at once.
+TEST(KlvSharedPtrAcrossThreads, ManyThreadsCreateReleaseElsewhereAndEnd) {
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 3;
+    constexpr int kPointersPerRound = 4500; // more than the 4000 blocks of one chunk
+    std::atomic<int> live{0};
+    struct Counted {
+        explicit Counted(std::atomic<int>& counter) : live(counter) { ++live; }
+        ~Counted() { --live; }
+        std::atomic<int>& live;
+    };
+    std::vector<std::vector<KlvSharedPtr<Counted>>> batches(kThreads);
+    std::barrier filled(kThreads);
+    std::barrier released(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (int i = 0; i < kPointersPerRound; ++i) {
+                    batches[t].emplace_back(new Counted(live));
+                }
+                filled.arrive_and_wait();
+                batches[(t + 1) % kThreads].clear(); // the neighbour's blocks come to this pool
+                released.arrive_and_wait();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(live.load(), 0) << "every object was deleted once";
 }
 
 TEST(KlvSharedPtrWithoutMemory, CreationDeletesTheOwnedObjectAndThrows) {

@@ -77,6 +77,8 @@ TEST(DriverVersion, ShortStoredFormThrowsAndConsumesNothing) {
                      "is too small (7 bytes)! It needs to be at least 8 bytes.");
         EXPECT_STREQ(e.getExceptionLocationFunctionName(),
                      "DriverVersion::WalkBufferToGetDriverVersion");
+        EXPECT_NE(std::string(e.getExceptionLocationFullFileName()).find("DriverVersion"),
+                  std::string::npos);
     }
     EXPECT_EQ(cursor, sevenBytes.data());
     EXPECT_EQ(remaining, 7u);

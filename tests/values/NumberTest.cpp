@@ -46,6 +46,10 @@ TEST(Number, RoundsUnderTheThreshold) {
         {0.0, 2, 0.5, kCarry},
         {-0.0, 2, 0.5, kCarry}, // negative zero takes the positive sign
         {1e300, 0, 0.5, 2147483647 + kCarry},
+        // Whole numbers too large for their dropped fraction in 64 bits drop nothing.
+        {2e14, 0, 0.5, 2e14 + kCarry},
+        {-1e15, 0, 0.0, -(1e15 + kCarry)},
+        {123456789012.0, 1, 0.5, 123456789012.0 + kCarry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Round(" + std::to_string(c.value) + ", " + std::to_string(c.decimals) + ", " +
@@ -112,6 +116,9 @@ TEST(Number, FormatsAsText) {
         {999, 0, 0.5, true, false, "999"},
         {1000, 0, 0.5, true, false, "1,000"},
         {123456, 2, 0.5, true, true, "123,456"},
+        {0.000123, 6, 0.5, false, false, "0.000123"},
+        {7.0, 6, 0.5, false, false, "7.000000"},
+        {-3.0402, 4, 0.5, false, false, "-3.0402"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("value " + std::to_string(c.value) + " decimals " +

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,37 @@ TEST(UtcTime, ZonePairsFromTheMachineBiases) {
         EXPECT_TRUE(known);
         EXPECT_EQ(offset, c.offsetMinutes);
         EXPECT_EQ(originalDaylight, c.inDaylight);
+    }
+}
+
+TEST(UtcTime, CurrentZonePairAgreesWithTheSystemRules) {
+    // Both hemispheres, half-hour and quarter-hour offsets, a half-hour daylight
+    // shift and a zone whose daylight saving is negative in the rules; without
+    // the zone files the named zones read as UTC on both sides.
+    const std::vector<std::string> zones = {"America/New_York",
+                                            "America/St_Johns",
+                                            "Europe/Berlin",
+                                            "Europe/Dublin",
+                                            "Australia/Sydney",
+                                            "Australia/Lord_Howe",
+                                            "Pacific/Chatham",
+                                            "Asia/Kolkata",
+                                            "America/Sao_Paulo",
+                                            "AEST-10AEDT,M10.1.0,M4.1.0/3",
+                                            "NZST-12NZDT,M9.5.0,M4.1.0/3"};
+    for (const std::string& name : zones) {
+        SCOPED_TRACE("TZ=" + name);
+        ScopedTimeZone zone(name);
+        win::LONG hours = 0;
+        win::LONG minutes = 0;
+        bool inDaylight = false;
+        UtcTime::GetCurrentTimeZoneInformation(hours, minutes, inDaylight);
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        EXPECT_EQ(hours * 60 + (hours < 0 ? -minutes : minutes), local.tm_gmtoff / 60);
+        EXPECT_EQ(inDaylight, local.tm_isdst > 0);
+        EXPECT_LT(minutes < 0 ? -minutes : minutes, 60);
     }
 }
 
@@ -169,6 +201,21 @@ TEST(UtcTime, MovesByUnitsAndKeepsTheZoneFields) {
     std::tm fields = fieldsOf(2024, 12, 31, 23, 59, 59);
     UtcTime::ModifyTimeInSeconds(fields, 5, 30, 2);
     EXPECT_EQ(textOf(fields), "2025-01-01 00:00:01");
+}
+
+TEST(UtcTime, FieldsWithoutAnInstantStayAsTheyAre) {
+    // Read without conversion, a time before 1970 has no instant in the runtime's
+    // range; moving it must not turn it into a time near 1970.
+    UtcTime time = utcTimeAt(2000, 1, 1, 0, 0, 0);
+    ASSERT_TRUE(time.SetWithIso8601String(wide("1969-07-20T20:17Z"), false));
+    ASSERT_EQ(time.GetAsTime64(), -1);
+    for (void (UtcTime::*move)(int) : {&UtcTime::ModifyTimeInSeconds, &UtcTime::ModifyTimeInMinutes,
+                                       &UtcTime::ModifyTimeInHours, &UtcTime::ModifyTimeInDays}) {
+        (time.*move)(1);
+        EXPECT_EQ(textOf(time.GetTimeInUtc()), "1969-07-20 20:17:00");
+    }
+    EXPECT_TRUE(time.SetOriginalTimeZoneOffset(60));
+    EXPECT_EQ(textOf(time.GetTimeInUtc()), "1969-07-20 20:17:00");
 }
 
 TEST(UtcTime, SettingTheOriginalOffsetKeepsItsWallClock) {

@@ -1,6 +1,7 @@
 #include "text/memory/FixedBlockSizeMemoryPool.h"
 
 #include "text/memory/GlobalMemoryPoolManager.h"
+#include "text/memory/LifetimeSignature.h"
 
 #include <new>
 
@@ -15,7 +16,7 @@ FixedBlockSizeMemoryPool::FixedBlockSizeMemoryPool(const char16_t* name, std::si
 }
 
 FixedBlockSizeMemoryPool::~FixedBlockSizeMemoryPool() {
-    m_tag = kDestroyedTag;
+    storeSignatureOnDestruction(m_tag, kDestroyedTag);
     RecycleMemoryPoolFreeListWithGlobalMemoryPoolManager();
 }
 
@@ -36,6 +37,10 @@ void FixedBlockSizeMemoryPool::CombineOtherMemoryPoolWithThisOne(
 
 void FixedBlockSizeMemoryPool::RecycleMemoryPoolFreeListWithGlobalMemoryPoolManager() noexcept {
     GlobalMemoryPoolManager::RecycleFreeList(m_freeList);
+}
+
+bool FixedBlockSizeMemoryPool::IsAlive() const noexcept {
+    return readSignature(m_tag) == kAliveTag;
 }
 
 std::size_t FixedBlockSizeMemoryPool::GetDumpDisplayString(char16_t* buffer, unsigned int capacity,

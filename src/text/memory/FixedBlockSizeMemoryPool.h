@@ -61,7 +61,8 @@ public:
 
     void Dump(DumpArgs /*arguments*/) const noexcept {}
 
-    bool IsAlive() const noexcept { return m_tag == kAliveTag; }
+    // False once the destructor has run (the tag then reads -77).
+    bool IsAlive() const noexcept;
     const MemoryPoolFreeList& GetFreeList() const noexcept { return m_freeList; }
 
 private:
