@@ -189,8 +189,10 @@ std::optional<std::uint64_t> CPStringFamilies::editStart(const CPString& text,
         return std::nullopt;
     }
     if (text.areFirstNAsciiOnly(start)) {
-        // Code points are bytes up to the start: no decoding needed.
-        return std::min<std::uint64_t>(start.value(), text.bytes_.size());
+        // Code points are bytes up to the start: no decoding needed. A start
+        // past the end of an ASCII text stays past it, where nothing is found,
+        // not even an empty search text.
+        return start.value();
     }
     return codePointOffset(text, start);
 }
