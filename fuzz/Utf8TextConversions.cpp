@@ -3,7 +3,7 @@
 // algorithms must either raise a utf8 exception or give text that converts
 // back to the input; the repairing and unchecked algorithms must never read
 // past the input; the stand-in must agree with the UTF-8 layer on what is
-// well-formed.
+// well-formed, and its size queries with what its conversions write.
 #include "errors/Utf8Exceptions.h"
 #include "platform/CodePage.h"
 #include "text/CPString.h"
@@ -63,6 +63,34 @@ std::optional<std::u16string> standInUtf16(const std::string& bytes) {
     return units;
 }
 
+// Without the invalid-characters flag every input converts: the size query
+// counts exactly what the conversion writes, and the result is well-formed.
+void checkLenientStandIn(const std::string& bytes) {
+    const int count = static_cast<int>(bytes.size());
+    const int size = win::MultiByteToWideChar(win::CP_UTF8, 0, bytes.data(), count, nullptr, 0);
+    check(size > 0);
+    std::u16string units(static_cast<std::size_t>(size), u'\0');
+    check(win::MultiByteToWideChar(win::CP_UTF8, 0, bytes.data(), count, units.data(), size) ==
+          size);
+    const int size8 =
+        win::WideCharToMultiByte(win::CP_UTF8, 0, units.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string back(static_cast<std::size_t>(size8), '\0');
+    check(win::WideCharToMultiByte(win::CP_UTF8, 0, units.data(), size, back.data(), size8, nullptr,
+                                   nullptr) == size8);
+    check(strictUtf16(back.data(), back.data() + back.size()) == units);
+}
+
+void checkLenientStandIn(const std::u16string& units) {
+    const int count = static_cast<int>(units.size());
+    const int size = win::WideCharToMultiByte(win::CP_UTF8, 0, units.data(), count, nullptr, 0,
+                                              nullptr, nullptr);
+    check(size > 0);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    check(win::WideCharToMultiByte(win::CP_UTF8, 0, units.data(), count, bytes.data(), size,
+                                   nullptr, nullptr) == size);
+    check(strictUtf16(bytes.data(), bytes.data() + bytes.size()).has_value());
+}
+
 void checkUtf8Input(const char* begin, const char* end) {
     walkWithValidateNext(begin, end);
     const std::string bytes(begin, end);
@@ -74,6 +102,7 @@ void checkUtf8Input(const char* begin, const char* end) {
     }
     if (!bytes.empty()) {
         check(standInUtf16(bytes) == units);
+        checkLenientStandIn(bytes);
     }
 
     std::string repaired;
@@ -134,6 +163,7 @@ void checkUtf16Input(const std::uint8_t* data, std::size_t size) {
         win::WideCharToMultiByte(win::CP_UTF8, win::WC_ERR_INVALID_CHARS, units.data(),
                                  static_cast<int>(units.size()), nullptr, 0, nullptr, nullptr);
     check((size8 != 0) == text.has_value());
+    checkLenientStandIn(units);
     const std::string lenient = CPStringUtils::narrowToStdStringForLowLevelUtilities(units);
     check(strictUtf16(lenient.data(), lenient.data() + lenient.size()).has_value());
     if (text) {

@@ -679,6 +679,7 @@ public:
 
     CPString& operator<<(const CPString& text) { return *this += text; }
     CPString& operator<<(const char* text) { return *this += text; }
+    CPString& operator<<(const char16_t* text) { return *this += text; }
     CPString& operator<<(const std::u16string& text) { return *this += text; }
     CPString& operator<<(const std::u32string& text) { return *this += text; }
 

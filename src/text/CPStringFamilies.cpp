@@ -18,19 +18,6 @@ std::u32string widened(std::string_view bytes) {
 
 } // namespace
 
-std::uint64_t CPStringFamilies::clampedWalk(const CPString& text, std::uint64_t count,
-                                            bool& reachedAll) {
-    const char* const first = text.bytes_.data();
-    const char* const end = first + text.bytes_.size();
-    const char* position = first;
-    std::uint64_t walked = 0;
-    for (; walked < count && position < end; ++walked) {
-        utf8::next(position, end);
-    }
-    reachedAll = walked == count;
-    return static_cast<std::uint64_t>(position - first);
-}
-
 std::uint64_t CPStringFamilies::ownBytePosition(const CPString& text,
                                                 const CPString::iterator& position) {
     text.requireOwnIterator(position);
@@ -38,6 +25,12 @@ std::uint64_t CPStringFamilies::ownBytePosition(const CPString& text,
 }
 
 // Flavours.
+
+std::uint64_t CPStringFamilies::codePointOffset(const CPString& text, SizeCodePoints32 start) {
+    // The start is measured against the length of the whole text, so malformed
+    // UTF-8 anywhere in it raises, also after the start.
+    return text.stdStringIndexFromCodePointIndex(start, text.lengthInCodePoints());
+}
 
 std::uint64_t CPStringFamilies::CodePoints::forwardStart(const CPString& text,
                                                          SizeCodePoints32 start) {
@@ -47,8 +40,7 @@ std::uint64_t CPStringFamilies::CodePoints::forwardStart(const CPString& text,
     if (start == CPString::npos) {
         return text.bytes_.size();
     }
-    bool reachedAll = false;
-    return clampedWalk(text, start.value(), reachedAll);
+    return codePointOffset(text, start);
 }
 
 std::optional<std::uint64_t> CPStringFamilies::CodePoints::backwardLimit(const CPString& text,
@@ -63,9 +55,8 @@ std::optional<std::uint64_t> CPStringFamilies::CodePoints::backwardLimit(const C
     // needles begin on code-point boundaries, so the first byte of code point
     // start is the limit; an empty needle is then found there, not inside a
     // multi-byte character.
-    bool reachedAll = false;
-    const std::uint64_t limit = clampedWalk(text, start.value(), reachedAll);
-    return reachedAll && limit < text.bytes_.size() ? limit : kNoPosition;
+    const std::uint64_t limit = codePointOffset(text, start);
+    return limit < text.bytes_.size() ? limit : kNoPosition;
 }
 
 std::optional<std::uint64_t>
@@ -198,11 +189,12 @@ std::optional<std::uint64_t> CPStringFamilies::editStart(const CPString& text,
         return std::nullopt;
     }
     if (text.areFirstNAsciiOnly(start)) {
-        // Code points are bytes up to the start: no decoding needed.
-        return std::min<std::uint64_t>(start.value(), text.bytes_.size());
+        // Code points are bytes up to the start: no decoding needed. A start
+        // past the end of an ASCII text stays past it, where nothing is found,
+        // not even an empty search text.
+        return start.value();
     }
-    bool reachedAll = false;
-    return clampedWalk(text, start.value(), reachedAll);
+    return codePointOffset(text, start);
 }
 
 std::optional<std::uint64_t> CPStringFamilies::editStart(const CPString& text,

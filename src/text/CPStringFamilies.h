@@ -12,8 +12,10 @@
 //   RawBytes     b (npos or past the    none for 0, else b          p, or nposRawBytes
 //                end: nothing)
 //
-// A limit of kNoPosition means the whole text; a start of kNoPosition finds
-// nothing.
+// A code-point start other than 0 and npos is measured against the length of
+// the whole text, which is counted first, so malformed UTF-8 after the start
+// raises too. A limit of kNoPosition means the whole text; a start of
+// kNoPosition finds nothing.
 #pragma once
 
 #include "text/CPString.h"
@@ -32,9 +34,9 @@ public:
 
     static std::string_view bytesOf(const CPString& text) noexcept { return text.bytes_; }
 
-    // The byte position after up to count code points, each validated; stops at
-    // the end. reachedAll tells whether all count were there.
-    static std::uint64_t clampedWalk(const CPString& text, std::uint64_t count, bool& reachedAll);
+    // The byte offset of code point start, or the size when start is at or past
+    // the length; the whole text is counted (and validated) first.
+    static std::uint64_t codePointOffset(const CPString& text, SizeCodePoints32 start);
 
     struct CodePoints {
         using Position = SizeCodePoints32;

@@ -53,8 +53,18 @@ TEST(CPStringAppend, EveryEncodingAndTheStreamForm) {
     text += std::u32string(U"\u20AC");
     EXPECT_EQ(hexOf(text), "61 62 63 64 C3 A9 66 67 E2 82 AC");
     CPString streamed;
-    streamed << CPString("a") << "b" << std::u16string(u"c") << std::u32string(U"d");
-    EXPECT_EQ(streamed, CPString("abcd"));
+    streamed << CPString("a") << "b" << std::u16string(u"c") << std::u32string(U"d") << u"\u00E9";
+    EXPECT_EQ(streamed, CPString("abcd\xC3\xA9"));
+}
+
+// The wide pointer form of the stream operator: a null pointer is the empty
+// text, a lone surrogate raises and leaves the text.
+TEST(CPStringAppend, TheStreamFormTakesUtf16Pointers) {
+    CPString text("a");
+    text << static_cast<const char16_t*>(nullptr) << u"\U0001F600";
+    EXPECT_EQ(hexOf(text), "61 F0 9F 98 80");
+    EXPECT_THROW(text << kLoneSurrogate, utf8::CPExceptionInvalidUtf16);
+    EXPECT_EQ(hexOf(text), "61 F0 9F 98 80");
 }
 
 TEST(CPStringAppend, ToItselfAndFailures) {

@@ -104,6 +104,32 @@ TEST(CPStringReplace, LengthChangesEmptyTextsAndStartsAtTheEnd) {
     EXPECT_EQ(self.replace(CPString("b"), self), CPString("aab"));
 }
 
+// An empty search text shows where a code-point start lands: while the bytes
+// before it are ASCII the start is the byte position itself, so past the end
+// nothing is found; otherwise it is the byte offset of that code point, or the
+// end of the text when it lies at or past the length.
+TEST(CPStringReplace, WhereACodePointStartLands) {
+    const struct {
+        CPString text;
+        unsigned start;
+        const char* expected;
+    } cases[] = {
+        {CPString("abc"), 0, "2D 61 62 63"},   {CPString("abc"), 3, "61 62 63 2D"},
+        {CPString("abc"), 4, "61 62 63"},      {CPString("abc"), kNone, "61 62 63"},
+        {bytes("C3 A9 61"), 1, "C3 A9 2D 61"}, {bytes("C3 A9 61"), 2, "C3 A9 61 2D"},
+        {bytes("C3 A9 61"), 5, "C3 A9 61 2D"}, {bytes("61 C3 A9"), 2, "61 C3 A9 2D"},
+        {bytes("61 C3 A9"), 3, "61 C3 A9 2D"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hexOf(CPString(c.text).replace("", "-", SizeCodePoints32(c.start))), c.expected)
+            << hexOf(c.text) << " from " << c.start;
+        EXPECT_EQ(
+            hexOf(CPString(c.text).replace(CPString(), CPString("-"), SizeCodePoints32(c.start))),
+            c.expected)
+            << hexOf(c.text) << " from " << c.start;
+    }
+}
+
 TEST(CPStringReplace, FailuresLeaveTheText) {
     CPString text = kText;
     EXPECT_THROW(text.replace(char32_t{0xD800}, U'x'), utf8::CPExceptionInvalidCodePoint);

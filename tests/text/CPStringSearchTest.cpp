@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -147,6 +148,9 @@ TEST(CPStringFind, FailuresOfNeedlesPositionsAndIterators) {
 }
 
 TEST(CPStringReverseFind, BackwardInEveryFlavour) {
+    // The iterator start is the raw start's byte (the end for one past it); an
+    // iterator start lets a match begin at its own byte, so an iterator at the
+    // first byte finds what starts there.
     const struct {
         CPString text;
         CPString needle;
@@ -154,21 +158,22 @@ TEST(CPStringReverseFind, BackwardInEveryFlavour) {
         unsigned codePoint;
         unsigned rawStart; // kNone: no start
         unsigned rawByte;
+        unsigned iteratorByte; // the size for the end iterator
     } cases[] = {
-        {kEuros, "\xE2\x82\xAC", kNone, 3, kNone, 5},
-        {kEuros, "\xE2\x82\xAC", 3, 3, 5, 5},
-        {kEuros, "\xE2\x82\xAC", 2, 1, 4, 1},
-        {kEuros, "\xE2\x82\xAC", 100, 3, 100, 5},
-        {kEuros, "a", 0, kNone, 0, kNone}, // start 0 finds nothing
-        {kEuros, "a", 1, 0, 1, 0},
-        {kEuros, "x", kNone, kNone, kNone, kNone},
-        {kEuros, "", kNone, kNone, kNone, kNone},
-        {kEuros, "", 2, 2, 3, 3},
-        {kEuros, "", 1, 1, 1, 1}, // a code point of three bytes: found at its first
-        {CPString(), "", kNone, 0, kNone, kNone},
-        {CPString("ab"), "abc", kNone, kNone, kNone, kNone},
-        {CPString("abab"), "ab", 1, 0, 1, 0},
-        {CPString("abab"), "ab", 2, 2, 2, 2},
+        {kEuros, "\xE2\x82\xAC", kNone, 3, kNone, 5, 5},
+        {kEuros, "\xE2\x82\xAC", 3, 3, 5, 5, 5},
+        {kEuros, "\xE2\x82\xAC", 2, 1, 4, 1, 1},
+        {kEuros, "\xE2\x82\xAC", 100, 3, 100, 5, 5},
+        {kEuros, "a", 0, kNone, 0, kNone, 0}, // start 0 finds nothing, the first byte does
+        {kEuros, "a", 1, 0, 1, 0, 0},
+        {kEuros, "x", kNone, kNone, kNone, kNone, 8},
+        {kEuros, "", kNone, kNone, kNone, kNone, 8},
+        {kEuros, "", 2, 2, 3, 3, 3},
+        {kEuros, "", 1, 1, 1, 1, 1}, // a code point of three bytes: found at its first
+        {CPString(), "", kNone, 0, kNone, kNone, 0},
+        {CPString("ab"), "abc", kNone, kNone, kNone, kNone, 2},
+        {CPString("abab"), "ab", 1, 0, 1, 0, 0},
+        {CPString("abab"), "ab", 2, 2, 2, 2, 2},
     };
     for (const auto& c : cases) {
         const std::string what =
@@ -183,6 +188,159 @@ TEST(CPStringReverseFind, BackwardInEveryFlavour) {
                 ? c.text.reverseFindUtf8RawBytes(c.needle)
                 : c.text.reverseFindUtf8RawBytes(c.needle, SizeRawBytes32(c.rawStart));
         EXPECT_EQ(raw.value(), c.rawByte) << what;
+        const unsigned size = c.text.sizeOfUtf8RawBytes().value();
+        const CPString::iterator it =
+            c.rawStart == kNone
+                ? c.text.reverseFindIterator(c.needle)
+                : c.text.reverseFindIterator(c.needle, at(c.text, std::min(c.rawStart, size)));
+        EXPECT_EQ(offsetOf(c.text, it), c.iteratorByte) << what;
+    }
+}
+
+// Each needle kind of each search family, with and without a start: the text
+// a b a b and the needle b given as char const*, CPString, char32_t and char.
+TEST(CPStringFind, EveryNeedleKindOfEveryFamily) {
+    const CPString text("abab");
+    const auto expectForEveryNeedle = [&](const char* family, auto search, unsigned expected) {
+        EXPECT_EQ(search("b"), expected) << family << " with char const*";
+        EXPECT_EQ(search(CPString("b")), expected) << family << " with CPString";
+        EXPECT_EQ(search(U'b'), expected) << family << " with char32_t";
+        EXPECT_EQ(search('b'), expected) << family << " with char";
+    };
+    const auto offset = [&](const CPString::iterator& it) { return offsetOf(text, it); };
+    expectForEveryNeedle(
+        "find", [&](auto needle) { return text.find(needle).value(); }, 1);
+    expectForEveryNeedle(
+        "find from 2", [&](auto needle) { return text.find(needle, SizeCodePoints32(2)).value(); },
+        3);
+    expectForEveryNeedle(
+        "findIterator", [&](auto needle) { return offset(text.findIterator(needle)); }, 1);
+    expectForEveryNeedle(
+        "findIterator from 2",
+        [&](auto needle) { return offset(text.findIterator(needle, at(text, 2))); }, 3);
+    expectForEveryNeedle(
+        "findUtf8RawBytes", [&](auto needle) { return text.findUtf8RawBytes(needle).value(); }, 1);
+    expectForEveryNeedle(
+        "findUtf8RawBytes from 2",
+        [&](auto needle) { return text.findUtf8RawBytes(needle, SizeRawBytes32(2)).value(); }, 3);
+    expectForEveryNeedle(
+        "reverseFind", [&](auto needle) { return text.reverseFind(needle).value(); }, 3);
+    expectForEveryNeedle(
+        "reverseFind from 2",
+        [&](auto needle) { return text.reverseFind(needle, SizeCodePoints32(2)).value(); }, 1);
+    expectForEveryNeedle(
+        "reverseFindIterator",
+        [&](auto needle) { return offset(text.reverseFindIterator(needle)); }, 3);
+    expectForEveryNeedle(
+        "reverseFindIterator from 2",
+        [&](auto needle) { return offset(text.reverseFindIterator(needle, at(text, 2))); }, 1);
+    expectForEveryNeedle(
+        "reverseFindUtf8RawBytes",
+        [&](auto needle) { return text.reverseFindUtf8RawBytes(needle).value(); }, 3);
+    expectForEveryNeedle(
+        "reverseFindUtf8RawBytes from 2",
+        [&](auto needle) {
+            return text.reverseFindUtf8RawBytes(needle, SizeRawBytes32(2)).value();
+        },
+        1);
+}
+
+// Starts past the end in every flavour of every search: forward and set
+// searches find nothing, backward searches take the whole text.
+TEST(CPStringFind, StartsPastTheEndNeverRaise) {
+    const unsigned pastCodePoints[] = {5, 100, kNone}; // kEuros has 4 code points
+    const unsigned pastBytes[] = {9, 100, kNone};      // ... in 8 bytes
+    for (const unsigned start : pastCodePoints) {
+        const SizeCodePoints32 past(start);
+        const std::string what = "code point " + std::to_string(start);
+        EXPECT_EQ(kEuros.find("b", past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.find(U'\u20AC', past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.find("", past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.reverseFind("b", past).value(), 2u) << what;
+        EXPECT_EQ(kEuros.reverseFind(U'\u20AC', past).value(), 3u) << what;
+        EXPECT_EQ(kEuros.findFirstOf("b", past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.findFirstOf("\xE2\x82\xAC", past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.findFirstNotOf("a", past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.findFirstNotOf("\xE2\x82\xAC", past), CPString::npos) << what;
+        EXPECT_EQ(kEuros.findFirstNotOf(U'\u00E9', past), CPString::npos) << what;
+    }
+    for (const unsigned start : pastBytes) {
+        const SizeRawBytes32 past(start);
+        const std::string what = "raw byte " + std::to_string(start);
+        EXPECT_EQ(kEuros.findUtf8RawBytes("b", past), CPString::nposRawBytes) << what;
+        EXPECT_EQ(kEuros.findUtf8RawBytes("", past), CPString::nposRawBytes) << what;
+        EXPECT_EQ(kEuros.reverseFindUtf8RawBytes("b", past).value(), 4u) << what;
+        EXPECT_EQ(kEuros.reverseFindUtf8RawBytes('\xAC', past).value(), 7u) << what;
+        EXPECT_EQ(kEuros.findFirstOfUtf8RawBytes("b", past), CPString::nposRawBytes) << what;
+        EXPECT_EQ(kEuros.findFirstOfUtf8RawBytes("\xE2\x82\xAC", past), CPString::nposRawBytes)
+            << what;
+        EXPECT_EQ(kEuros.findFirstNotOfUtf8RawBytes("a", past), CPString::nposRawBytes) << what;
+        EXPECT_EQ(kEuros.findFirstNotOfUtf8RawBytes(U'\u00E9', past), CPString::nposRawBytes)
+            << what;
+        EXPECT_EQ(kEuros.findFirstOfUtf8RawBytesUsingAsciiCharacterSet("b", past),
+                  CPString::nposRawBytes)
+            << what;
+        EXPECT_EQ(kEuros.findFirstNotOfUtf8RawBytesUsingAsciiCharacterSet("", past),
+                  CPString::nposRawBytes)
+            << what;
+    }
+    const CPString::iterator end = kEuros.end();
+    EXPECT_EQ(offsetOf(kEuros, kEuros.findIterator("b", end)), 8u);
+    EXPECT_EQ(offsetOf(kEuros, kEuros.findIterator("", end)), 8u);
+    EXPECT_EQ(offsetOf(kEuros, kEuros.reverseFindIterator("b", end)), 4u);
+    EXPECT_EQ(offsetOf(kEuros, kEuros.findFirstOfIterator("\xE2\x82\xAC", end)), 8u);
+    EXPECT_EQ(offsetOf(kEuros, kEuros.findFirstNotOfIterator(U'a', end)), 8u);
+    EXPECT_EQ(
+        offsetOf(kEuros, kEuros.findFirstNotOfIteratorUsingAsciiCharacterSet(CPString(), end)), 8u);
+}
+
+// A code-point start other than 0 and npos is measured against the length of
+// the whole text, so malformed bytes after the start raise too; the ASCII
+// shortcut of the replacing members needs no length.
+TEST(CPStringFind, ACodePointStartCountsTheWholeText) {
+    constexpr unsigned kRaises = 0xFFFFFFFEu;
+    const CPString malformed = bytes("61 62 FF");
+    const CPString accented = bytes("C3 A9 62 FF");
+    const auto result = [](auto search) -> unsigned {
+        try {
+            return search();
+        } catch (const utf8::CPExceptionInvalidUtf8&) {
+            return kRaises;
+        }
+    };
+    const struct {
+        const char* what;
+        unsigned got;
+        unsigned expected;
+    } cases[] = {
+        {"find from 1", result([&] { return malformed.find("b", SizeCodePoints32(1)).value(); }),
+         kRaises},
+        {"find without a start", result([&] { return malformed.find("b").value(); }), 1},
+        {"find from npos", result([&] { return malformed.find("b", CPString::npos).value(); }),
+         kNone},
+        {"reverseFind from 1",
+         result([&] { return malformed.reverseFind("a", SizeCodePoints32(1)).value(); }), kRaises},
+        {"reverseFind from 0",
+         result([&] { return malformed.reverseFind("a", SizeCodePoints32(0)).value(); }), kNone},
+        {"findFirstOf from 1",
+         result([&] { return malformed.findFirstOf("b", SizeCodePoints32(1)).value(); }), kRaises},
+        {"findUtf8RawBytes from 1",
+         result([&] { return malformed.findUtf8RawBytes("b", SizeRawBytes32(1)).value(); }), 1},
+        {"replace after an ASCII prefix", result([&] {
+             CPString text = malformed;
+             text.replace("b", "x", SizeCodePoints32(1));
+             return static_cast<unsigned>(text == bytes("61 78 FF"));
+         }),
+         1},
+        {"replace after a non-ASCII prefix", result([&] {
+             CPString text = accented;
+             text.replace("b", "x", SizeCodePoints32(1));
+             return 0u;
+         }),
+         kRaises},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.what;
     }
 }
 

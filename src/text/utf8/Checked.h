@@ -89,6 +89,8 @@ OutputIterator append_utf16(char32_t codePoint, OutputIterator out) {
 // UTF-16 (char16_t units) to UTF-8.
 template <class UnitIterator, class OutputIterator>
 OutputIterator utf16to8(UnitIterator start, UnitIterator end, OutputIterator out) {
+    // Units are cut to 16 bits below; a 32-bit wchar_t text would lose data.
+    static_assert(sizeof(*start) == 2, "UTF-16 units are 16 bits wide (char16_t, not wchar_t)");
     while (start != end) {
         const auto unit = static_cast<std::uint16_t>(*start++);
         char32_t codePoint = unit;
