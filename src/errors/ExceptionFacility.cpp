@@ -10,6 +10,7 @@
 #include "hosting/DebugLoggingCategories.h"
 #include "hosting/LoggingFacility.h"
 #include "text/format/SafeFormatWorker.h"
+#include "text/memory/LifetimeSignature.h"
 
 #include <new>
 #include <stdexcept>
@@ -63,8 +64,13 @@ void ExceptionFacility::writeErrorMessageToLog(const DebugContextReference& cont
                                                std::move(buffer));
 }
 
+// Code running during unload reads the signature to tell that the facility is gone.
 ExceptionFacility::~ExceptionFacility() {
-    signature_ = kDestroyed;
+    storeSignatureOnDestruction(signature_, kDestroyed);
+}
+
+bool ExceptionFacility::isInitialized() const noexcept {
+    return readSignature(signature_) == kAlive;
 }
 
 ExceptionFacility& ExceptionFacility::operator=(ExceptionFacility&& other) noexcept {

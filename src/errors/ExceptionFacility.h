@@ -34,7 +34,8 @@ public:
     ExceptionFacility(const ExceptionFacility&) = delete;
     ExceptionFacility& operator=(const ExceptionFacility&) = delete;
 
-    bool isInitialized() const noexcept { return signature_ == kAlive; }
+    // False once the destructor has run.
+    bool isInitialized() const noexcept;
     bool oneTimeApplicationInitializationDone() const noexcept { return initializationFlag_; }
 
     void notifyApplicationSessionStarted() noexcept;

@@ -1,6 +1,7 @@
 #include "hosting/LoggingFacility.h"
 
 #include "errors/DebugUtilities.h"
+#include "text/memory/LifetimeSignature.h"
 
 namespace {
 // The configuration the global facility logs by until the runtime
@@ -12,8 +13,13 @@ constinit KelvoLogging::LoggingFacility gGlobalLoggingFacility{gLeastLoggingConf
 
 namespace KelvoLogging {
 
+// Code running during unload reads the signature to tell that the facility is gone.
 LoggingFacility::~LoggingFacility() {
-    signature_ = kDestroyed;
+    storeSignatureOnDestruction(signature_, kDestroyed);
+}
+
+bool LoggingFacility::isInitialized() const noexcept {
+    return readSignature(signature_) == kAlive;
 }
 
 bool LoggingFacility::isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(

@@ -32,7 +32,8 @@ public:
     LoggingFacility(const LoggingFacility&) = delete;
     LoggingFacility& operator=(const LoggingFacility&) = delete;
 
-    bool isInitialized() const noexcept { return signature_ == kAlive; }
+    // False once the destructor has run.
+    bool isInitialized() const noexcept;
     // True when the facility is alive, level is not above the configuration's
     // maximum level and some destination accepts level and categories, the
     // categories being allowed to grow before the message is built.

@@ -155,6 +155,15 @@ TEST_F(ExceptionFacilityTest, SessionFlagAndReinitialisation) {
     EXPECT_TRUE(facility.allowForExceptionDebug("C", "m", 0, catchSite()));
 }
 
+// Code running during unload asks a facility whose destructor has already run.
+TEST_F(ExceptionFacilityTest, ADestroyedFacilityIsNoLongerInitialized) {
+    alignas(ExceptionFacility) unsigned char storage[sizeof(ExceptionFacility)];
+    auto* destroyed = ::new (storage) ExceptionFacility(gGlobalPlatformUtilitiesRef, host);
+    ASSERT_TRUE(destroyed->isInitialized());
+    destroyed->~ExceptionFacility();
+    EXPECT_FALSE(std::launder(destroyed)->isInitialized());
+}
+
 TEST(GlobalExceptionFacility, IsAliveAndItsHostNeverAsksForADebugger) {
     EXPECT_TRUE(gGlobalExceptionFacility.isInitialized());
     win::SetLastError(3);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 namespace {
@@ -68,6 +69,16 @@ TEST(LeastLoggingFacility, IsAliveAndAcceptsNoMessage) {
         }
     }
     EXPECT_FALSE(gGlobalLoggingFacility.getLoggingConfiguration().isInitializedAndEnabled());
+}
+
+// Code running during unload asks a facility whose destructor has already run.
+TEST(LeastLoggingFacility, ADestroyedFacilityIsNoLongerInitialized) {
+    alignas(LoggingFacility) unsigned char storage[sizeof(LoggingFacility)];
+    auto* destroyed =
+        ::new (storage) LoggingFacility(gGlobalLoggingFacility.getLoggingConfiguration());
+    ASSERT_TRUE(destroyed->isInitialized());
+    destroyed->~LoggingFacility();
+    EXPECT_FALSE(std::launder(destroyed)->isInitialized());
 }
 
 } // namespace
