@@ -32,8 +32,9 @@ public:
         return hours_ < 0 || (hours_ == 0 && minutes_ < 0);
     }
 
-    constexpr std::int32_t offsetSeconds() const noexcept {
-        return hours_ * 3600 + (hours_ < 0 ? -60 : 60) * minutes_;
+    // In 64 bits: an original offset may be any 32-bit number of minutes.
+    constexpr std::int64_t offsetSeconds() const noexcept {
+        return std::int64_t{hours_} * 3600 + (hours_ < 0 ? -60 : 60) * std::int64_t{minutes_};
     }
     constexpr std::int32_t offsetMinutes() const noexcept {
         return hours_ * 60 + (hours_ < 0 ? -minutes_ : minutes_);

@@ -253,7 +253,7 @@ bool UtcTime::SetOriginalTimeZoneOffset(int minutes) {
         m_originalOffsetKnown = true;
         return !wasKnown;
     }
-    moveBySeconds(static_cast<std::int64_t>(m_originalOffsetMinutes - minutes) * 60);
+    moveBySeconds((static_cast<std::int64_t>(m_originalOffsetMinutes) - minutes) * 60);
     m_originalOffsetMinutes = minutes;
     m_originalOffsetKnown = true;
     return true;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +233,25 @@ TEST(UtcTime, SettingTheOriginalOffsetKeepsItsWallClock) {
     EXPECT_EQ(textOf(time.GetTimeInOriginalTimeZone(known, offset, inDaylight)),
               "2024-03-05 07:00:00");
     EXPECT_EQ(offset, 120);
+}
+
+TEST(UtcTime, OriginalOffsetsOfAnySizeAreSafe) {
+    // An offset far beyond any zone moves the instant out of the runtime's
+    // range, so the UTC fields stay; nothing may overflow on the way.
+    for (int offset : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        UtcTime time = utcTimeAt(2024, 3, 5, 7, 0, 0);
+        EXPECT_TRUE(time.SetOriginalTimeZoneOffset(offset));
+        EXPECT_EQ(textOf(time.GetTimeInUtc()), "2024-03-05 07:00:00");
+        bool known = false;
+        int stored = 0;
+        bool inDaylight = false;
+        EXPECT_EQ(textOf(time.GetTimeInOriginalTimeZone(known, stored, inDaylight)),
+                  "2024-03-05 07:00:00");
+        EXPECT_EQ(stored, offset);
+        time.GetAsIso8601StringInOriginalTimeZone(known, stored, inDaylight);
+        time.GetDeltaInSecondsBetweenTwoClocks(utcTimeAt(2024, 3, 5, 7, 0, 0));
+    }
 }
 
 TEST(UtcTime, DistancesBetweenClocks) {
