@@ -54,7 +54,8 @@ void formatEverywhere(const char* format, const Args&... args) {
 
     try {
         check(InternalKelvoCP::formatToCPString(format, args...).utf8StdString() == kept);
-        (void)InternalKelvoCP::formatToCXString(format, args...);
+        const CXString wide = InternalKelvoCP::formatToCXString(format, args...);
+        check(wide.Compare(CXString(kept.c_str())) == 0);
         InternalKelvoCP::FormatBuffer buffer;
         buffer.append("<", 1);
         InternalKelvoCP::SafeFormatWorker(buffer, format, args...);
