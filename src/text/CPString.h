@@ -99,7 +99,10 @@ public:
     const char* utf8RawBytes() const noexcept { return bytes_.c_str(); }
     // For overwriting bytes in place, within the current size.
     char* utf8RawBytesPointerForOverwriting() noexcept { return bytes_.data(); }
-    std::string utf8StdString() const { return bytes_; }
+    std::string utf8StdString() const& { return bytes_; }
+    // A temporary hands its bytes over instead of copying them (a formatted
+    // message becomes an exception's message this way).
+    std::string utf8StdString() && { return std::move(bytes_); }
 
     // An index at or past the size throws std::out_of_range.
     char atUtf8RawByte(SizeRawBytes32 index) const;

@@ -227,3 +227,13 @@ TEST(CPStringDiagnostics, PushBackIntoBufferTakesEveryByte) {
 }
 
 } // namespace
+
+TEST(CPStringBytes, ATemporaryHandsItsBytesOverAndACopyLeavesThemInPlace) {
+    CPString text("a text long enough to live on the heap, not in the small buffer");
+    const char* heapBytes = text.utf8Bytes();
+    const std::string copied = text.utf8StdString();
+    EXPECT_EQ(copied, text.utf8Bytes());
+    EXPECT_NE(copied.data(), heapBytes);
+    const std::string taken = std::move(text).utf8StdString();
+    EXPECT_EQ(taken.data(), heapBytes);
+}
