@@ -16,7 +16,7 @@ namespace {
 struct Piece {
     std::u16string literal;
     int insert = 0; // 0: literal
-    std::u16string specification;
+    std::u16string insertFormat;
 };
 
 bool isDigit(WCHAR ch) noexcept {
@@ -25,12 +25,12 @@ bool isDigit(WCHAR ch) noexcept {
 
 // One conversion per insert: a second one would read the slots of the
 // following inserts as values of its own type. "%%" is only a character.
-bool holdsSecondConversion(const std::u16string& specification) noexcept {
-    for (std::size_t i = 0; i < specification.size(); ++i) {
-        if (specification[i] != u'%') {
+bool holdsSecondConversion(const std::u16string& insertFormat) noexcept {
+    for (std::size_t i = 0; i < insertFormat.size(); ++i) {
+        if (insertFormat[i] != u'%') {
             continue;
         }
-        if (i + 1 == specification.size() || specification[i + 1] != u'%') {
+        if (i + 1 == insertFormat.size() || insertFormat[i + 1] != u'%') {
             return true;
         }
         ++i;
@@ -108,24 +108,24 @@ private:
         if (isDigit(*p_)) {
             number = number * 10 + (*p_++ - u'0');
         }
-        std::u16string specification = u"s";
+        std::u16string insertFormat = u"s";
         if (*p_ == u'!') {
             const LPCWSTR end =
                 std::find(p_ + 1, p_ + 1 + std::char_traits<WCHAR>::length(p_ + 1), u'!');
             if (*end != u'!' || end == p_ + 1) {
                 return false;
             }
-            specification.assign(p_ + 1, end);
+            insertFormat.assign(p_ + 1, end);
             p_ = end + 1;
         }
         if (ignoreInserts_) {
             pieces.back().literal.append(start, p_);
             return true;
         }
-        if (holdsSecondConversion(specification)) {
+        if (holdsSecondConversion(insertFormat)) {
             return false;
         }
-        pieces.push_back(Piece{{}, number, specification});
+        pieces.push_back(Piece{{}, number, insertFormat});
         pieces.emplace_back();
         return true;
     }
@@ -142,7 +142,7 @@ std::size_t slotsNeeded(const std::vector<Piece>& pieces) {
     for (const Piece& piece : pieces) {
         if (piece.insert > 0) {
             const auto stars = static_cast<std::size_t>(
-                std::count(piece.specification.begin(), piece.specification.end(), u'*'));
+                std::count(piece.insertFormat.begin(), piece.insertFormat.end(), u'*'));
             needed = std::max(needed, static_cast<std::size_t>(piece.insert) + stars);
         }
     }
@@ -180,7 +180,7 @@ DWORD formatMessageFromString(DWORD flags, LPCWSTR source, std::va_list* argumen
                 text += piece.literal;
                 continue;
             }
-            const std::u16string format = u"%" + piece.specification;
+            const std::u16string format = u"%" + piece.insertFormat;
             wideformat::SlotArguments inserts(slots, static_cast<std::size_t>(piece.insert) - 1);
             if (wideformat::formatWide(format.c_str(), inserts, sink) ==
                 wideformat::Outcome::Refused) {
