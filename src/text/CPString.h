@@ -320,7 +320,9 @@ private:
     // utf8::CPExceptionInvalidCodePoint before the search. A start before, at or
     // past the end never raises; an iterator over another text raises
     // CPExceptionOutOfRange. Malformed UTF-8 raises where code-point positions
-    // are converted. A null char const* counts as the empty text.
+    // are converted; a code-point start other than 0 and npos is measured
+    // against the length of the whole text, so it raises for malformed bytes
+    // after it too. A null char const* counts as the empty text.
 public:
     int compareNoCase(const CPString& other) const noexcept; // byte rule
     int compareNoCase(const char* other) const noexcept;     // byte rule
@@ -587,8 +589,11 @@ public:
 
     // Replaces the first occurrence at or after the start. A code-point start
     // of npos, or a raw-byte start of nposRawBytes or at or past the size,
-    // changes nothing. An empty search text is found at the start, so the
-    // replacement is inserted there once.
+    // changes nothing. A code-point start is the byte position itself while the
+    // bytes before it are ASCII (so past the end of an ASCII text nothing is
+    // found); otherwise it is the offset of that code point, or the end of the
+    // text at or past the length. An empty search text is found at the start,
+    // so the replacement is inserted there once.
     CPString& replace(char32_t search, char32_t replacement);
     CPString& replace(char32_t search, char32_t replacement, SizeCodePoints32 start);
     CPString& replace(char32_t search, char32_t replacement, const iterator& start);
