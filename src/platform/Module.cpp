@@ -1,6 +1,7 @@
 #include "platform/Module.h"
 
 #include "platform/CodePage.h"
+#include "platform/ErrnoTranslation.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -62,7 +63,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     }
     std::string linuxPath;
     if (!readExecutablePath(linuxPath)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetLastError(translateErrno(errno));
         return 0;
     }
     const std::u16string name = toWindowsPathForm(linuxPath);
