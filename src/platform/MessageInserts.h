@@ -2,7 +2,7 @@
 // message text with its inserts and escapes expanded.
 //
 //   %1 .. %99        insert n, as a wide string, or as %n!spec! with a printf
-//                    specification of the wide dialect ('*' takes the next inserts)
+//                    conversion specification of the wide dialect ('*' takes the next inserts)
 //   %0               ends the text (no line break after it)
 //   %n               a hard line break (CR LF)
 //   %r  %t           a bare carriage return, a tab

@@ -29,8 +29,8 @@ struct Layout {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-long long floatLength(const char* specification, double value) {
-    return std::max(std::snprintf(nullptr, 0, specification, value), 0);
+long long floatLength(const char* directive, double value) {
+    return std::max(std::snprintf(nullptr, 0, directive, value), 0);
 }
 
 long long floatLength(int width, int precision, double value) {
@@ -42,8 +42,8 @@ long long floatLength(int width, int precision, double value) {
 // an upper bound where its fixed figures fall short (very long precisions).
 long long exactFloatLength(const Directive& d, const Layout& layout, double value) {
     const int precision = layout.hasPrecision ? static_cast<int>(layout.precision) : -1;
-    const std::string specification = win::wideformat::narrowFloatSpecification(d, precision);
-    return std::max(floatLength(specification.c_str(), value), layout.width);
+    const std::string directive = win::wideformat::narrowFloatSpecification(d, precision);
+    return std::max(floatLength(directive.c_str(), value), layout.width);
 }
 
 // Strings and characters: their count, capped by a precision, raised by the width.

@@ -62,7 +62,7 @@ TEST(FormatMessageFromString, ProcessesEscapesAndLineBreaks) {
               u"%1 and %2!d!\r\n");
 }
 
-// A second conversion in an insert's specification would take the next
+// A second conversion in an insert's conversion specification would take the next
 // insert's value (here the number 7) as a text pointer.
 TEST(FormatMessageFromString, RefusesASecondConversionInAnInsert) {
     const Message message = fromString(0, u"%1!d%s! and %2!d!", 5, 7);

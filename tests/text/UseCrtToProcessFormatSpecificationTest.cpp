@@ -18,7 +18,7 @@ using InternalKelvoCP::FormatSpecification;
 namespace {
 
 struct CrtCase {
-    std::string specification; // the text after the '%'
+    std::string directive; // the text after the '%'
     std::function<void(Buffer&, FormatSpecification&)> print;
     std::string expected;
 };
@@ -26,16 +26,16 @@ struct CrtCase {
 template <class T>
 CrtCase crtCase(const char* afterPercent, T value, std::string expected) {
     return {afterPercent,
-            [value](Buffer& buffer, FormatSpecification& specification) {
-                InternalKelvoCP::useCrtToProcessFormatSpecification(buffer, specification, value);
+            [value](Buffer& buffer, FormatSpecification& directive) {
+                InternalKelvoCP::useCrtToProcessFormatSpecification(buffer, directive, value);
             },
             std::move(expected)};
 }
 
 std::string run(const CrtCase& c, Buffer& buffer) {
-    FormatSpecification specification =
-        FormatSpecification::parseAfterFirstPercentCharacter(c.specification.c_str());
-    c.print(buffer, specification);
+    FormatSpecification directive =
+        FormatSpecification::parseAfterFirstPercentCharacter(c.directive.c_str());
+    c.print(buffer, directive);
     return std::string(buffer.getText());
 }
 
@@ -100,12 +100,12 @@ TEST(UseCrtToProcessFormatSpecification, PrintsInTheWindowsDialect) {
     for (const CrtCase& c : printedCases()) {
         Buffer buffer;
         buffer.append("<", 1);
-        EXPECT_EQ(run(c, buffer), "<" + c.expected) << "'%" << c.specification << "'";
+        EXPECT_EQ(run(c, buffer), "<" + c.expected) << "'%" << c.directive << "'";
     }
 }
 
 std::string printedBy(const char* afterPercent, CrtCase c) {
-    c.specification = afterPercent;
+    c.directive = afterPercent;
     Buffer buffer;
     return run(c, buffer);
 }
@@ -189,10 +189,10 @@ template <class E>
 void expectRefused(const char* afterPercent, const char* message) {
     Buffer buffer;
     buffer.append("kept", 4);
-    FormatSpecification specification =
+    FormatSpecification directive =
         FormatSpecification::parseAfterFirstPercentCharacter(afterPercent);
     try {
-        InternalKelvoCP::useCrtToProcessFormatSpecification(buffer, specification, std::int32_t{5});
+        InternalKelvoCP::useCrtToProcessFormatSpecification(buffer, directive, std::int32_t{5});
         ADD_FAILURE() << "no exception for '%" << afterPercent << "'";
     } catch (const E& e) {
         EXPECT_STREQ(e.getExceptionMessage(), message) << "'%" << afterPercent << "'";
@@ -205,9 +205,9 @@ void expectRefused(const char* afterPercent, const char* message) {
 }
 
 TEST(UseCrtToProcessFormatSpecification, RefusesStarWidthAndPrecision) {
-    for (const char* specification : {"*d", ".*s", "-*.*f"}) {
+    for (const char* directive : {"*d", ".*s", "-*.*f"}) {
         expectRefused<CPExceptionInvalidArgument>(
-            specification,
+            directive,
             "The InternalKelvoCP::formatWorkerMayThrow() family of methods does not support the "
             "'*' character for the precision or width in a printf-style format specification.");
     }
@@ -216,9 +216,9 @@ TEST(UseCrtToProcessFormatSpecification, RefusesStarWidthAndPrecision) {
 // What the Windows runtime does not print fails as a runtime failure; "%n"
 // in particular never stores anything.
 TEST(UseCrtToProcessFormatSpecification, RefusesWhatTheDialectDoesNotKnow) {
-    for (const char* specification :
+    for (const char* directive :
          {"n", "ln", "m", "'d", ".5-d", "5.5.5f", "qd", "Zd", "Ld", "I64s", "hf", "llp"}) {
-        expectRefused<CPExceptionOSApiError>(specification,
+        expectRefused<CPExceptionOSApiError>(directive,
                                              "snprintf() failed even after reallocation!");
     }
 }

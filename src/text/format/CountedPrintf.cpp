@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kNullTextMarker = "(null)";
 
-// One specification of the Windows dialect taken apart:
+// One conversion specification of the Windows dialect taken apart:
 //   '%' flags width ['.' precision] size conversion
 struct WindowsSpecification {
     std::string_view flags;
@@ -39,7 +39,7 @@ bool isDigit(char c) noexcept {
 constexpr std::array<std::string_view, 11> kSizePrefixes = {"I64", "I32", "hh", "ll", "h", "l",
                                                             "L",   "I",   "z",  "t",  "j"};
 
-// Empty when the text is no specification of the dialect (flags after the
+// Empty when the text is no conversion specification of the dialect (flags after the
 // width, two precisions, an unknown size prefix, ...); the runtime refuses those.
 std::optional<WindowsSpecification> splitWindowsSpecification(std::string_view text) {
     if (text.size() < 2 || text.front() != '%') {

@@ -3,9 +3,9 @@
 // printed by the platform's snprintf but answering in the older termination
 // contract. The dialect is kept whatever glibc does: "l" reads 32 bits, "I64"
 // and "I" are size prefixes, "%p" is sixteen upper-case hexadecimal digits,
-// "%n" never stores and a specification the dialect does not know fails like
+// "%n" never stores and a conversion specification the dialect does not know fails like
 // a runtime error. The argument is read as what it is, never as what the
-// specification claims, so no conversion reads memory the argument lacks.
+// conversion specification claims, so no conversion reads memory the argument lacks.
 #pragma once
 
 #include "text/format/CrtArgument.h"
@@ -19,7 +19,7 @@ namespace InternalKelvoCP {
 
 class CountedPrintf {
 public:
-    // windowsSpecification: one whole specification, '%' through conversion.
+    // windowsSpecification: one whole conversion specification, '%' through conversion.
     CountedPrintf(std::string_view windowsSpecification, const CrtArgument& argument);
     CountedPrintf(const CountedPrintf&) = delete;
     CountedPrintf& operator=(const CountedPrintf&) = delete;

@@ -1,7 +1,7 @@
 // One printf conversion specification cut out of a format text. The format
 // engine renders plain "%s", "%S" and "%%" itself and hands every other
-// specification, with its one argument, to the C runtime; this class finds
-// where such a specification ends and keeps its text.
+// conversion specification, with its one argument, to the C runtime; this class finds
+// where such a conversion specification ends and keeps its text.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -13,9 +13,9 @@ namespace InternalKelvoCP {
 
 class KELVO_API FormatSpecification {
 public:
-    // Parses the specification whose '%' lies just before textAfterPercent.
-    // Throws CPExceptionInvalidArgument for a character no specification may
-    // hold and for a specification cut short by the end of the text.
+    // Parses the conversion specification whose '%' lies just before textAfterPercent.
+    // Throws CPExceptionInvalidArgument for a character no conversion specification may
+    // hold and for a conversion specification cut short by the end of the text.
     static FormatSpecification parseAfterFirstPercentCharacter(const char* textAfterPercent);
 
     FormatSpecification(const FormatSpecification& other);
@@ -30,7 +30,7 @@ public:
     const char* getEndOfFormatSpecificationInOriginalString() const noexcept { return end_; }
     bool isSinglePercentCharacter() const noexcept { return conversion_ == '%'; }
     char getFormatSpecifierCharacter() const noexcept { return conversion_; }
-    // Bytes of the specification text, the leading '%' included.
+    // Bytes of the conversion specification text, the leading '%' included.
     std::uint64_t getFormatSpecificationLength() const noexcept { return text_.size(); }
     const char* getFormatSpecificationString() const noexcept { return text_.c_str(); }
 

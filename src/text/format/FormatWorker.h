@@ -1,10 +1,10 @@
 // The argument workers of the format engine. formatWorkerMayThrow copies the
-// literal text of its format into the buffer up to the first specification,
+// literal text of its format into the buffer up to the first conversion specification,
 // renders its first argument there and hands the rest of the format and the
 // remaining arguments to the worker for the rest; the worker without
 // arguments copies what is left. A plain "%s" or "%S" (and "%d" of an
 // argument that is not a built-in integer) is written by the engine itself;
-// every other specification goes to the C runtime. The number of
+// every other conversion specification goes to the C runtime. The number of
 // specifications must equal the number of arguments; a surplus or a missing
 // argument is thrown, and so is every other fault: text written before a
 // throw stays in the buffer.
@@ -35,7 +35,7 @@ using FormatBuffer = FormatStringBuffer<1024>;
 inline constexpr std::string_view kNullTextMarker = "(null)";
 
 // The end of the chain: copies the rest of format, "%%" giving one '%';
-// throws at any other specification, since no argument is left for it.
+// throws at any other conversion specification, since no argument is left for it.
 KELVO_API void formatWorkerMayThrow(FormatBuffer& buffer, const char* format);
 
 namespace FormatWorkerDetail {
@@ -203,48 +203,46 @@ void renderPlainText(FormatBuffer& buffer, const T& argument) {
     }
 }
 
-// Any specification other than a plain "%s", "%S" or "%%".
+// Any conversion specification other than a plain "%s", "%S" or "%%".
 template <class T>
-void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& specification,
-                          const T& argument) {
+void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& directive, const T& argument) {
     using U = std::remove_cv_t<T>;
     constexpr FormatArgumentFamily family = formatArgumentFamilyOf<T>();
     if constexpr (family == FormatArgumentFamily::NarrowText) {
         if constexpr (std::is_same_v<U, std::string>) {
-            useCrtToProcessFormatSpecification(buffer, specification, argument.c_str());
+            useCrtToProcessFormatSpecification(buffer, directive, argument.c_str());
         } else if constexpr (isCPString<T>) {
-            useCrtToProcessFormatSpecification(buffer, specification, argument.utf8Bytes());
+            useCrtToProcessFormatSpecification(buffer, directive, argument.utf8Bytes());
         } else if constexpr (std::is_array_v<U>) {
             if (std::memchr(argument, '\0', std::extent_v<U>) != nullptr) {
-                useCrtToProcessFormatSpecification(buffer, specification,
+                useCrtToProcessFormatSpecification(buffer, directive,
                                                    static_cast<const char*>(argument));
             } else {
                 // An array without a NUL of its own is read from a copy that has one.
                 const std::string text(arrayText(argument));
-                useCrtToProcessFormatSpecification(buffer, specification, text.c_str(),
+                useCrtToProcessFormatSpecification(buffer, directive, text.c_str(),
                                                    static_cast<const void*>(argument));
             }
         } else {
-            useCrtToProcessFormatSpecification(buffer, specification,
+            useCrtToProcessFormatSpecification(buffer, directive,
                                                static_cast<const char*>(argument));
         }
     } else if constexpr (family == FormatArgumentFamily::WideText) {
         if (isNullWidePointer(argument)) {
-            useCrtToProcessFormatSpecification(buffer, specification,
+            useCrtToProcessFormatSpecification(buffer, directive,
                                                static_cast<const char*>(nullptr));
             return;
         }
         const std::string text = narrowedWideText(argument);
-        useCrtToProcessFormatSpecification(buffer, specification, text.c_str(),
+        useCrtToProcessFormatSpecification(buffer, directive, text.c_str(),
                                            static_cast<const void*>(wideTextUnits(argument).units));
     } else if constexpr (family == FormatArgumentFamily::Pointer) {
-        useCrtToProcessFormatSpecification(buffer, specification,
-                                           static_cast<const void*>(argument));
+        useCrtToProcessFormatSpecification(buffer, directive, static_cast<const void*>(argument));
     } else if constexpr (family == FormatArgumentFamily::StrictlyTyped) {
-        useCrtToProcessFormatSpecification(buffer, specification,
+        useCrtToProcessFormatSpecification(buffer, directive,
                                            static_cast<unsigned int>(argument.value()));
     } else {
-        useCrtToProcessFormatSpecification(buffer, specification, argument);
+        useCrtToProcessFormatSpecification(buffer, directive, argument);
     }
 }
 
@@ -284,11 +282,10 @@ void formatWorkerMayThrow(FormatBuffer& buffer, const char* format, const T& arg
             continue;
         }
         FormatWorkerDetail::appendRun(buffer, pending, p);
-        FormatSpecification specification =
-            FormatSpecification::parseAfterFirstPercentCharacter(p + 1);
-        FormatWorkerDetail::renderThroughRuntime(buffer, specification, argument);
-        return formatWorkerMayThrow(
-            buffer, specification.getEndOfFormatSpecificationInOriginalString(), rest...);
+        FormatSpecification directive = FormatSpecification::parseAfterFirstPercentCharacter(p + 1);
+        FormatWorkerDetail::renderThroughRuntime(buffer, directive, argument);
+        return formatWorkerMayThrow(buffer, directive.getEndOfFormatSpecificationInOriginalString(),
+                                    rest...);
     }
 }
 

@@ -42,10 +42,10 @@ std::uint32_t firstWriteSpaceFor(std::size_t specificationLength) noexcept {
 } // namespace
 
 void processFormatSpecificationWithCrt(FormatStringBuffer<1024>& buffer,
-                                       const FormatSpecification& specification,
+                                       const FormatSpecification& directive,
                                        const CrtArgument& argument) {
-    const std::string_view text(specification.getFormatSpecificationString(),
-                                specification.getFormatSpecificationLength());
+    const std::string_view text(directive.getFormatSpecificationString(),
+                                directive.getFormatSpecificationLength());
     if (text.find('*') != std::string_view::npos) {
         throwStarNotSupported();
     }

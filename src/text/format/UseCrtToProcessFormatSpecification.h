@@ -1,4 +1,4 @@
-// The conversions the format engine leaves to the C runtime: a specification
+// The conversions the format engine leaves to the C runtime: a conversion specification
 // with flags, width, precision, a size prefix or a conversion other than a
 // plain "%s" goes here with its one argument, and the runtime prints it
 // straight into the output buffer through the buffer's write space.
@@ -15,9 +15,9 @@
 namespace InternalKelvoCP {
 
 // Throws CPExceptionInvalidArgument for a '*' width or precision and
-// CPExceptionOSApiError when the runtime cannot print the specification.
+// CPExceptionOSApiError when the runtime cannot print the conversion specification.
 KELVO_API void processFormatSpecificationWithCrt(FormatStringBuffer<1024>& buffer,
-                                                 const FormatSpecification& specification,
+                                                 const FormatSpecification& directive,
                                                  const CrtArgument& argument);
 
 // Integers reach the runtime widened as their own type widens: types below 32
@@ -46,29 +46,28 @@ CrtArgument crtArgumentForIntegral(T value) noexcept {
 
 // A text the worker had to copy first; see CrtArgument::utf8TextCopy.
 inline void useCrtToProcessFormatSpecification(FormatStringBuffer<1024>& buffer,
-                                               FormatSpecification& specification, const char* copy,
+                                               FormatSpecification& directive, const char* copy,
                                                const void* original) {
-    specification.convertWideCharFormatSpecifierCharacterToMultibyteSpecifier();
-    processFormatSpecificationWithCrt(buffer, specification,
-                                      CrtArgument::utf8TextCopy(copy, original));
+    directive.convertWideCharFormatSpecifierCharacterToMultibyteSpecifier();
+    processFormatSpecificationWithCrt(buffer, directive, CrtArgument::utf8TextCopy(copy, original));
 }
 
 // T is what the argument workers hand over: a UTF-8 text pointer, an
 // integer or enumeration, a double or an object pointer.
 template <class T>
 void useCrtToProcessFormatSpecification(FormatStringBuffer<1024>& buffer,
-                                        FormatSpecification& specification, T value) {
+                                        FormatSpecification& directive, T value) {
     if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
-        specification.convertWideCharFormatSpecifierCharacterToMultibyteSpecifier();
-        processFormatSpecificationWithCrt(buffer, specification, CrtArgument::utf8Text(value));
+        directive.convertWideCharFormatSpecifierCharacterToMultibyteSpecifier();
+        processFormatSpecificationWithCrt(buffer, directive, CrtArgument::utf8Text(value));
     } else if constexpr (std::is_same_v<T, double>) {
-        processFormatSpecificationWithCrt(buffer, specification, CrtArgument::floatingPoint(value));
+        processFormatSpecificationWithCrt(buffer, directive, CrtArgument::floatingPoint(value));
     } else if constexpr (std::is_pointer_v<T>) {
-        processFormatSpecificationWithCrt(buffer, specification,
+        processFormatSpecificationWithCrt(buffer, directive,
                                           CrtArgument::pointer(static_cast<const void*>(value)));
     } else {
         static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "no runtime form for this type");
-        processFormatSpecificationWithCrt(buffer, specification, crtArgumentForIntegral(value));
+        processFormatSpecificationWithCrt(buffer, directive, crtArgumentForIntegral(value));
     }
 }
 
