@@ -2,7 +2,7 @@
 // iconv, on the same ASCII-heavy and mixed texts of 1 KiB and 1 MiB, in the
 // same run. Both convert into a buffer allocated once; the "TwoCalls" variant
 // adds the size query the library makes before every conversion.
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

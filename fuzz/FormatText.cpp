@@ -7,7 +7,7 @@
 // after the failure text is in the buffer. Every entry point must give the
 // same text and leave the thread's last-error value as it was.
 #include "diagnostics/XUnitTestFacility.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 #include "text/CPStringSizes.h"
 #include "text/format/InternalKelvoCP.h"
 

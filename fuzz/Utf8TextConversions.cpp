@@ -5,7 +5,7 @@
 // past the input; the stand-in must agree with the UTF-8 layer on what is
 // well-formed, and its size queries with what its conversions write.
 #include "errors/Utf8Exceptions.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "text/CPString.h"
 #include "text/CPStringUtils.h"
 #include "text/utf8/Checked.h"

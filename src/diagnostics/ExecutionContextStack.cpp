@@ -1,7 +1,7 @@
 #include "diagnostics/ExecutionContextStack.h"
 
 #include "diagnostics/ExecutionContextEntry.h"
-#include "platform/ProcessThreads.h"
+#include "platform/kernel/ProcessThreads.h"
 #include "text/format/InternalKelvoCP.h"
 
 ExecutionContextStack::ExecutionContextStack() = default;

@@ -2,8 +2,8 @@
 
 #include "errors/DebugContextCopy.h"
 #include "errors/LastErrorPreserver.h"
-#include "platform/Heap.h"
-#include "platform/SystemMessages.h"
+#include "platform/kernel/Heap.h"
+#include "platform/text/SystemMessages.h"
 #include "text/format/SafeFormatWorker.h"
 
 #include <cstdio>

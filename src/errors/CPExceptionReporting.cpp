@@ -7,7 +7,7 @@
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionFacility.h"
 #include "errors/LastErrorPreserver.h"
-#include "platform/Debugger.h"
+#include "platform/kernel/Debugger.h"
 #include "text/format/ReadableTypeName.h"
 #include "text/format/SafeFormatWorker.h"
 

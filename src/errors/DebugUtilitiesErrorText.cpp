@@ -4,8 +4,8 @@
 #include "errors/DebugUtilities.h"
 
 #include "errors/LastErrorPreserver.h"
-#include "platform/Heap.h"
-#include "platform/SystemMessages.h"
+#include "platform/kernel/Heap.h"
+#include "platform/text/SystemMessages.h"
 #include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"
 

@@ -3,7 +3,7 @@
 // it was given.
 #pragma once
 
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 
 class LastErrorPreserver {
 public:

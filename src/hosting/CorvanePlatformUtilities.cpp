@@ -1,13 +1,13 @@
 #include "hosting/CorvanePlatformUtilities.h"
 
 #include "errors/DebugUtilities.h"
-#include "platform/ComputerName.h"
-#include "platform/CurrentProcess.h"
-#include "platform/LastError.h"
-#include "platform/NameResolution.h"
-#include "platform/SystemVersion.h"
-#include "platform/UserName.h"
 #include "platform/WinError.h"
+#include "platform/kernel/ComputerName.h"
+#include "platform/kernel/CurrentProcess.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/SystemVersion.h"
+#include "platform/network/NameResolution.h"
+#include "platform/security/UserName.h"
 #include "text/CPStringUtils.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "hosting/LowLevelUtilities.h"
 
 #include "hosting/ThreadIdText.h"
-#include "platform/Module.h"
-#include "platform/ProcessThreads.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/ProcessThreads.h"
 #include "text/CPStringUtils.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/CPException.h"
-#include "platform/Debugger.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/kernel/Debugger.h"
 #include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"
 

@@ -1,9 +1,9 @@
 // CPStringUtils: narrowing UTF-16 and UTF-32 to UTF-8.
 #include "text/CPStringUtils.h"
 
-#include "platform/CodePage.h"
-#include "platform/LastError.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/text/CodePage.h"
 #include "text/CPStringUtilsFailures.h"
 #include "text/format/FormatStringBuffer.h"
 #include "text/utf8/Checked.h"

@@ -1,7 +1,7 @@
 // CPStringUtils: widening UTF-8 to UTF-16 and UTF-32.
 #include "text/CPStringUtils.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "text/CPStringUtilsFailures.h"
 #include "text/utf8/Checked.h"
 #include "text/utf8/Unchecked.h"

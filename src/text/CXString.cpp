@@ -1,6 +1,6 @@
 #include "text/CXString.h"
 
-#include "platform/WideCrt.h"
+#include "platform/text/WideCrt.h"
 
 #include <algorithm>
 #include <cstring>

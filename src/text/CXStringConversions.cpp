@@ -1,7 +1,7 @@
 // CXString from UTF-8, and its text in the ANSI code page and in UTF-8.
 #include "text/CXString.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "text/CPStringUtils.h"
 #include "values/ByteBuffer.h"
 

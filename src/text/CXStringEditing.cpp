@@ -3,7 +3,7 @@
 // leaves a shared block alone when there is nothing to change.
 #include "text/CXString.h"
 
-#include "platform/WideCrt.h"
+#include "platform/text/WideCrt.h"
 
 #include <algorithm>
 #include <cstring>

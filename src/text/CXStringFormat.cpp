@@ -3,12 +3,12 @@
 #include "text/CXString.h"
 
 #include "errors/DebugUtilities.h"
-#include "platform/Heap.h"
-#include "platform/LastError.h"
-#include "platform/SystemMessages.h"
-#include "platform/WideCrt.h"
-#include "platform/WideFormatDirective.h"
-#include "platform/WidePrintf.h"
+#include "platform/kernel/Heap.h"
+#include "platform/kernel/LastError.h"
+#include "platform/text/SystemMessages.h"
+#include "platform/text/WideCrt.h"
+#include "platform/text/WideFormatDirective.h"
+#include "platform/text/WidePrintf.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // CXString comparison, search, substrings, queries, tokenizing and wildcards.
 #include "text/CXString.h"
 
-#include "platform/WideCrt.h"
+#include "platform/text/WideCrt.h"
 
 #include <algorithm>
 

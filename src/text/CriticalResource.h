@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "platform/CriticalSection.h"
+#include "platform/kernel/CriticalSection.h"
 
 class KELVO_API CriticalResource {
 public:

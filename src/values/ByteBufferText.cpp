@@ -2,7 +2,7 @@
 // UTF-8 and ANSI through the system's code-page conversion, and hex text.
 #include "values/ByteBuffer.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "text/CPStringUtils.h"
 
 #include <climits>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "platform/DeviceMode.h"
 #include "platform/WinTypes.h"
+#include "platform/spooler/DeviceMode.h"
 #include "text/CXString.h"
 #include "values/ByteBuffer.h"
 

@@ -1,7 +1,7 @@
 #include "values/Number.h"
 
-#include "platform/LocaleInformation.h"
-#include "platform/WideCrt.h"
+#include "platform/text/LocaleInformation.h"
+#include "platform/text/WideCrt.h"
 #include "text/CPStringUtils.h"
 #include "text/format/InternalKelvoCP.h"
 

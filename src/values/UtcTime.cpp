@@ -1,10 +1,10 @@
 #include "values/UtcTime.h"
 
-#include "platform/CrtLocale.h"
-#include "platform/CrtTime.h"
-#include "platform/InvalidParameterHandler.h"
-#include "platform/TimeZoneInformation.h"
-#include "platform/WideTimeFormat.h"
+#include "platform/kernel/CrtTime.h"
+#include "platform/kernel/InvalidParameterHandler.h"
+#include "platform/kernel/TimeZoneInformation.h"
+#include "platform/text/CrtLocale.h"
+#include "platform/text/WideTimeFormat.h"
 #include "values/TimeZonePair.h"
 
 CriticalResource UtcTime::m_StaticLibCriticalResource;

@@ -1,9 +1,9 @@
 #include "values/XDateTime.h"
 
-#include "platform/CrtLocale.h"
-#include "platform/CrtTime.h"
-#include "platform/InvalidParameterHandler.h"
-#include "platform/WideTimeFormat.h"
+#include "platform/kernel/CrtTime.h"
+#include "platform/kernel/InvalidParameterHandler.h"
+#include "platform/text/CrtLocale.h"
+#include "platform/text/WideTimeFormat.h"
 #include "values/UtcTime.h"
 
 namespace {

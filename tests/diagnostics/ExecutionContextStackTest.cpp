@@ -1,5 +1,5 @@
 #include "diagnostics/ExecutionContextStack.h"
-#include "platform/ProcessThreads.h"
+#include "platform/kernel/ProcessThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "errors/CPComException.h"
 #include "errors/ReportedThrow.h"
 #include "hosting/DebugLoggingCategories.h"
-#include "platform/LastError.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

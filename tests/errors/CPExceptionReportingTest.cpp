@@ -1,7 +1,7 @@
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
 #include "hosting/DebugLoggingCategories.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
 
 #include "support/TracedChild.h"

@@ -1,6 +1,6 @@
 #include "errors/ExceptionClasses.h"
 #include "hosting/DebugLoggingCategories.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "errors/CPKpifParseException.h"
 #include "errors/ReportedThrow.h"
 #include "hosting/DebugLoggingCategories.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "errors/DebugContextCopy.h"
 #include "errors/DebugUtilities.h"
 #include "hosting/IPlatformUtilities.h"
-#include "platform/FaultInjection.h"
-#include "platform/LastError.h"
-#include "platform/ProcessThreads.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/ProcessThreads.h"
+#include "platform/machine/FaultInjection.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
 
 #include "support/FreshMachine.h"

@@ -1,7 +1,7 @@
 #include "errors/DebugUtilities.h"
-#include "platform/FaultInjection.h"
-#include "platform/LastError.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/machine/FaultInjection.h"
 
 #include "support/FreshMachine.h"
 

@@ -2,7 +2,7 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/MockExceptionFacilityHost.h"
 #include "hosting/DebugLoggingCategories.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 
 #include "support/FreshMachine.h"
 

@@ -1,7 +1,7 @@
 #include "errors/DebugContextCopy.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "errors/MockExceptionFacilityHost.h"
 #include "errors/ReportedThrow.h"
 #include "errors/Utf8Exceptions.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 
 #include "support/FreshMachine.h"
 

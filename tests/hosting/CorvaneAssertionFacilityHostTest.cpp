@@ -1,6 +1,6 @@
 #include "hosting/CorvaneAssertionFacilityHost.h"
-#include "platform/HeadlessDesktop.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/HeadlessDesktop.h"
+#include "platform/desktop/MessageBox.h"
 
 #include "support/FreshMachine.h"
 

@@ -1,7 +1,7 @@
 #include "hosting/CorvanePlatformUtilities.h"
-#include "platform/ComputerName.h"
-#include "platform/FaultInjection.h"
 #include "platform/WinError.h"
+#include "platform/kernel/ComputerName.h"
+#include "platform/machine/FaultInjection.h"
 
 #include "support/FreshMachine.h"
 

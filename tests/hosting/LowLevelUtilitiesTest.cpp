@@ -1,6 +1,6 @@
 #include "hosting/LowLevelUtilities.h"
 #include "hosting/ProcessContextInfo.h"
-#include "platform/ProcessThreads.h"
+#include "platform/kernel/ProcessThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/CodePage.h"
-#include "platform/LastError.h"
+#include "platform/text/CodePage.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include "support/HexBytes.h"
 #include "support/Utf8Oracle.h"

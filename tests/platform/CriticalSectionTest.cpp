@@ -1,4 +1,4 @@
-#include "platform/CriticalSection.h"
+#include "platform/kernel/CriticalSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/CrtTime.h"
+#include "platform/kernel/CrtTime.h"
 #include "platform/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/Debugger.h"
+#include "platform/kernel/Debugger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/ErrnoTranslation.h"
-#include "platform/SystemMessages.h"
+#include "platform/kernel/ErrnoTranslation.h"
 #include "platform/WinError.h"
+#include "platform/text/SystemMessages.h"
 
 #include <gtest/gtest.h>
 

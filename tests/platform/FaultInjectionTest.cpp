@@ -1,7 +1,7 @@
-#include "platform/FaultInjection.h"
-#include "platform/CodePage.h"
-#include "platform/LastError.h"
+#include "platform/machine/FaultInjection.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/FiberLocalStorage.h"
-#include "platform/LastError.h"
+#include "platform/kernel/FiberLocalStorage.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

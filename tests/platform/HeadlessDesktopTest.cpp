@@ -1,7 +1,7 @@
-#include "platform/HeadlessDesktop.h"
-#include "platform/LastError.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/HeadlessDesktop.h"
 #include "platform/WinError.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/kernel/LastError.h"
 
 #include "support/FreshMachine.h"
 

@@ -1,6 +1,6 @@
-#include "platform/Heap.h"
-#include "platform/LastError.h"
+#include "platform/kernel/Heap.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

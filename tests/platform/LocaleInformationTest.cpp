@@ -1,6 +1,6 @@
-#include "platform/LocaleInformation.h"
-#include "platform/LastError.h"
+#include "platform/text/LocaleInformation.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/Heap.h"
-#include "platform/LastError.h"
-#include "platform/SystemMessages.h"
 #include "platform/WinError.h"
+#include "platform/kernel/Heap.h"
+#include "platform/kernel/LastError.h"
+#include "platform/text/SystemMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/Module.h"
-#include "platform/LastError.h"
-#include "platform/ProcessThreads.h"
+#include "platform/kernel/Module.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/ProcessThreads.h"
 
 #include <gtest/gtest.h>
 

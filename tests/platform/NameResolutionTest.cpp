@@ -1,6 +1,6 @@
-#include "platform/NameResolution.h"
-#include "platform/LastError.h"
+#include "platform/network/NameResolution.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

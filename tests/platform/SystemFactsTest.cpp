@@ -1,9 +1,9 @@
-#include "platform/ComputerName.h"
-#include "platform/CurrentProcess.h"
-#include "platform/LastError.h"
-#include "platform/SystemVersion.h"
-#include "platform/UserName.h"
 #include "platform/WinError.h"
+#include "platform/kernel/ComputerName.h"
+#include "platform/kernel/CurrentProcess.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/SystemVersion.h"
+#include "platform/security/UserName.h"
 
 #include <gtest/gtest.h>
 

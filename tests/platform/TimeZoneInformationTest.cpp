@@ -1,7 +1,7 @@
-#include "platform/TimeZoneInformation.h"
-#include "platform/LastError.h"
+#include "platform/kernel/TimeZoneInformation.h"
 #include "platform/ScopedTimeZone.h"
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/WideCrt.h"
+#include "platform/text/WideCrt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/WidePrintf.h"
+#include "platform/text/WidePrintf.h"
 
 #include "platform/WinError.h"
 

@@ -1,8 +1,8 @@
-#include "platform/WideTimeFormat.h"
-#include "platform/CrtLocale.h"
-#include "platform/InvalidParameterHandler.h"
-#include "platform/LocaleInformation.h"
+#include "platform/text/WideTimeFormat.h"
 #include "platform/ScopedTimeZone.h"
+#include "platform/kernel/InvalidParameterHandler.h"
+#include "platform/text/CrtLocale.h"
+#include "platform/text/LocaleInformation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "system/WindowsDesktopUtilities.h"
 
-#include "platform/HeadlessDesktop.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/HeadlessDesktop.h"
+#include "platform/desktop/MessageBox.h"
 
 #include "support/FreshMachine.h"
 #include "support/TracedChild.h"

@@ -1,6 +1,6 @@
 #include "errors/Utf8Exceptions.h"
-#include "platform/FaultInjection.h"
 #include "platform/WinError.h"
+#include "platform/machine/FaultInjection.h"
 #include "text/CPStringUtils.h"
 #include "text/format/FormatStringBuffer.h"
 

@@ -1,7 +1,7 @@
 #include "text/CXString.h"
 
 #include "errors/Utf8Exceptions.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "MemoryPoolTestSupport.h"
 
-#include "platform/FaultInjection.h"
 #include "platform/WinError.h"
+#include "platform/machine/FaultInjection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "text/format/InternalKelvoCP.h"
 
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 #include "support/FreshMachine.h"
 #include "text/CPStringSizes.h"
 

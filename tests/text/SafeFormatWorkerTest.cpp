@@ -1,7 +1,7 @@
 #include "text/format/SafeFormatWorker.h"
 
 #include "errors/ExceptionClasses.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "diagnostics/ExecutionContextStack.h"
 #include "errors/ExceptionClasses.h"
-#include "platform/LastError.h"
+#include "platform/kernel/LastError.h"
 #include "text/memory/KlvSharedPtr.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
 

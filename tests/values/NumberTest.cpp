@@ -1,6 +1,6 @@
 #include "values/Number.h"
 
-#include "platform/LocaleInformation.h"
+#include "platform/text/LocaleInformation.h"
 
 #include <gtest/gtest.h>
 

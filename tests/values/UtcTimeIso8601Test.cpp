@@ -1,7 +1,7 @@
 #include "values/UtcTime.h"
 
-#include "platform/CrtTime.h"
 #include "platform/ScopedTimeZone.h"
+#include "platform/kernel/CrtTime.h"
 #include "values/TimeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "text/memory/GlobalMemoryPoolManager.h"
 
-#include "platform/CriticalSection.h"
-#include "platform/Heap.h"
+#include "platform/kernel/CriticalSection.h"
+#include "platform/kernel/Heap.h"
 
 #include <atomic>
 #include <memory>

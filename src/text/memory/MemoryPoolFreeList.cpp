@@ -1,6 +1,6 @@
 #include "text/memory/MemoryPoolFreeList.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "text/format/SafeFormatWorker.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/LastErrorPreserver.h"
 #include "errors/ReportedThrow.h"
-#include "platform/FiberLocalStorage.h"
+#include "platform/kernel/FiberLocalStorage.h"
 
 #include <algorithm>
 #include <memory>

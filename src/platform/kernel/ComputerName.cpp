@@ -1,0 +1,84 @@
+#include "platform/kernel/ComputerName.h"
+
+#include "platform/WinError.h"
+#include "platform/kernel/ErrnoTranslation.h"
+#include "platform/kernel/LastError.h"
+#include "platform/machine/FaultInjection.h"
+#include "platform/text/CodePage.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+
+namespace win {
+namespace {
+
+// The host name's first label in upper case (ASCII letters only; other bytes
+// keep their UTF-8 meaning), cut to the NetBIOS length. Empty when there is
+// none; error then says why.
+std::u16string netBiosName(DWORD& error) {
+    error = ERROR_NOT_FOUND;
+    std::array<char, 256> host{};
+    if (::gethostname(host.data(), host.size() - 1) != 0) {
+        error = translateErrno(errno);
+        return {};
+    }
+    std::string label(host.data());
+    label = label.substr(0, label.find('.'));
+    std::transform(label.begin(), label.end(), label.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+    if (label.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(label.size());
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, label.data(), length, nullptr, 0);
+    std::u16string name(static_cast<std::size_t>(std::max(needed, 0)), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, label.data(), length, name.data(), needed);
+    std::size_t keep = std::min<std::size_t>(name.size(), MAX_COMPUTERNAME_LENGTH);
+    // Never split a surrogate pair at the cut.
+    if (keep < name.size() && keep > 0 && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) {
+        --keep;
+    }
+    name.resize(keep);
+    return name;
+}
+
+} // namespace
+
+BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
+    if (DWORD injected = 0; faults::takeArmedFailure("GetComputerNameW", injected)) {
+        SetLastError(injected);
+        return FALSE;
+    }
+    if (size == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string name;
+    DWORD error = ERROR_SUCCESS;
+    try {
+        name = netBiosName(error);
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    if (name.empty()) {
+        SetLastError(error);
+        return FALSE;
+    }
+    const DWORD needed = static_cast<DWORD>(name.size() + 1);
+    if (buffer == nullptr || *size < needed) {
+        *size = needed;
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return FALSE;
+    }
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = u'\0';
+    *size = static_cast<DWORD>(name.size());
+    return TRUE;
+}
+
+} // namespace win

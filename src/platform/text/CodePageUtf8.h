@@ -1,0 +1,24 @@
+// Code page 65001 of the stand-in: UTF-8 to UTF-16 and back. Malformed input
+// either fails the conversion or is replaced, one U+FFFD for each maximal
+// subpart (the longest start of a well-formed sequence, at least one byte), as
+// the Unicode Standard recommends and Windows does.
+#pragma once
+
+#include "platform/text/CodePageConversion.h"
+
+#include <cstddef>
+
+namespace win::codepage {
+
+class Utf8CodePage {
+public:
+    // A null output (or capacity 0) only counts the UTF-16 units needed.
+    static ConversionResult toWide(const char* input, std::size_t size, bool failOnInvalid,
+                                   char16_t* output, int capacity) noexcept;
+    // A null output (or capacity 0) only counts the bytes needed. Unpaired
+    // surrogates are the malformed input of UTF-16.
+    static ConversionResult fromWide(const char16_t* input, std::size_t size, bool failOnInvalid,
+                                     char* output, int capacity) noexcept;
+};
+
+} // namespace win::codepage
