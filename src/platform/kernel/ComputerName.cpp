@@ -49,8 +49,7 @@ std::u16string netBiosName(DWORD& error) {
 } // namespace
 
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("GetComputerNameW", injected)) {
-        SetLastError(injected);
+    if (machine::failsByInjection(machine::FaultPoint::GetComputerNameW)) {
         return FALSE;
     }
     if (size == nullptr) {

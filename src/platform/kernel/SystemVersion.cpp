@@ -13,8 +13,7 @@ namespace {
 
 template <class Record>
 bool fillCommonFields(Record* info) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("GetVersionExW", injected)) {
-        SetLastError(injected);
+    if (machine::failsByInjection(machine::FaultPoint::GetVersionExW)) {
         return false;
     }
     if (info == nullptr) {

@@ -54,7 +54,9 @@ bool sameBuffer(const void* input, const void* output) noexcept {
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                         LPWSTR wide, int wideCount) {
-    if (DWORD injected = 0; faults::takeArmedFailure("MultiByteToWideChar", injected)) {
+    if (const DWORD injected =
+            machine::takeInjectedFailure(machine::FaultPoint::MultiByteToWideChar);
+        injected != 0) {
         return fail(injected);
     }
     if (multiByte == nullptr || multiByteCount == 0 || multiByteCount < -1 || wideCount < 0 ||
@@ -81,7 +83,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
                         int multiByteCount, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
-    if (DWORD injected = 0; faults::takeArmedFailure("WideCharToMultiByte", injected)) {
+    if (const DWORD injected =
+            machine::takeInjectedFailure(machine::FaultPoint::WideCharToMultiByte);
+        injected != 0) {
         return fail(injected);
     }
     if (wide == nullptr || wideCount == 0 || wideCount < -1 || multiByteCount < 0 ||
