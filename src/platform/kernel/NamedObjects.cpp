@@ -149,7 +149,9 @@ HANDLE createOrOpen(FaultPoint point, const SECURITY_ATTRIBUTES* attributes, LPC
         return nullptr;
     }
     SharedObjectSlot& slot = guard.slot(static_cast<std::uint32_t>(index));
-    std::memcpy(slot.descriptor, descriptor, descriptorLength);
+    if (descriptorLength != 0) {
+        std::memcpy(slot.descriptor, descriptor, descriptorLength);
+    }
     slot.descriptorLength = static_cast<std::uint32_t>(descriptorLength);
     initialise(slot);
     HANDLE handle = handleFor<Object>(segment, guard, index, allAccess);
@@ -280,6 +282,109 @@ BOOL SetEvent(HANDLE event) noexcept {
 
 BOOL ResetEvent(HANDLE event) noexcept {
     return setSignalled(event, 0);
+}
+
+} // namespace win
+
+namespace win {
+namespace {
+
+std::uint32_t readLittle32(const std::uint8_t* bytes) noexcept {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+void writeLittle32(std::uint8_t* bytes, std::uint32_t value) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The stored descriptor cut down to the requested parts; the header is
+// rewritten, the parts are copied as they are.
+std::size_t
+filteredDescriptor(const SharedObjectSlot& slot, DWORD requested,
+                   std::uint8_t (&out)[SharedObjectSlot::kMaxDescriptorBytes]) noexcept {
+    constexpr std::size_t kHeader = 20;
+    std::memset(out, 0, kHeader);
+    out[0] = 1;
+    std::uint16_t control = 0x8000;
+    std::size_t end = kHeader;
+    if (slot.descriptorLength < kHeader) {
+        out[2] = 0x00;
+        out[3] = 0x80;
+        return end;
+    }
+    const std::uint8_t* in = slot.descriptor;
+    const std::uint16_t storedControl = static_cast<std::uint16_t>(in[2] | in[3] << 8);
+    struct Part {
+        DWORD bit;
+        std::size_t field;
+    };
+    for (const Part part :
+         {Part{OWNER_SECURITY_INFORMATION, 4}, Part{GROUP_SECURITY_INFORMATION, 8},
+          Part{DACL_SECURITY_INFORMATION, 16}}) {
+        const std::uint32_t offset = readLittle32(in + part.field);
+        if ((requested & part.bit) == 0 || offset == 0 || offset >= slot.descriptorLength) {
+            continue;
+        }
+        const std::size_t size =
+            part.bit == DACL_SECURITY_INFORMATION
+                ? static_cast<std::size_t>(in[offset + 2] | in[offset + 3] << 8)
+                : 8u + 4u * in[offset + 1];
+        if (offset + size > slot.descriptorLength || end + size > sizeof out) {
+            continue;
+        }
+        std::memcpy(out + end, in + offset, size);
+        writeLittle32(out + part.field, static_cast<std::uint32_t>(end));
+        end += size;
+        if (part.bit == DACL_SECURITY_INFORMATION) {
+            control |= storedControl & 0x0004;
+        }
+    }
+    out[2] = static_cast<std::uint8_t>(control);
+    out[3] = static_cast<std::uint8_t>(control >> 8);
+    return end;
+}
+
+} // namespace
+
+BOOL GetKernelObjectSecurity(HANDLE handle, DWORD requested, void* descriptor, DWORD length,
+                             DWORD* needed) noexcept {
+    std::shared_ptr<SharedSyncObject> object = HandleTable::process().find<MutexObject>(handle);
+    if (object == nullptr) {
+        object = HandleTable::process().find<EventObject>(handle);
+    }
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (needed == nullptr) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    if ((object->access() & READ_CONTROL) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::uint8_t bytes[SharedObjectSlot::kMaxDescriptorBytes];
+    std::size_t size = 0;
+    {
+        SharedObjectSegment::Guard guard(object->segment());
+        const SharedObjectSlot* slot = object->slot(guard);
+        if (slot == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        size = filteredDescriptor(*slot, requested, bytes);
+    }
+    *needed = static_cast<DWORD>(size);
+    if (descriptor == nullptr || length < size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(descriptor, bytes, size);
+    return TRUE;
 }
 
 } // namespace win

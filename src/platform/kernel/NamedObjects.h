@@ -49,3 +49,18 @@ KELVO_API BOOL SetEvent(HANDLE event) noexcept;
 KELVO_API BOOL ResetEvent(HANDLE event) noexcept;
 
 } // namespace win
+
+namespace win {
+
+inline constexpr DWORD OWNER_SECURITY_INFORMATION = 0x00000001;
+inline constexpr DWORD GROUP_SECURITY_INFORMATION = 0x00000002;
+inline constexpr DWORD DACL_SECURITY_INFORMATION = 0x00000004;
+
+// The security descriptor a mutex or event was created with, self-relative,
+// holding the parts asked for (owner, group, DACL). An object made with the
+// default security answers a descriptor with no parts. The handle needs
+// READ_CONTROL; ERROR_INSUFFICIENT_BUFFER with needed set when length is short.
+KELVO_API BOOL GetKernelObjectSecurity(HANDLE handle, DWORD requested, void* descriptor,
+                                       DWORD length, DWORD* needed) noexcept;
+
+} // namespace win
