@@ -1,8 +1,10 @@
 #include "platform/kernel/LinuxTasks.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -51,21 +53,48 @@ std::uint64_t LinuxTasks::startTime(int pid, int tid) noexcept {
     return ticks + 1;
 }
 
+namespace {
+
+// Bumped in the child of every fork, so each thread reads its ids again there.
+std::atomic<unsigned> forkGeneration{1};
+
+struct OwnIds {
+    unsigned generation = 0;
+    int pid = 0;
+    int tid = 0;
+    std::uint64_t startTime = 0;
+};
+
+const OwnIds& ownIds() noexcept {
+    static const bool registered = [] {
+        pthread_atfork(nullptr, nullptr,
+                       [] { forkGeneration.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)registered;
+    thread_local OwnIds ids;
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (ids.generation != generation) {
+        ids.pid = static_cast<int>(::getpid());
+        ids.tid = static_cast<int>(::gettid());
+        ids.startTime = LinuxTasks::startTime(ids.pid, ids.tid);
+        ids.generation = generation;
+    }
+    return ids;
+}
+
+} // namespace
+
 int LinuxTasks::currentThreadId() noexcept {
-    // Not cached: a forked child's thread has an id of its own.
-    return static_cast<int>(::gettid());
+    return ownIds().tid;
+}
+
+int LinuxTasks::currentProcessId() noexcept {
+    return ownIds().pid;
 }
 
 std::uint64_t LinuxTasks::currentThreadStartTime() noexcept {
-    // Cached with the pid, so a forked child reads its own thread again.
-    thread_local int cachedPid = 0;
-    thread_local std::uint64_t cached = 0;
-    const int pid = static_cast<int>(::getpid());
-    if (cachedPid != pid) {
-        cached = startTime(pid, static_cast<int>(::gettid()));
-        cachedPid = pid;
-    }
-    return cached;
+    return ownIds().startTime;
 }
 
 bool LinuxTasks::isRunning(int pid, int tid, std::uint64_t start) noexcept {

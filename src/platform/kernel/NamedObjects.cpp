@@ -224,7 +224,7 @@ HANDLE CreateMutexW(const SECURITY_ATTRIBUTES* attributes, BOOL initialOwner,
     return createOrOpen<MutexObject>(FaultPoint::CreateMutexW, attributes, name, MUTEX_ALL_ACCESS,
                                      [initialOwner](SharedObjectSlot& slot) {
                                          if (initialOwner != FALSE) {
-                                             slot.ownerPid = static_cast<std::int32_t>(::getpid());
+                                             slot.ownerPid = LinuxTasks::currentProcessId();
                                              slot.ownerTid = LinuxTasks::currentThreadId();
                                              slot.ownerStartTime =
                                                  LinuxTasks::currentThreadStartTime();
@@ -249,7 +249,7 @@ BOOL ReleaseMutex(HANDLE handle) noexcept {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (slot->recursion == 0 || slot->ownerPid != static_cast<std::int32_t>(::getpid()) ||
+    if (slot->recursion == 0 || slot->ownerPid != LinuxTasks::currentProcessId() ||
         slot->ownerTid != LinuxTasks::currentThreadId()) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;

@@ -269,7 +269,7 @@ int SharedObjectSegment::Guard::allocate(SharedObjectKind kind, std::u16string_v
 
 bool SharedObjectSegment::Guard::addOpener(std::uint32_t index) noexcept {
     SharedObjectSlot& entry = slot(index);
-    const int pid = static_cast<int>(::getpid());
+    const int pid = LinuxTasks::currentProcessId();
     for (std::uint32_t i = 0; i < entry.openerCount; ++i) {
         if (entry.openers[i].pid == pid) {
             ++entry.openers[i].handles;
@@ -288,7 +288,7 @@ bool SharedObjectSegment::Guard::addOpener(std::uint32_t index) noexcept {
 
 void SharedObjectSegment::Guard::removeOpener(std::uint32_t index) noexcept {
     SharedObjectSlot& entry = slot(index);
-    const int pid = static_cast<int>(::getpid());
+    const int pid = LinuxTasks::currentProcessId();
     for (std::uint32_t i = 0; i < entry.openerCount; ++i) {
         if (entry.openers[i].pid == pid && --entry.openers[i].handles == 0) {
             entry.openers[i] = entry.openers[--entry.openerCount];

@@ -54,7 +54,7 @@ bool resolve(HANDLE handle, Target& target) noexcept {
 }
 
 bool ownedByCaller(const SharedObjectSlot& slot) noexcept {
-    return slot.ownerPid == static_cast<std::int32_t>(::getpid()) &&
+    return slot.ownerPid == LinuxTasks::currentProcessId() &&
            slot.ownerTid == LinuxTasks::currentThreadId();
 }
 
@@ -113,7 +113,7 @@ private:
         if (target.shared == nullptr) {
             return target.process->hasEnded() ? Readiness::Ready : Readiness::NotReady;
         }
-        SharedObjectSlot* slot = target.shared->slot(*guard);
+        SharedObjectSlot* slot = guard != nullptr ? target.shared->slot(*guard) : nullptr;
         if (slot == nullptr) {
             failed = true;
             return Readiness::NotReady;
@@ -133,10 +133,12 @@ private:
     }
 
     static void take(SharedObjectSegment::Guard* guard, const Target& target) noexcept {
-        if (target.shared == nullptr) {
+        SharedObjectSlot* found =
+            target.shared != nullptr && guard != nullptr ? target.shared->slot(*guard) : nullptr;
+        if (found == nullptr) {
             return;
         }
-        SharedObjectSlot& slot = *target.shared->slot(*guard);
+        SharedObjectSlot& slot = *found;
         if (slot.kind == SharedObjectKind::Event) {
             if (slot.manualReset == 0) {
                 slot.signalled = 0;
@@ -147,7 +149,7 @@ private:
             ++slot.recursion;
             return;
         }
-        slot.ownerPid = static_cast<std::int32_t>(::getpid());
+        slot.ownerPid = LinuxTasks::currentProcessId();
         slot.ownerTid = LinuxTasks::currentThreadId();
         slot.ownerStartTime = LinuxTasks::currentThreadStartTime();
         slot.recursion = 1;
