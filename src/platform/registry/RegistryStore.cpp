@@ -284,6 +284,11 @@ DWORD RegistryStore::openFor(const std::string& folder, RegistryStore*& store) n
         if (made) {
             return translateErrno(made.value());
         }
+        // A folder that cannot be written (a read-only mount stops root too)
+        // would otherwise surface as SQLite's retry of a read-only open.
+        if (::access(folder.c_str(), W_OK) != 0) {
+            return translateErrno(errno);
+        }
         const std::string file = (std::filesystem::path(folder) / "registry.db").native();
         sqlite3* db = nullptr;
         const int code = sqlite3_open_v2(
