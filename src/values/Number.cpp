@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-CXString Number::m_scsDecimalPoint;
-std::mutex Number::m_scsDecimalPointMutex;
+constinit win::WCHAR Number::m_scsDecimalPoint[11] = {};
+constinit std::mutex Number::m_scsDecimalPointMutex;
 
 namespace {
 
@@ -264,6 +264,22 @@ CPString Number::GetDumpDisplayString(unsigned int decimals, double threshold) c
     return utf8Of(GetStringValueHelper(decimals, threshold, false, false, false));
 }
 
+CXString Number::cachedDecimalPoint(bool fillWhenBlank, bool fallBackToPoint) {
+    const std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
+    const CXString cached(m_scsDecimalPoint);
+    if (!cached.IsEmpty() && !(fillWhenBlank && isBlankText(cached))) {
+        return cached;
+    }
+    CXString fact = userLocaleFact(win::LOCALE_SDECIMAL);
+    if (fact.IsEmpty() && fallBackToPoint) {
+        fact = u".";
+    }
+    const int length = std::min(fact.GetLength(), 10); // a locale fact has at most 10 units
+    std::copy_n(static_cast<const win::WCHAR*>(fact), length, m_scsDecimalPoint);
+    m_scsDecimalPoint[length] = 0;
+    return fact;
+}
+
 CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
                                       bool groupDigits, bool trimZeros) const {
     const double rounded = GetDoubleValue(decimals, threshold);
@@ -279,13 +295,10 @@ CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, b
         text = decimalText(integerPart);
     }
 
+    // Only a text with decimals shows (and looks for) the separator.
     CXString decimalPoint(u".");
-    if (useLocale) {
-        std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
-        if (m_scsDecimalPoint.IsEmpty() && decimals != 0) {
-            m_scsDecimalPoint = userLocaleFact(win::LOCALE_SDECIMAL);
-        }
-        decimalPoint = m_scsDecimalPoint;
+    if (useLocale && decimals != 0) {
+        decimalPoint = cachedDecimalPoint(false, false);
     }
 
     if (decimals != 0) {
@@ -325,14 +338,7 @@ Number& Number::SetStringValue(const CXString& text, bool useLocale) {
 
     CXString decimalPoint(u".");
     if (useLocale) {
-        std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
-        if (m_scsDecimalPoint.IsEmpty() || isBlankText(m_scsDecimalPoint)) {
-            m_scsDecimalPoint = userLocaleFact(win::LOCALE_SDECIMAL);
-            if (m_scsDecimalPoint.IsEmpty()) {
-                m_scsDecimalPoint = u".";
-            }
-        }
-        decimalPoint = m_scsDecimalPoint;
+        decimalPoint = cachedDecimalPoint(true, true);
     }
 
     int position = trimmed.IsEmpty() ? -1 : trimmed.Find(decimalPoint);

@@ -7,7 +7,9 @@
 #include "platform/text/WideTimeFormat.h"
 #include "values/TimeZonePair.h"
 
-CriticalResource UtcTime::m_StaticLibCriticalResource;
+// Built by the library's load-order place (platform to values, see
+// LibraryLoadOrder.cpp) and deleted there at unload.
+constinit CriticalResource UtcTime::m_StaticLibCriticalResource{CriticalResource::kBuiltAtLoad};
 
 namespace {
 

@@ -139,7 +139,9 @@ public:
     static win::LONG ThreadSafe_mktime32(std::tm& local);
 
     // The time lock. Callers that make runtime time conversions of their own
-    // hold it around each one; it is never held across two of them.
+    // hold it around each one; it is never held across two of them. It is
+    // built by the library's load-order place before any static object of the
+    // library, and deleted there after the last one is gone.
     static CriticalResource m_StaticLibCriticalResource;
 
 private:

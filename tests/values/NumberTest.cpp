@@ -1,5 +1,6 @@
 #include "values/Number.h"
 
+#include "platform/machine/MachineLocale.h"
 #include "platform/text/LocaleInformation.h"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,7 @@ TEST(NumberLocaleDeathTest, UsesTheUserLocaleOfTheMachine) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            win::SetEmulatedUserDefaultLocale(u"de-DE");
+            win::machine::setUserDefaultLocale(u"de-DE");
             Number number(1234567.891);
             expectText(narrow(number.GetWideStringValue(2, 0.5, true, false, true)),
                        "1.234.567,89");
@@ -259,7 +260,7 @@ TEST(NumberLocaleDeathTest, UsesTheUserLocaleOfTheMachine) {
             expectValue(Number(wide("12,5"), true).GetDoubleValue(), 12.5);
             expectValue(Number(wide("12.5"), true).GetDoubleValue(), 12.5);
             // The separator is kept once read; the grouping character is read anew.
-            win::SetEmulatedUserDefaultLocale(u"en-US");
+            win::machine::setUserDefaultLocale(u"en-US");
             expectText(narrow(Number(1234.5).GetWideStringValue(1, 0.5, true, false, true)),
                        "1,234,5");
             std::exit(0);

@@ -47,4 +47,9 @@ struct CrtTimeTexts {
 
 CrtTimeTexts currentCrtTimeTexts();
 
+// Build and destroy the runtime's category choices; called only by the
+// library's load-order place (at load and at unload).
+void buildCrtLocaleAtLoad();
+void destroyCrtLocaleAtUnload() noexcept;
+
 } // namespace win

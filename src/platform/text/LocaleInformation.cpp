@@ -2,6 +2,8 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/NonFailingLock.h"
+#include "platform/machine/MachineLocale.h"
 
 #include <array>
 #include <mutex>
@@ -82,8 +84,9 @@ constexpr std::size_t indexOfKnownLocale(Text name) {
 constexpr std::size_t kDefaultUserLocaleIndex = indexOfKnownLocale(kDefaultUserLocaleName);
 static_assert(kDefaultUserLocaleIndex < kKnownLocales.size(), "the default locale is known");
 
-std::mutex gUserLocaleMutex;
-const LocaleFacts* gUserLocale = nullptr; // null: the default
+// The lock cannot fail, so the noexcept queries may take it.
+constinit NonFailingLock gUserLocaleLock;
+constinit const LocaleFacts* gUserLocale = nullptr; // null: the default
 
 char16_t asciiLower(char16_t ch) {
     return (ch >= u'A' && ch <= u'Z') ? ch + (u'a' - u'A') : ch;
@@ -111,7 +114,7 @@ const LocaleFacts* findLocale(Text name) {
 }
 
 const LocaleFacts& userLocale() {
-    std::lock_guard<std::mutex> lock(gUserLocaleMutex);
+    const std::lock_guard<NonFailingLock> lock(gUserLocaleLock);
     return gUserLocale != nullptr ? *gUserLocale : kKnownLocales[kDefaultUserLocaleIndex];
 }
 
@@ -228,15 +231,21 @@ int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept {
     return copyOut(userLocale().name, name, cchName);
 }
 
-BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept {
+} // namespace win
+
+// The control of win::machine (platform/machine/MachineLocale.h) lives beside
+// the state it changes.
+namespace win::machine {
+
+BOOL setUserDefaultLocale(LPCWSTR localeName) noexcept {
     const LocaleFacts* facts = localeName == nullptr ? &kKnownLocales[kDefaultUserLocaleIndex]
                                                      : findLocale(lengthBounded(localeName));
     if (facts == nullptr || facts->name.empty()) {
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(gUserLocaleMutex);
+    const std::lock_guard<NonFailingLock> lock(gUserLocaleLock);
     gUserLocale = facts;
     return TRUE;
 }
 
-} // namespace win
+} // namespace win::machine
