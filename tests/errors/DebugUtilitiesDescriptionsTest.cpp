@@ -205,12 +205,12 @@ TEST(ContextDescription, AnAddressLookupFailureOnlyLeavesOutTheResolvedAddress) 
 
 TEST(ContextDescription, AVersionTextThatDoesNotConvertIsReportedInsideAUnitTestScope) {
     {
-        win::faults::ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
+        win::machine::ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
         EXPECT_EQ(describe(FakePlatform(), {}).rfind("Ver: ", 0), 0u)
             << "converted by the fallback";
     }
     ScopedUnitTestScope unitTest;
-    win::faults::ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
+    win::machine::ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
     try {
         describe(FakePlatform(), {});
         FAIL() << "no report";

@@ -39,7 +39,7 @@ TEST(FormatLastErrorDisplayString, DescribesCodesWithAndWithoutTheLabel) {
 
 TEST(FormatLastErrorDisplayString, KeepsTheLastErrorWhenTheConversionFails) {
     corvane::testing::ScopedUnitTestScope unitTest;
-    win::faults::ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
+    win::machine::ScopedFailure failure("WideCharToMultiByte", win::ERROR_NOT_ENOUGH_MEMORY);
     win::SetLastError(77);
     // The strict narrowing reports Windows' refusal inside a unit-test scope.
     EXPECT_THROW(DebugUtilities::formatLastErrorDisplayString(5, true), std::runtime_error);

@@ -64,11 +64,11 @@ TEST(CorvanePlatformUtilities, AddressesPassAndHostNamesResolve) {
 
 TEST(CorvanePlatformUtilities, AComputerNameFailureIsReportedOnlyInsideAUnitTestScope) {
     {
-        win::faults::ScopedFailure failure("GetComputerNameW", win::ERROR_ACCESS_DENIED);
+        win::machine::ScopedFailure failure("GetComputerNameW", win::ERROR_ACCESS_DENIED);
         EXPECT_EQ(platform().getComputerNameForLowLevelUtilities(), "");
     }
     corvane::testing::ScopedUnitTestScope unitTest;
-    win::faults::ScopedFailure failure("GetComputerNameW", win::ERROR_ACCESS_DENIED);
+    win::machine::ScopedFailure failure("GetComputerNameW", win::ERROR_ACCESS_DENIED);
     try {
         platform().getComputerNameForLowLevelUtilities();
         FAIL() << "no report";
@@ -80,7 +80,7 @@ TEST(CorvanePlatformUtilities, AComputerNameFailureIsReportedOnlyInsideAUnitTest
 }
 
 TEST(CorvanePlatformUtilities, FailingQueriesGiveTheirFallbacks) {
-    using win::faults::ScopedFailure;
+    using win::machine::ScopedFailure;
     {
         ScopedFailure failure("GetVersionExW", win::ERROR_ACCESS_DENIED, 2);
         EXPECT_EQ(platform().GetCurrentOSName(), "Unknown");

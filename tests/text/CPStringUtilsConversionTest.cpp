@@ -21,7 +21,7 @@ using corvane::testing::hexBytes;
 using corvane::testing::hexUnits;
 using corvane::testing::ScopedUnitTestScope;
 using corvane::testing::toHex;
-using win::faults::ScopedFailure;
+using win::machine::ScopedFailure;
 using Buffer = InternalKelvoCP::FormatStringBuffer<1024>;
 
 bool startsWith(const std::string& text, const std::string& prefix) {

@@ -233,7 +233,7 @@ TEST(PoolChunkFailure, AChunkThatCannotBeHadThrowsAndLeavesThePoolEmpty) {
         pool.AllocateFromPool(80);
     }
     {
-        win::faults::ScopedFailure failure("HeapAlloc", win::ERROR_NOT_ENOUGH_MEMORY);
+        win::machine::ScopedFailure failure("HeapAlloc", win::ERROR_NOT_ENOUGH_MEMORY);
         EXPECT_THROW(pool.AllocateFromPool(80), std::bad_alloc);
     }
     EXPECT_TRUE(pool.GetFreeList().IsEmpty());

@@ -115,8 +115,7 @@ std::string describeBox(HWND owner, const std::string& text, const std::string& 
 } // namespace
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    if (DWORD injected = 0; faults::takeArmedFailure("MessageBoxW", injected)) {
-        SetLastError(injected);
+    if (machine::failsByInjection(machine::FaultPoint::MessageBoxW)) {
         return 0;
     }
     if ((type & MB_TYPEMASK) > MB_CANCELTRYCONTINUE) {

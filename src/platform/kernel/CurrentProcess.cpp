@@ -14,8 +14,7 @@ HANDLE GetCurrentProcess() noexcept {
 }
 
 BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachine) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("IsWow64Process2", injected)) {
-        SetLastError(injected);
+    if (machine::failsByInjection(machine::FaultPoint::IsWow64Process2)) {
         return FALSE;
     }
     if (process != GetCurrentProcess()) {

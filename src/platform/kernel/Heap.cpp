@@ -1,10 +1,12 @@
 #include "platform/kernel/Heap.h"
 
 #include "platform/WinError.h"
+#include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -12,13 +14,18 @@
 namespace win {
 namespace {
 
-constexpr std::uint32_t kPrivateHeapSignature = 0x50484541u; // "PHEA"
-constexpr std::uint32_t kDestroyedSignature = 0xDEADDEADu;
+// A private heap. Its blocks are freed with it: when HeapDestroy closes the
+// handle and the last call still using the heap has finished.
+struct HeapRecord : HandleObject {
+    static constexpr HandleKind kKind = HandleKind::Heap;
 
-struct HeapRecord {
-    explicit HeapRecord(std::uint32_t kind) noexcept : signature(kind) {}
+    HeapRecord() noexcept : HandleObject(kKind) {}
+    ~HeapRecord() override {
+        for (const auto& [block, size] : blocks) {
+            std::free(block);
+        }
+    }
 
-    std::uint32_t signature;
     bool serialized = true;
     SIZE_T maximumSize = 0; // 0: growable
     SIZE_T bytesInUse = 0;
@@ -30,18 +37,15 @@ struct HeapRecord {
 // handle is the address of this word, which never changes or goes away.
 constinit unsigned char gProcessHeapHandle = 0;
 
-HeapRecord* toRecord(HANDLE heap) noexcept {
-    return reinterpret_cast<HeapRecord*>(heap);
-}
-HANDLE toHandle(void* record) noexcept {
-    return reinterpret_cast<HANDLE>(record);
+HANDLE processHeapHandle() noexcept {
+    return reinterpret_cast<HANDLE>(&gProcessHeapHandle);
 }
 bool isProcessHeap(HANDLE heap) noexcept {
-    return heap == toHandle(&gProcessHeapHandle);
+    return heap == processHeapHandle();
 }
 
-bool isLivePrivateHeap(const HeapRecord* record) noexcept {
-    return record != nullptr && record->signature == kPrivateHeapSignature;
+std::shared_ptr<HeapRecord> privateHeap(HANDLE heap) noexcept {
+    return HandleTable::process().find<HeapRecord>(heap);
 }
 
 // Holds the heap's lock unless the heap was made without serialisation.
@@ -105,7 +109,7 @@ BOOL freePrivate(HeapRecord& heap, DWORD flags, LPVOID block) noexcept {
 } // namespace
 
 HANDLE GetProcessHeap() noexcept {
-    return toHandle(&gProcessHeapHandle);
+    return processHeapHandle();
 }
 
 HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) noexcept {
@@ -113,25 +117,36 @@ HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) noexcep
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* record = new (std::nothrow) HeapRecord(kPrivateHeapSignature);
-    if (record == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (machine::failsByInjection(machine::FaultPoint::HeapCreate)) {
         return nullptr;
     }
-    record->serialized = (options & HEAP_NO_SERIALIZE) == 0;
-    record->maximumSize = maximumSize;
-    return toHandle(record);
+    std::shared_ptr<HeapRecord> record;
+    try {
+        record = std::make_shared<HeapRecord>();
+    } catch (const std::bad_alloc&) {
+    }
+    HANDLE handle = nullptr;
+    if (record != nullptr) {
+        record->serialized = (options & HEAP_NO_SERIALIZE) == 0;
+        record->maximumSize = maximumSize;
+        handle = HandleTable::process().addAs<HANDLE>(record);
+    }
+    if (handle == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return handle;
 }
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("HeapAlloc", injected)) {
+    if (const DWORD injected = machine::takeInjectedFailure(machine::FaultPoint::HeapAlloc);
+        injected != 0) {
         return nullptr; // HeapAlloc reports no last-error value
     }
     if (isProcessHeap(heap)) {
         return systemAllocate(flags, bytes);
     }
-    HeapRecord* record = toRecord(heap);
-    if (!isLivePrivateHeap(record)) {
+    const std::shared_ptr<HeapRecord> record = privateHeap(heap);
+    if (record == nullptr) {
         return nullptr;
     }
     return allocatePrivate(*record, flags, bytes);
@@ -142,8 +157,8 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) noexcept {
         std::free(block);
         return TRUE;
     }
-    HeapRecord* record = toRecord(heap);
-    if (!isLivePrivateHeap(record)) {
+    const std::shared_ptr<HeapRecord> record = privateHeap(heap);
+    if (record == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -154,16 +169,10 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) noexcept {
 }
 
 BOOL HeapDestroy(HANDLE heap) noexcept {
-    HeapRecord* record = isProcessHeap(heap) ? nullptr : toRecord(heap);
-    if (!isLivePrivateHeap(record)) {
+    if (HandleTable::process().remove<HeapRecord>(heap) == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    for (const auto& [block, size] : record->blocks) {
-        std::free(block);
-    }
-    record->signature = kDestroyedSignature;
-    delete record;
     return TRUE;
 }
 

@@ -33,7 +33,7 @@ KELVO_API HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSiz
 
 // A block of bytes bytes, zeroed with HEAP_ZERO_MEMORY; null when memory runs
 // out, when a fixed-size heap is full, for a null handle, or when a failure is
-// armed (FaultInjection.h). A destroyed heap's handle must not be used again.
+// armed (FaultInjection.h). A destroyed heap's handle finds no heap.
 // Like Windows, it does not set the last-error value.
 KELVO_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) noexcept;
 

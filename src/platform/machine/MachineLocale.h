@@ -10,8 +10,10 @@
 
 namespace win::machine {
 
-// Changes the user locale ("de-DE"); null goes back to en-US. FALSE, with
-// nothing changed, for a locale the machine does not know.
+// Changes the user locale ("de-DE") as a user would in the control panel: it
+// writes the calling user's "Control Panel\\International" value "LocaleName";
+// null goes back to en-US. FALSE, with nothing changed, for a locale the
+// machine does not know.
 KELVO_API BOOL setUserDefaultLocale(LPCWSTR localeName) noexcept;
 
 } // namespace win::machine

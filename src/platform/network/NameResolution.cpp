@@ -255,7 +255,8 @@ bool storeText(const std::string& bytes, WCHAR* buffer, DWORD size) {
 
 int GetAddrInfoW(LPCWSTR nodeName, LPCWSTR serviceName, const ADDRINFOW* hints,
                  ADDRINFOW** result) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("GetAddrInfoW", injected)) {
+    if (const DWORD injected = machine::takeInjectedFailure(machine::FaultPoint::GetAddrInfoW);
+        injected != 0) {
         if (result != nullptr) {
             *result = nullptr;
         }
@@ -318,7 +319,8 @@ void FreeAddrInfoW(ADDRINFOW* list) noexcept {
 
 int GetNameInfoW(const SOCKADDR* address, int addressLength, WCHAR* host, DWORD hostSize,
                  WCHAR* service, DWORD serviceSize, int flags) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("GetNameInfoW", injected)) {
+    if (const DWORD injected = machine::takeInjectedFailure(machine::FaultPoint::GetNameInfoW);
+        injected != 0) {
         return failWith(injected);
     }
     if (address == nullptr || addressLength < static_cast<int>(sizeof(ADDRESS_FAMILY))) {

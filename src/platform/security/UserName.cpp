@@ -38,8 +38,7 @@ std::u16string widen(const std::string& bytes) {
 } // namespace
 
 BOOL GetUserNameW(LPWSTR buffer, DWORD* size) noexcept {
-    if (DWORD injected = 0; faults::takeArmedFailure("GetUserNameW", injected)) {
-        SetLastError(injected);
+    if (machine::failsByInjection(machine::FaultPoint::GetUserNameW)) {
         return FALSE;
     }
     if (size == nullptr) {

@@ -2,11 +2,10 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/NonFailingLock.h"
 #include "platform/machine/MachineLocale.h"
+#include "platform/registry/RegistryFacts.h"
 
 #include <array>
-#include <mutex>
 #include <string_view>
 
 namespace win {
@@ -84,10 +83,6 @@ constexpr std::size_t indexOfKnownLocale(Text name) {
 constexpr std::size_t kDefaultUserLocaleIndex = indexOfKnownLocale(kDefaultUserLocaleName);
 static_assert(kDefaultUserLocaleIndex < kKnownLocales.size(), "the default locale is known");
 
-// The lock cannot fail, so the noexcept queries may take it.
-constinit NonFailingLock gUserLocaleLock;
-constinit const LocaleFacts* gUserLocale = nullptr; // null: the default
-
 char16_t asciiLower(char16_t ch) {
     return (ch >= u'A' && ch <= u'Z') ? ch + (u'a' - u'A') : ch;
 }
@@ -113,9 +108,17 @@ const LocaleFacts* findLocale(Text name) {
     return nullptr;
 }
 
+// The user's locale from the user's hive ("LocaleName"); the default when it
+// is missing or names a locale the machine does not know.
 const LocaleFacts& userLocale() {
-    const std::lock_guard<NonFailingLock> lock(gUserLocaleLock);
-    return gUserLocale != nullptr ? *gUserLocale : kKnownLocales[kDefaultUserLocaleIndex];
+    std::u16string name;
+    if (registry::readFactText(registry::FactHive::CurrentUser, registry::kInternationalKey,
+                               u"LocaleName", name)) {
+        if (const LocaleFacts* facts = findLocale(name); facts != nullptr && !facts->name.empty()) {
+            return *facts;
+        }
+    }
+    return kKnownLocales[kDefaultUserLocaleIndex];
 }
 
 Text lengthBounded(LPCWSTR text) {
@@ -243,9 +246,10 @@ BOOL setUserDefaultLocale(LPCWSTR localeName) noexcept {
     if (facts == nullptr || facts->name.empty()) {
         return FALSE;
     }
-    const std::lock_guard<NonFailingLock> lock(gUserLocaleLock);
-    gUserLocale = facts;
-    return TRUE;
+    return registry::writeFactText(registry::FactHive::CurrentUser, registry::kInternationalKey,
+                                   u"LocaleName", facts->name) == 0
+               ? TRUE
+               : FALSE;
 }
 
 } // namespace win::machine

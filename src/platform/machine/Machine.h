@@ -1,0 +1,25 @@
+// The control interface of the emulated machine, for test harnesses and for
+// users who drive the machine by hand. Everything a harness may change about
+// the machine beneath the library is reached through namespace win::machine:
+//
+// - where the machine lives: MachineFolder.h ($CORVANE_MACHINE_DIR, ...);
+// - injected failures, "the next call of this function fails with this
+//   error": FaultInjection.h, with the functions that can fail listed in
+//   FaultPoints.inc;
+// - the facts the machine answers with (its Windows version and
+//   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
+//   them in its registry, where a test changes them;
+// - a machine restart (volatile registry keys vanish, and whatever else a
+//   part of the machine hooks into it): MachineRestart.h;
+// - a registry store that runs out of room, as on a full disk:
+//   RegistryStoreLimit.h.
+//
+// Library code never calls this interface; only the stand-in reads what it
+// sets.
+#pragma once
+
+#include "platform/machine/EmulatedMachineFacts.h"
+#include "platform/machine/FaultInjection.h"
+#include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineRestart.h"
+#include "platform/machine/RegistryStoreLimit.h"
