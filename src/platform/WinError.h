@@ -85,6 +85,13 @@ inline constexpr DWORD WSATRY_AGAIN = 11002;
 inline constexpr DWORD WSANO_RECOVERY = 11003;
 inline constexpr DWORD WSANO_DATA = 11004;
 
+// Files and folders.
+inline constexpr DWORD ERROR_INVALID_DRIVE = 15;
+inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr DWORD ERROR_BAD_NETPATH = 53;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
+
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
