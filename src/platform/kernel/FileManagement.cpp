@@ -142,6 +142,12 @@ bool sameEntry(const std::filesystem::path& left, const std::filesystem::path& r
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::string givenLastComponent(LPCWSTR name) {
+    DWORD ignored = 0;
+    const std::u16string full = WindowsPath::fullForm(name, ignored);
+    return WindowsPath::toUtf8(std::u16string_view(full).substr(full.find_last_of(u'\\') + 1));
+}
+
 BOOL recordForRestart(LPCWSTR existingName, LPCWSTR newName) {
     DWORD error = 0;
     const std::u16string source = WindowsPath::fullForm(existingName, error);
@@ -181,7 +187,7 @@ BOOL moveFile(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
         return recordForRestart(existingName, newName);
     }
     const std::optional<std::filesystem::path> source = FileCalls::resolve(existingName);
-    const std::optional<std::filesystem::path> target =
+    std::optional<std::filesystem::path> target =
         source ? FileCalls::resolve(newName) : std::nullopt;
     if (!target) {
         return FALSE;
@@ -195,6 +201,10 @@ BOOL moveFile(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
         return FileCalls::fail(error);
     }
     const bool caseOnly = sameEntry(*source, *target);
+    if (caseOnly) {
+        // The target was found as the source itself; it takes the case given.
+        target = target->parent_path() / givenLastComponent(newName);
+    }
     UniqueFd targetHeld;
     const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
     if (!caseOnly && replace) {

@@ -38,6 +38,11 @@ void releaseAll(int fd) noexcept {
 } // namespace
 
 DWORD ShareModeLock::acquire(int fd, DWORD access, DWORD shareMode) noexcept {
+    // As on Windows, a handle without data or delete access neither needs
+    // sharing nor refuses it.
+    if (access == 0) {
+        return 0;
+    }
     const DWORD refused = ~shareMode & 0x7u;
     for (int bit = 0; bit < kBitCount; ++bit) {
         const DWORD mask = 1u << bit;

@@ -16,7 +16,8 @@
 //   kBase + 4      does not share writing (no FILE_SHARE_WRITE)
 //   kBase + 5      does not share deleting (no FILE_SHARE_DELETE)
 //
-// A new handle takes its locks first and then asks (F_OFD_GETLK for an
+// A handle without any of the three accesses takes no locks and meets no
+// conflict. A new handle takes its locks first and then asks (F_OFD_GETLK for an
 // exclusive lock) whether another description holds a byte it conflicts
 // with: the "refuses" byte of each access it wants and the "does" byte of each
 // sharing it refuses. On a conflict it drops its locks and the open fails with
