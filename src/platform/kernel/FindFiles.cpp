@@ -134,7 +134,7 @@ HANDLE findFirst(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
         return INVALID_HANDLE_VALUE;
     }
     if (pattern == u"*.*") {
-        pattern = u"*";
+        pattern.resize(1); // "*"; resizing keeps GCC's overlap check quiet
     }
     std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
     if (directory == nullptr) {
