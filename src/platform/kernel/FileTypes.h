@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "platform/kernel/SecurityAttributes.h"
 
 namespace win {
 
@@ -20,7 +21,6 @@ union LARGE_INTEGER {
     LONGLONG QuadPart;
 };
 
-struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 
 inline constexpr DWORD MAX_PATH = 260;
