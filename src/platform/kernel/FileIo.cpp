@@ -128,6 +128,9 @@ bool statOf(HANDLE handle, struct stat& status, std::shared_ptr<FileObject>* kep
         SetLastError(translateErrno(errno));
         return false;
     }
+    if (S_ISDIR(status.st_mode)) {
+        status.st_size = 0; // a folder has no size of its own on Windows
+    }
     if (kept != nullptr) {
         *kept = std::move(file);
     }

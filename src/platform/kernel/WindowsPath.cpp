@@ -161,7 +161,8 @@ std::u16string againstCurrentDirectory(std::u16string_view name) {
     if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == u':') {
         const bool sameDrive = current.size() >= 2 && upperDrive(current[0]) == upperDrive(name[0]);
         std::u16string base = sameDrive ? current : std::u16string{upperDrive(name[0]), u':'};
-        return base + kSeparator + std::u16string(name.substr(2));
+        return name.size() == 2 ? base + kSeparator + u"."
+                                : base + kSeparator + std::u16string(name.substr(2));
     }
     const SplitPath currentSplit = splitFull(current);
     if (!name.empty() && isSeparator(name[0])) {

@@ -122,7 +122,16 @@ TEST_F(FileHandles, OpensFoldersOnlyWithBackupSemantics) {
     win::FILETIME written{};
     EXPECT_TRUE(win::GetFileTime(folder, nullptr, nullptr, &written));
     EXPECT_NE(written.dwHighDateTime, 0u);
+    EXPECT_EQ(win::GetFileSize(folder, nullptr), 0u);
     win::CloseHandle(folder);
+    // A folder handle with read access keeps share modes like a file.
+    const win::HANDLE reading = open(u"C:\\folder", win::GENERIC_READ, win::FILE_SHARE_READ,
+                                     win::OPEN_EXISTING, win::FILE_FLAG_BACKUP_SEMANTICS);
+    ASSERT_NE(reading, win::INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(win::RemoveDirectoryW(u"C:\\folder"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    win::CloseHandle(reading);
+    EXPECT_TRUE(win::RemoveDirectoryW(u"C:\\folder"));
 }
 
 TEST_F(FileHandles, RemovesADeleteOnCloseFileWhenItsHandleCloses) {

@@ -58,6 +58,8 @@ TEST(FullForm, TakesRelativeNamesAgainstTheCurrentDirectory) {
     EXPECT_EQ(WindowsPath::fullForm(u"\\top", error), u"C:\\top");
     EXPECT_EQ(WindowsPath::fullForm(u"c:rel", error), u"C:\\work\\here\\rel");
     EXPECT_EQ(WindowsPath::fullForm(u"Z:rel", error), u"Z:\\rel");
+    EXPECT_EQ(WindowsPath::fullForm(u"C:", error), u"C:\\work\\here");
+    EXPECT_EQ(WindowsPath::fullForm(u".", error), u"C:\\work\\here");
     WindowsPath::setCurrentDirectory(saved);
 }
 
