@@ -79,6 +79,30 @@ TEST_F(SimpleFileTransfers, RefusesAFileOfFourGibibytesWithoutALimit) {
     EXPECT_TRUE(buffer.empty());
 }
 
+TEST_F(SimpleFileTransfers, ReportsAFailedSizeQueryAndAFailedRead) {
+    writeLinuxFile(dataPath(), "abc");
+    ByteBuffer buffer;
+    {
+        win::machine::ScopedFailure failure("GetFileSize", win::ERROR_GEN_FAILURE);
+        const auto thrown = captureException<CPExceptionCreateFileForReading>(
+            [&] { file().ReadTheFile(buffer, 0); });
+        ASSERT_TRUE(thrown);
+        EXPECT_THAT(thrown->getExceptionMessage(),
+                    StartsWith("GetFileSize() failed for file C:\\data.bin with handle 0x"));
+        EXPECT_EQ(thrown->getLastErrorValue(), win::ERROR_GEN_FAILURE);
+    }
+    win::machine::ScopedFailure failure("ReadFile", win::ERROR_NOT_READY);
+    const auto thrown =
+        captureException<CPExceptionReadFile>([&] { file().ReadTheFile(buffer, 0); });
+    ASSERT_TRUE(thrown);
+    EXPECT_THAT(thrown->getExceptionMessage(),
+                StartsWith("ReadFile() failed or didn't read the expected number of bytes for file "
+                           "C:\\data.bin with handle 0x"));
+    EXPECT_THAT(thrown->getExceptionMessage(), HasSubstr("(21/0x15)"));
+    // The buffer already holds the expected number of bytes, zero where nothing was read.
+    EXPECT_EQ(buffer, ByteBuffer(3, 0));
+}
+
 TEST_F(SimpleFileTransfers, ReadsAnEmptyFileInEveryMode) {
     writeLinuxFile(dataPath(), "");
     for (auto mode : {SimpleFile::CHARACTER_ENCODING_AS_STORED,

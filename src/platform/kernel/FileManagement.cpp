@@ -171,7 +171,7 @@ void syncFolderOf(const std::filesystem::path& path) {
 BOOL moveAcrossDevices(LPCWSTR existingName, LPCWSTR newName, DWORD flags,
                        const struct stat& status) {
     if ((flags & MOVEFILE_COPY_ALLOWED) == 0 || S_ISDIR(status.st_mode)) {
-        return FileCalls::fail(ERROR_NOT_SAME_DEVICE);
+        return FileCalls::fail(translateErrno(EXDEV));
     }
     if (!copyFile(existingName, newName, (flags & MOVEFILE_REPLACE_EXISTING) == 0)) {
         return FALSE;
