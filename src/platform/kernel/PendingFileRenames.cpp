@@ -140,16 +140,16 @@ std::vector<PendingFileRenames::Entry> PendingFileRenames::list() {
     return fd.get() < 0 ? std::vector<Entry>() : parse(readAll(fd.get()));
 }
 
-void PendingFileRenames::carryOut() {
+DWORD PendingFileRenames::carryOut() {
     const UniqueFd fd = openLocked(false);
     if (fd.get() < 0) {
-        return;
+        return errno == ENOENT ? 0 : translateErrno(errno); // no list: nothing pending
     }
     for (const Entry& entry : parse(readAll(fd.get()))) {
         carryOutOne(entry);
     }
     // Emptied rather than removed: a process waiting for the lock holds this file.
-    ::ftruncate(fd.get(), 0);
+    return ::ftruncate(fd.get(), 0) == 0 ? 0 : translateErrno(errno);
 }
 
 } // namespace win

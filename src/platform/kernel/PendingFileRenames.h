@@ -34,8 +34,9 @@ public:
     static std::vector<Entry> list();
     // What the machine does when it starts: every record is carried out in
     // order (a move replaces an existing target; a failed one is skipped, as
-    // Windows does) and the list is emptied.
-    static void carryOut();
+    // Windows does) and the list is emptied. Answers 0, or the error that
+    // kept the list from being read.
+    static DWORD carryOut();
 };
 
 } // namespace win

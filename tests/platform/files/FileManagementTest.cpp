@@ -53,11 +53,12 @@ TEST_F(Management, DelaysMovesAndDeletionsUntilTheMachineRestarts) {
     EXPECT_EQ(pending[0].target, u"C:\\new");
     EXPECT_EQ(pending[1].source, u"C:\\doomed");
     EXPECT_EQ(pending[1].target, u"");
-    win::PendingFileRenames::carryOut();
+    EXPECT_EQ(win::PendingFileRenames::carryOut(), 0u);
     EXPECT_EQ(readLinuxFile(driveC() / "new"), "O");
     EXPECT_FALSE(std::filesystem::exists(driveC() / "old"));
     EXPECT_FALSE(std::filesystem::exists(driveC() / "doomed"));
     EXPECT_TRUE(win::PendingFileRenames::list().empty());
+    EXPECT_EQ(win::PendingFileRenames::carryOut(), 0u);
 }
 
 TEST_F(Management, CreatesAndRemovesFolders) {
