@@ -5,6 +5,7 @@
 #include "platform/kernel/FileCalls.h"
 #include "platform/kernel/Files.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineRestart.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,6 +110,14 @@ void carryOutOne(const PendingFileRenames::Entry& entry) {
         RemoveDirectoryW(entry.source.c_str());
     }
 }
+
+DWORD carryOutAtRestart() {
+    return PendingFileRenames::carryOut();
+}
+
+// The restart of the machine carries the list out, as a boot of Windows does.
+[[maybe_unused]] const bool gPendingRenamesAtRestart =
+    (machine::onRestart(carryOutAtRestart), true);
 
 } // namespace
 

@@ -10,7 +10,8 @@
 //   8+2n    2m    the target, full Windows form
 //
 // Appends and the carrying out hold an exclusive lock on the file, so records
-// of several processes never interleave.
+// of several processes never interleave. A restart of the machine
+// (win::machine::restart, MachineRestart.h) carries the list out.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -32,7 +33,7 @@ public:
     static DWORD add(const std::u16string& source, const std::u16string& target);
     // The records in the order they were added.
     static std::vector<Entry> list();
-    // What the machine does when it starts: every record is carried out in
+    // What the machine does when it restarts: every record is carried out in
     // order (a move replaces an existing target; a failed one is skipped, as
     // Windows does) and the list is emptied. Answers 0, or the error that
     // kept the list from being read.

@@ -3,6 +3,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/PendingFileRenames.h"
 #include "platform/kernel/WindowsPath.h"
+#include "platform/machine/MachineRestart.h"
 #include "support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST_F(Management, DelaysMovesAndDeletionsUntilTheMachineRestarts) {
     EXPECT_EQ(pending[0].target, u"C:\\new");
     EXPECT_EQ(pending[1].source, u"C:\\doomed");
     EXPECT_EQ(pending[1].target, u"");
-    EXPECT_EQ(win::PendingFileRenames::carryOut(), 0u);
+    EXPECT_EQ(win::machine::restart(), 0u);
     EXPECT_EQ(readLinuxFile(driveC() / "new"), "O");
     EXPECT_FALSE(std::filesystem::exists(driveC() / "old"));
     EXPECT_FALSE(std::filesystem::exists(driveC() / "doomed"));
