@@ -9,7 +9,8 @@
 // - the facts the machine answers with (its Windows version and
 //   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
 //   them in its registry, where a test changes them;
-// - a machine restart (volatile registry keys vanish, and whatever else a
+// - a machine restart (volatile registry keys vanish, the moves
+//   MoveFileExW delayed until reboot are carried out, and whatever else a
 //   part of the machine hooks into it): MachineRestart.h;
 // - a registry store that runs out of room, as on a full disk:
 //   RegistryStoreLimit.h;
