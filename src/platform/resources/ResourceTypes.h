@@ -18,7 +18,7 @@ using HGLOBAL = GlobalTag*;
 using HINSTANCE = HMODULE;
 
 // A resource name or type below 0x10000 is a number, not a pointer to text.
-constexpr bool IS_INTRESOURCE(LPCWSTR name) noexcept {
+inline bool IS_INTRESOURCE(LPCWSTR name) noexcept {
     return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
 }
 inline LPCWSTR MAKEINTRESOURCEW(WORD id) noexcept {
