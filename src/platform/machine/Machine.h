@@ -7,7 +7,12 @@
 //   error": FaultInjection.h, with the functions that can fail listed in
 //   FaultPoints.inc;
 // - the facts the machine answers with (its Windows version and
-//   architecture): EmulatedMachineFacts.h.
+//   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
+//   them in its registry, where a test changes them;
+// - a machine restart (volatile registry keys vanish, and whatever else a
+//   part of the machine hooks into it): MachineRestart.h;
+// - a registry store that runs out of room, as on a full disk:
+//   RegistryStoreLimit.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -16,3 +21,5 @@
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineRestart.h"
+#include "platform/machine/RegistryStoreLimit.h"
