@@ -15,6 +15,7 @@ namespace {
 using machine::FaultPoint;
 
 constexpr UINT kStringsPerBlock = 16;
+constexpr UINT kLargestStringId = 0xFFFF;
 
 HRSRC findIn(HMODULE module, LPCWSTR type, LPCWSTR name, std::optional<WORD> language) {
     ResourceName typeName;
@@ -119,6 +120,11 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
     }
     if (bufferMax > 0) {
         buffer[0] = u'\0';
+    }
+    // String ids are 16 bits; a larger one would name another id's block.
+    if (id > kLargestStringId) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
     }
     const WORD blockId = static_cast<WORD>((id / kStringsPerBlock) + 1);
     const HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(blockId), RT_STRING());

@@ -33,7 +33,8 @@ KELVO_API BOOL FreeResource(HGLOBAL loaded);
 // string cut to fit) and returns the characters copied. With bufferMax 0,
 // buffer receives a pointer to the string in the resource (not terminated) and
 // the result is its full length. A missing string gives 0 (an empty buffer)
-// with ERROR_RESOURCE_NAME_NOT_FOUND or _TYPE_NOT_FOUND.
+// with ERROR_RESOURCE_NAME_NOT_FOUND or _TYPE_NOT_FOUND; so does an id above
+// 0xFFFF, which no string table holds.
 KELVO_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 
 } // namespace win

@@ -90,6 +90,8 @@ TEST_F(ResourceFunctions, AMissingStringGivesZeroAndAnEmptyBuffer) {
     EXPECT_EQ(win::LoadStringW(module_, 13, buffer, 8), 0);
     EXPECT_EQ(buffer[0], u'\0');
     EXPECT_EQ(win::GetLastError(), win::ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(win::LoadStringW(module_, 0x100000 + 12, buffer, 8), 0);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_RESOURCE_NAME_NOT_FOUND);
     EXPECT_EQ(win::LoadStringW(module_, 5000, buffer, 8), 0);
     EXPECT_EQ(win::GetLastError(), win::ERROR_RESOURCE_NAME_NOT_FOUND);
     EXPECT_EQ(win::LoadStringW(module_, 1, nullptr, 8), 0);
