@@ -10,7 +10,7 @@ namespace {
 constexpr win::DWORD kFirstPathBuffer = 260;
 constexpr int kMostPathReads = 10;
 
-const win::HANDLE kInvalidHandle = win::INVALID_ACTCTX_HANDLE_VALUE;
+const win::HANDLE kInvalidHandle = win::INVALID_HANDLE_VALUE;
 
 // The module's path, read into a buffer that doubles while the path fills it,
 // at most ten reads (the tenth with 133,120 characters); empty when a read

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "platform/kernel/FileTypes.h"
 #include "platform/resources/ResourceTypes.h"
 #include "text/CXString.h"
 
@@ -56,7 +57,44 @@ public:
     CXString GetDisplayableFileVersion(const CXString& path);
     CXString GetDisplayableFileVersion(void* module);
 
-    // Paths: the same two members exist on XFolder.
+    // Files. The time and size queries open the file for its attributes
+    // only; a null output or a file that does not open gives false.
+    static bool GetFileCreationTime(const CXString& path, win::FILETIME* time);
+    static bool GetFileModifiedTime(const CXString& path, win::FILETIME* time);
+    static bool GetFileSize(const CXString& path, win::LARGE_INTEGER* size);
+    static bool DeleteFileW(const CXString& path);
+    // Sets or clears read-only and hidden together; a file whose attributes
+    // cannot be read is left alone.
+    void SetFileReadonlyHidden(const CXString& path, bool set);
+    // False also for a file whose attributes cannot be read.
+    bool FileIsReadOnly(const CXString& path);
+
+    // Folders. CreateDirectoryW creates every missing folder of the chain.
+    static bool CreateDirectoryW(const CXString& path);
+    // Deletes the files matching pattern in the folder's tree and the folders
+    // left empty; runs in the process's current directory, restored at the
+    // end. A folder name of 260 characters or more is refused (false).
+    static bool DeleteDirectory(const CXString& folder, const CXString& pattern);
+    // 1 deleted (or missing, or a subfolder kept with deleteSubfolders false),
+    // 0 refused or failed (drive roots, a file that would not go), -1 when the
+    // emptied folder itself would not go. Names beginning with "." stay.
+    static int DeleteDirectoryRecursively(CXString folder, bool deleteSubfolders);
+    // The shell's file operation, silent and without confirmations.
+    static bool DeleteDirectoryUsingShell(const CXString& folder);
+    static bool CopyDirectoryUsingShell(const CXString& source, const CXString& destination);
+    static bool CopyFileOrDirectoryUsingShell(const CXString& source, const CXString& destination);
+
+    // Paths, each read into a zeroed buffer of 260 characters (empty after a
+    // failure). The temporary path keeps its trailing backslash.
+    static CXString GetTempPathW();
+    static CXString GetWindowsDirectoryW();
+    static CXString GetSystemDirectoryW();
+    static CXString GetCurrentDirectoryW();
+    static CXString GetTempFileNameW(const win::WCHAR* folder, const win::WCHAR* prefix,
+                                     unsigned int unique);
+    // In the temporary path.
+    static CXString GetTempFileNameW(const win::WCHAR* prefix, unsigned int unique);
+    // The same two members exist on XFolder.
     static void MakeSurePathEndsWithBackslash(CXString& path);
     static void RemoveTrailingBackslashIfPresent(CXString& path);
 

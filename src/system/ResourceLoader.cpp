@@ -4,6 +4,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/WidePrintf.h"
+#include "system/SimpleFile.h"
 
 #include <vector>
 
@@ -112,6 +113,17 @@ win::HRESULT ResourceLoader::LoadCustomResource(const win::WCHAR* name, const wi
         buffer.setWithLpbyte(bytes, size);
     }
     win::FreeResource(loaded);
+    return win::S_OK;
+}
+
+win::HRESULT ResourceLoader::UnpackCustomResourceToFile(unsigned int id, const CXString& type,
+                                                        CXString& path, bool) const {
+    ByteBuffer bytes;
+    if (LoadCustomResource(id, type, bytes, false) != win::S_OK) {
+        return win::E_FAIL;
+    }
+    SimpleFile(path, SimpleFile::CHARACTER_ENCODING_AS_STORED)
+        .WriteTheFile(bytes, SimpleFile::FILE_ATTRIBUTES_LEAVE);
     return win::S_OK;
 }
 

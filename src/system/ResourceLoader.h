@@ -42,6 +42,13 @@ public:
     win::HRESULT LoadCustomResource(unsigned int id, const win::WCHAR* type, ByteBuffer& buffer,
                                     bool keepContents) const;
 
+    // Writes the resource's bytes to the file at path (SimpleFile, its
+    // attributes left as they are); E_FAIL without touching a file when the
+    // resource cannot be loaded. Exceptions of the write propagate. The bool
+    // has no effect.
+    win::HRESULT UnpackCustomResourceToFile(unsigned int id, const CXString& type, CXString& path,
+                                            bool unused) const;
+
     // Shared with TextResourceLoader: the string of an id of any module (null
     // the executable), reading in growing buffers until it fits.
     static CXString loadStringOfAnyLength(win::HINSTANCE instance, unsigned int id);

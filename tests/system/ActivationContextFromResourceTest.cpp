@@ -13,7 +13,7 @@ namespace {
 
 using namespace corvane::testing;
 
-const win::HANDLE kInvalid = win::INVALID_ACTCTX_HANDLE_VALUE;
+const win::HANDLE kInvalid = win::INVALID_HANDLE_VALUE;
 
 TEST(ActivationContexts, TheLibrarysOwnManifestMakesAContextThatActivates) {
     win::HANDLE cache = kInvalid;

@@ -3,9 +3,13 @@
 #include "platform/kernel/Module.h"
 #include "platform/resources/FixturePaths.h"
 #include "platform/text/WidePrintf.h"
+#include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -83,6 +87,22 @@ TEST_F(ResourceLoaderOnTheTextModule, CustomResourcesReplaceTheBufferOrLeaveItAl
     EXPECT_EQ(buffer, kept);
     EXPECT_EQ(loader_.LoadCustomResource(u"NOPE", u"KLVTYPE", buffer, false), win::E_FAIL);
     EXPECT_EQ(buffer, kept);
+}
+
+class ResourceLoaderUnpacking : public corvane::testing::FreshMachineTest {};
+
+TEST_F(ResourceLoaderUnpacking, WritesTheResourceToAFileOrTouchesNone) {
+    ResourceLoader loader;
+    CXString module(windowsFormOf(kTextModule).c_str());
+    ASSERT_TRUE(loader.LoadDll(module));
+    CXString target(u"C:\\unpacked.bin");
+    EXPECT_EQ(loader.UnpackCustomResourceToFile(100, CXString(u"#10"), target, false), win::S_OK);
+    std::ifstream written(machineFolder() / "drive_c" / "unpacked.bin", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_EQ(bytes, std::string("custom\0bytes\r\n", 14));
+    CXString other(u"C:\\other.bin");
+    EXPECT_EQ(loader.UnpackCustomResourceToFile(999, CXString(u"#10"), other, false), win::E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(machineFolder() / "drive_c" / "other.bin"));
 }
 
 TEST(ResourceLoader, ABorrowedModuleIsNotFreedAndAFailedLoadOwnsNothing) {

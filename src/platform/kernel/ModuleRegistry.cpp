@@ -4,7 +4,7 @@
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/LibraryLoadFlags.h"
-#include "platform/kernel/ModulePaths.h"
+#include "platform/kernel/WindowsPath.h"
 #include "platform/resources/EmbeddedResources.h"
 #include "platform/resources/PeResourceReader.h"
 
@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,23 @@ Registry& registry() {
     // Never destroyed: modules are still freed by destructors of other statics.
     static Registry* const instance = new Registry;
     return *instance;
+}
+
+// The Linux path of a Windows path; false, with the last error set, when it
+// has none.
+bool linuxPathOf(std::u16string_view windowsPath, std::string& linuxPath) {
+    DWORD error = 0;
+    const std::filesystem::path path = WindowsPath::toLinux(windowsPath, error);
+    if (path.empty()) {
+        SetLastError(error);
+        return false;
+    }
+    linuxPath = path.string();
+    return true;
+}
+
+std::u16string windowsPathOf(const std::string& linuxPath) {
+    return WindowsPath::fromLinux(linuxPath);
 }
 
 char16_t foldAsciiCase(char16_t c) {
@@ -111,20 +129,21 @@ std::string folderOf(const std::string& path) {
 // The files a request may name, in the order they are tried: the name itself,
 // then for "x.dll" the shared objects "libx.so" and "x.so" beside it. A bare
 // name is looked for beside the executable, then in the current directory.
-std::vector<std::string> candidateFiles(const std::string& requested) {
-    std::vector<std::string> folders;
-    std::string base = requested;
-    const std::size_t slash = requested.rfind('/');
-    if (slash != std::string::npos) {
-        folders.push_back(requested.substr(0, slash + 1));
-        base = requested.substr(slash + 1);
-    } else {
-        folders.push_back(folderOf(executableLinuxPath()));
-        folders.push_back("./");
+std::vector<std::string> candidateFiles(const std::u16string& requested) {
+    std::vector<std::string> paths;
+    std::string linuxForm;
+    if (requested.find_first_of(u"\\/") == std::u16string::npos) {
+        paths.push_back(folderOf(executableLinuxPath()) + WindowsPath::toUtf8(requested));
+    }
+    if (linuxPathOf(requested, linuxForm)) {
+        paths.push_back(linuxForm);
     }
     std::vector<std::string> files;
-    for (const std::string& folder : folders) {
-        files.push_back(folder + base);
+    for (const std::string& path : paths) {
+        files.push_back(path);
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = path.substr(0, slash + 1);
+        const std::string base = path.substr(slash + 1);
         if (endsWithDllIgnoringCase(base)) {
             const std::string stem = base.substr(0, base.size() - 4);
             files.push_back(folder + "lib" + stem + ".so");
@@ -279,11 +298,7 @@ HMODULE loadNew(Registry& state, const std::string& real, std::u16string_view re
 }
 
 bool existingFileOf(const std::u16string& path, std::string& real) {
-    std::string linuxForm;
-    if (!linuxPathOf(path, linuxForm)) {
-        return false;
-    }
-    for (const std::string& candidate : candidateFiles(linuxForm)) {
+    for (const std::string& candidate : candidateFiles(path)) {
         if (isRegularFile(candidate) && realPathOf(candidate, real)) {
             return true;
         }
@@ -441,7 +456,6 @@ ModuleRegistry::resourcesOfFile(const std::u16string& path) {
     std::string linuxForm;
     std::string real;
     if (!linuxPathOf(path, linuxForm)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
     if (!realPathOf(linuxForm, real)) {

@@ -37,7 +37,7 @@ std::atomic<ULONG_PTR> gNextCookie{1};
 
 HANDLE failWith(DWORD error) {
     SetLastError(error);
-    return INVALID_ACTCTX_HANDLE_VALUE;
+    return INVALID_HANDLE_VALUE;
 }
 
 // An assembly manifest is XML whose document element is "assembly" (with or
@@ -60,7 +60,7 @@ std::shared_ptr<const ResourceCatalogue> catalogueFor(const ACTCTXW& context) {
 
 HANDLE CreateActCtxW(const ACTCTXW* context) {
     if (machine::failsByInjection(FaultPoint::CreateActCtxW)) {
-        return INVALID_ACTCTX_HANDLE_VALUE;
+        return INVALID_HANDLE_VALUE;
     }
     if (context == nullptr || context->cbSize < sizeof(ACTCTXW) ||
         ((context->dwFlags & ACTCTX_FLAG_HMODULE_VALID) == 0 &&
@@ -74,7 +74,7 @@ HANDLE CreateActCtxW(const ACTCTXW* context) {
     }
     const std::shared_ptr<const ResourceCatalogue> catalogue = catalogueFor(*context);
     if (catalogue == nullptr) {
-        return INVALID_ACTCTX_HANDLE_VALUE;
+        return INVALID_HANDLE_VALUE;
     }
     DWORD reason = 0;
     const ResourceEntry* entry =

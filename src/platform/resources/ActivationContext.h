@@ -37,8 +37,6 @@ inline constexpr DWORD DEACTIVATE_ACTCTX_FLAG_FORCE_EARLY_DEACTIVATION = 0x001;
 // The manifest id a DLL keeps for its own isolation-aware use.
 inline constexpr WORD ISOLATIONAWARE_MANIFEST_RESOURCE_ID = 2;
 
-inline const HANDLE INVALID_ACTCTX_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
-
 // A context from the manifest resource of the module file lpSource (or of the
 // loaded module hModule with ACTCTX_FLAG_HMODULE_VALID): the resource named
 // lpResourceName with ACTCTX_FLAG_RESOURCE_NAME_VALID, else id 1.
