@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/ModuleRegistry.h"
+#include "platform/kernel/SystemModuleExports.h"
 #include "platform/machine/FaultInjection.h"
 
 #include <dlfcn.h>
@@ -80,6 +81,13 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     const std::shared_ptr<ModuleObject> object = ModuleRegistry::resolve(module);
     if (object == nullptr) {
         return nullptr;
+    }
+    if (object->systemModule != nullptr) {
+        const FARPROC exported = systemModuleExport(*object->systemModule, procName);
+        if (exported == nullptr) {
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        }
+        return exported;
     }
     const bool byOrdinal = (reinterpret_cast<std::uintptr_t>(procName) >> 16) == 0;
     if (byOrdinal || object->library == nullptr) {

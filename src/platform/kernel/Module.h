@@ -46,6 +46,14 @@ KELVO_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* modu
 // missing name and for data-file modules.
 KELVO_API FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 
+// A looked-up export as the function type it really has. The cast goes through
+// void (*)(), the one function pointer type that converts to any other
+// without a warning.
+template <class Function>
+Function* procAs(FARPROC proc) noexcept {
+    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(proc));
+}
+
 // Writes the module's full file name and a terminating NUL into fileName
 // (size characters) and returns the characters written, NUL excluded. When
 // the name does not fit it is cut to size - 1 characters and the NUL, the

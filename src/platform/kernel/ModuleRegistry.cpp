@@ -4,6 +4,7 @@
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/LibraryLoadFlags.h"
+#include "platform/kernel/SystemModuleExports.h"
 #include "platform/kernel/WindowsPath.h"
 #include "platform/resources/EmbeddedResources.h"
 #include "platform/resources/PeResourceReader.h"
@@ -212,11 +213,40 @@ HMODULE registerSystemModule(Registry& state, const std::string& real, void* lib
     return registerModule(state, std::move(object), true);
 }
 
+// A module of the emulated Windows: no file behind it, found by its name.
+void registerEmulatedModule(Registry& state, const SystemModule& module) {
+    auto object = std::make_shared<ModuleObject>();
+    object->windowsPath =
+        std::u16string(u"C:\\Windows\\System32\\") + std::u16string(module.fileName);
+    object->loadedAs = std::u16string(module.fileName);
+    object->resources = std::make_shared<const ResourceCatalogue>();
+    object->systemModule = &module;
+    registerModule(state, std::move(object), true);
+}
+
+// The emulated system module a LoadLibraryW name asks for: its bare file name,
+// or its path under the system folder.
+Registered* emulatedModuleAskedFor(Registry& state, const std::u16string& requested) {
+    const std::u16string_view name = fileNamePart(requested);
+    const bool bare = name.size() == requested.size();
+    for (Registered& entry : state.modules) {
+        if (entry.object->systemModule != nullptr &&
+            (bare ? sameNameIgnoringCase(entry.object->loadedAs, name)
+                  : sameNameIgnoringCase(entry.object->windowsPath, requested))) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 void knowSystemModules(Registry& state) {
     if (state.systemModulesKnown) {
         return;
     }
     state.systemModulesKnown = true;
+    for (const SystemModule& module : systemModules()) {
+        registerEmulatedModule(state, module);
+    }
     state.executable =
         registerSystemModule(state, executableLinuxPath(), ::dlopen(nullptr, RTLD_NOW));
     const std::string own = ownLibraryPath();
@@ -319,6 +349,10 @@ HMODULE ModuleRegistry::load(const std::u16string& path, DWORD flags) {
     const std::lock_guard guard(state.lock);
     knowSystemModules(state);
     const std::u16string requested = withDefaultExtension(path);
+    if (Registered* emulated = emulatedModuleAskedFor(state, requested)) {
+        ++emulated->references;
+        return emulated->handle;
+    }
     std::string real;
     if (!existingFileOf(requested, real)) {
         SetLastError(ERROR_MOD_NOT_FOUND);

@@ -5,7 +5,8 @@
 // table (HandleKind::Module) with a reference count: LoadLibraryW of a module
 // already loaded adds a reference, FreeLibrary removes one and unloads the
 // module at zero. The executable, this library and modules found by address
-// are loaded by the system and never unloaded.
+// are loaded by the system and never unloaded, as are the system modules of
+// the emulated Windows (SystemModuleExports.h).
 #pragma once
 
 #include "CorvaneExport.h"
@@ -30,6 +31,9 @@ public:
     void* library = nullptr;    // the dlopen handle; null for data files
     bool dataFile = false;
     std::shared_ptr<const ResourceCatalogue> resources;
+    // Set for a module of the emulated Windows (SystemModuleExports.h), whose
+    // exports are stand-in functions rather than symbols of a loaded file.
+    const struct SystemModule* systemModule = nullptr;
 };
 
 class KELVO_API ModuleRegistry {
