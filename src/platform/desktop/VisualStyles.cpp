@@ -9,8 +9,8 @@ namespace win {
 BOOL IsThemeActive() noexcept {
     try {
         std::u16string text;
-        return registry::readFactText(registry::FactHive::CurrentUser,
-                                      registry::kThemeManagerKey, u"ThemeActive", text) &&
+        return registry::readFactText(registry::FactHive::CurrentUser, registry::kThemeManagerKey,
+                                      u"ThemeActive", text) &&
                        text == u"1"
                    ? TRUE
                    : FALSE;

@@ -35,8 +35,7 @@ enum COMPUTER_NAME_FORMAT {
 // name GetComputerNameW gives; the DNS forms are not kept by the emulated
 // machine and fail with ERROR_INVALID_PARAMETER, as does a null size. size as
 // GetComputerNameW, except that a buffer too small fails with ERROR_MORE_DATA.
-KELVO_API BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer,
-                                  DWORD* size) noexcept;
+KELVO_API BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) noexcept;
 
 // The host's name in its NetBIOS form; empty when there is none, error then
 // says why.

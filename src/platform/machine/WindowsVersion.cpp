@@ -80,7 +80,7 @@ std::u16string_view productTypeName(BYTE type) {
 std::u16string text(std::u16string_view key, std::u16string_view name) {
     std::u16string value;
     return registry::readFactText(FactHive::LocalMachine, key, name, value) ? value
-                                                                             : std::u16string();
+                                                                            : std::u16string();
 }
 
 void readKernelVersion(WindowsVersionRecord& record) {
@@ -102,8 +102,7 @@ void readProductFacts(WindowsVersionRecord& record) {
             record.productType = value;
         }
     }
-    const std::u16string architecture =
-        text(registry::kEnvironmentKey, u"PROCESSOR_ARCHITECTURE");
+    const std::u16string architecture = text(registry::kEnvironmentKey, u"PROCESSOR_ARCHITECTURE");
     for (const auto& [value, name] : kArchitectures) {
         if (architecture == name) {
             record.nativeMachine = value;
@@ -112,8 +111,8 @@ void readProductFacts(WindowsVersionRecord& record) {
     parseVersion(text(registry::kEmulatedWindowsKey, u"DeclaredCompatibility"),
                  record.declaredMajorVersion, record.declaredMinorVersion);
     DWORD suite = record.suiteMask;
-    if (registry::readFactDword(FactHive::LocalMachine, registry::kEmulatedWindowsKey,
-                                u"SuiteMask", suite)) {
+    if (registry::readFactDword(FactHive::LocalMachine, registry::kEmulatedWindowsKey, u"SuiteMask",
+                                suite)) {
         record.suiteMask = static_cast<WORD>(suite);
     }
 }
@@ -132,17 +131,17 @@ DWORD writeKernelVersion(const WindowsVersionRecord& record) {
     const std::u16string installation = record.productType == 1 ? u"Client" : u"Server";
     DWORD error = registry::writeFactDword(FactHive::LocalMachine, key,
                                            u"CurrentMajorVersionNumber", record.majorVersion);
-    error = error != 0 ? error
-                       : registry::writeFactDword(FactHive::LocalMachine, key,
-                                                  u"CurrentMinorVersionNumber",
-                                                  record.minorVersion);
+    error = error != 0
+                ? error
+                : registry::writeFactDword(FactHive::LocalMachine, key,
+                                           u"CurrentMinorVersionNumber", record.minorVersion);
     for (const auto& [name, value] :
          {std::pair<std::u16string_view, std::u16string_view>{u"CurrentBuildNumber", build},
           {u"CurrentBuild", build},
           {u"ProductName", record.productName},
           {u"InstallationType", installation}}) {
-        error = error != 0 ? error
-                           : registry::writeFactText(FactHive::LocalMachine, key, name, value);
+        error =
+            error != 0 ? error : registry::writeFactText(FactHive::LocalMachine, key, name, value);
     }
     return error != 0 ? error
                       : registry::writeFactText(FactHive::LocalMachine, key, u"CurrentVersion",
@@ -158,14 +157,14 @@ DWORD writeProductFacts(const WindowsVersionRecord& record) {
                        : registry::writeFactText(FactHive::LocalMachine, registry::kEnvironmentKey,
                                                  u"PROCESSOR_ARCHITECTURE",
                                                  architectureName(record.nativeMachine));
-    error = error != 0 ? error
-                       : registry::writeFactText(FactHive::LocalMachine,
-                                                 registry::kEmulatedWindowsKey,
-                                                 u"DeclaredCompatibility", declared);
-    return error != 0 ? error
-                      : registry::writeFactDword(FactHive::LocalMachine,
-                                                 registry::kEmulatedWindowsKey, u"SuiteMask",
-                                                 record.suiteMask);
+    error = error != 0
+                ? error
+                : registry::writeFactText(FactHive::LocalMachine, registry::kEmulatedWindowsKey,
+                                          u"DeclaredCompatibility", declared);
+    return error != 0
+               ? error
+               : registry::writeFactDword(FactHive::LocalMachine, registry::kEmulatedWindowsKey,
+                                          u"SuiteMask", record.suiteMask);
 }
 
 } // namespace

@@ -45,12 +45,12 @@ constexpr std::array<Text, 12> kEnglishShortMonths = {
     u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 
 constexpr std::array<LocaleFacts, 3> kKnownLocales = {{
-    {u"", LOCALE_INVARIANT, u"Invariant Language", u"Invariant Country", u"1252", u"1", u"0", u".", u",", u"-", u"MM/dd/yyyy",
-     u"dddd, dd MMMM yyyy", u"HH:mm:ss", u"AM", u"PM", kEnglishDays, kEnglishShortDays,
-     kEnglishMonths, kEnglishShortMonths},
-    {u"en-US", 0x0409, u"English", u"United States", u"1252", u"1", u"1", u".", u",", u"-", u"M/d/yyyy",
-     u"dddd, MMMM d, yyyy", u"h:mm:ss tt", u"AM", u"PM", kEnglishDays, kEnglishShortDays,
-     kEnglishMonths, kEnglishShortMonths},
+    {u"", LOCALE_INVARIANT, u"Invariant Language", u"Invariant Country", u"1252", u"1", u"0", u".",
+     u",", u"-", u"MM/dd/yyyy", u"dddd, dd MMMM yyyy", u"HH:mm:ss", u"AM", u"PM", kEnglishDays,
+     kEnglishShortDays, kEnglishMonths, kEnglishShortMonths},
+    {u"en-US", 0x0409, u"English", u"United States", u"1252", u"1", u"1", u".", u",", u"-",
+     u"M/d/yyyy", u"dddd, MMMM d, yyyy", u"h:mm:ss tt", u"AM", u"PM", kEnglishDays,
+     kEnglishShortDays, kEnglishMonths, kEnglishShortMonths},
     {u"de-DE",
      0x0407,
      u"German",
@@ -259,8 +259,7 @@ int copyOut(Text value, LPWSTR data, int cchData) {
 
 // One fact of a locale, the user's overrides first when asked of the user's
 // locale without LOCALE_NOUSEROVERRIDE.
-int localeFact(const LocaleFacts* facts, bool isUserLocale, LCTYPE type, LPWSTR data,
-               int cchData) {
+int localeFact(const LocaleFacts* facts, bool isUserLocale, LCTYPE type, LPWSTR data, int cchData) {
     if (cchData < 0 || (cchData > 0 && data == nullptr) || facts == nullptr) {
         return failWith(ERROR_INVALID_PARAMETER);
     }
