@@ -249,7 +249,7 @@ TEST_F(WindowsVersionRecordTest, LocaleCountryAndMeasureWithTheUsersOverrides) {
     EXPECT_EQ(win::GetLocaleInfoW(win::LOCALE_USER_DEFAULT, win::LOCALE_ICOUNTRY, text, 3), 0);
     EXPECT_EQ(win::GetLastError(), win::ERROR_INSUFFICIENT_BUFFER);
 
-    ASSERT_TRUE(win::SetEmulatedUserDefaultLocale(u"de-DE"));
+    ASSERT_TRUE(win::machine::setUserDefaultLocale(u"de-DE"));
     EXPECT_EQ(win::GetLocaleInfoW(win::LOCALE_USER_DEFAULT, win::LOCALE_ICOUNTRY, text, 8), 3);
     EXPECT_EQ(std::u16string(text), u"49") << "a new locale drops the old one's overrides";
 

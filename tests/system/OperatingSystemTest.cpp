@@ -1,6 +1,7 @@
 #include "system/OperatingSystem.h"
 #include "platform/WinError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/MachineLocale.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/LocaleInformation.h"
@@ -208,9 +209,9 @@ TEST_F(OperatingSystemTest, EnglishPaperSizesByCountry) {
 }
 
 TEST_F(OperatingSystemTest, TheLocaleOfGermanyUsesA4) {
-    ASSERT_TRUE(win::SetEmulatedUserDefaultLocale(u"de-DE"));
+    ASSERT_TRUE(win::machine::setUserDefaultLocale(u"de-DE"));
     EXPECT_EQ(answerInChild([] { return OperatingSystem::UseEnglishPaperSizes() ? 1 : 0; }), 0);
-    ASSERT_TRUE(win::SetEmulatedUserDefaultLocale(u"en-US"));
+    ASSERT_TRUE(win::machine::setUserDefaultLocale(u"en-US"));
     EXPECT_EQ(answerInChild([] { return OperatingSystem::UseEnglishPaperSizes() ? 1 : 0; }), 1);
 }
 
@@ -222,7 +223,7 @@ TEST_F(OperatingSystemTest, MetricIsAskedOncePerObject) {
     OperatingSystem second;
     EXPECT_TRUE(second.IsMetricCountry());
 
-    ASSERT_TRUE(win::SetEmulatedUserDefaultLocale(u"de-DE"));
+    ASSERT_TRUE(win::machine::setUserDefaultLocale(u"de-DE"));
     OperatingSystem german;
     EXPECT_TRUE(german.IsMetricCountry());
     EXPECT_EQ(german.GetLanguagePage(), 0x0407);

@@ -47,4 +47,13 @@ struct CrtTimeTexts {
 
 CrtTimeTexts currentCrtTimeTexts();
 
+// The locale the runtime's LC_CTYPE category is set to: empty for "C", else
+// the locale name ("de-DE"). Case tables are built from it (CrtLocaleCase.h).
+std::u16string currentCrtCtypeLocaleName();
+
+// Build and destroy the runtime's category choices; called only by the
+// library's load-order place (at load and at unload).
+void buildCrtLocaleAtLoad();
+void destroyCrtLocaleAtUnload() noexcept;
+
 } // namespace win
