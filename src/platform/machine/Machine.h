@@ -9,6 +9,9 @@
 // - the facts the machine answers with (its Windows version and
 //   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
 //   them in its registry, where a test changes them;
+// - the emulated Windows installation as one record (kernel version and
+//   build, declared compatibility, product type, suite mask, processor,
+//   product name): WindowsVersion.h;
 // - a machine restart (volatile registry keys vanish, the moves
 //   MoveFileExW delayed until reboot are carried out, and whatever else a
 //   part of the machine hooks into it): MachineRestart.h;
@@ -29,3 +32,4 @@
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
+#include "platform/machine/WindowsVersion.h"
