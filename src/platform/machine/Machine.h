@@ -7,7 +7,10 @@
 //   error": FaultInjection.h, with the functions that can fail listed in
 //   FaultPoints.inc;
 // - the facts the machine answers with (its Windows version and
-//   architecture): EmulatedMachineFacts.h.
+//   architecture): EmulatedMachineFacts.h;
+// - who the calling thread is (SYSTEM, another user, a service account, the
+//   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
+// - the terminal-services session table: SessionControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -16,3 +19,5 @@
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/machine/SessionControl.h"
+#include "platform/machine/ThreadIdentityControl.h"
