@@ -131,6 +131,12 @@ DescriptorModel TokenData::descriptorFor(const Identity& identity) {
          {wellknown::localSystem(), wellknown::administrators(), identity.user}) {
         model.dacl->entries.emplace_back(ACCESS_ALLOWED_ACE_TYPE, 0, TOKEN_ALL_ACCESS, trustee);
     }
+    // A token is labelled with its own level, so its holder may change it.
+    model.saclPresent = true;
+    model.sacl = AclModel{};
+    model.sacl->entries.emplace_back(SYSTEM_MANDATORY_LABEL_ACE_TYPE, 0,
+                                     SYSTEM_MANDATORY_LABEL_NO_WRITE_UP,
+                                     wellknown::integrityLabel(identity.integrityRid));
     return model;
 }
 
