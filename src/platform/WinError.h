@@ -85,6 +85,12 @@ inline constexpr DWORD WSATRY_AGAIN = 11002;
 inline constexpr DWORD WSANO_RECOVERY = 11003;
 inline constexpr DWORD WSANO_DATA = 11004;
 
+// Processes and kernel objects.
+inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+inline constexpr DWORD ERROR_INVALID_SECURITY_DESCR = 1338;
+inline constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
+inline constexpr DWORD ERROR_NOT_GUI_PROCESS = 1471;
+
 // Security: accounts, descriptors, tokens and sessions.
 inline constexpr DWORD ERROR_NO_TOKEN = 1008;
 inline constexpr DWORD ERROR_NOT_ALL_ASSIGNED = 1300;
@@ -98,7 +104,6 @@ inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
 inline constexpr DWORD ERROR_NONE_MAPPED = 1332;
 inline constexpr DWORD ERROR_INVALID_ACL = 1336;
 inline constexpr DWORD ERROR_INVALID_SID = 1337;
-inline constexpr DWORD ERROR_INVALID_SECURITY_DESCR = 1338;
 inline constexpr DWORD ERROR_ALLOTTED_SPACE_EXCEEDED = 1344;
 inline constexpr DWORD ERROR_BAD_IMPERSONATION_LEVEL = 1346;
 inline constexpr DWORD ERROR_CANT_OPEN_ANONYMOUS = 1347;

@@ -36,6 +36,11 @@ inline constexpr GENERIC_MAPPING kMutex = {
 inline constexpr GENERIC_MAPPING kEvent = {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE,
                                            STANDARD_RIGHTS_WRITE | EVENT_MODIFY_STATE,
                                            STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, EVENT_ALL_ACCESS};
+// Named mutexes and events share one store, so their check maps generic
+// rights onto both kinds' rights.
+inline constexpr GENERIC_MAPPING kSyncObject = {
+    STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE | EVENT_MODIFY_STATE,
+    STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, MUTANT_ALL_ACCESS | EVENT_ALL_ACCESS};
 } // namespace mappings
 
 KELVO_API void MapGenericMask(ACCESS_MASK* mask, const GENERIC_MAPPING* mapping) noexcept;

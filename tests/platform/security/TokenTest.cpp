@@ -1,12 +1,14 @@
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/NamedObjects.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/machine/Machine.h"
 #include "platform/security/AccountDirectory.h"
 #include "platform/security/AclFunctions.h"
 #include "platform/security/MachineAccounts.h"
 #include "platform/security/ObjectSecurity.h"
+#include "platform/security/SddlDecoder.h"
 #include "platform/security/Sessions.h"
 #include "platform/security/ThreadIdentity.h"
 #include "platform/security/TokenFunctions.h"
@@ -212,6 +214,34 @@ TEST_F(SessionsTest, OnlySystemWithTheTcbPrivilegeGetsAUsersToken) {
     EXPECT_EQ(session, 3u);
     CloseHandle(token);
     EXPECT_EQ(WTSGetActiveConsoleSessionId(), 0xFFFFFFFFu);
+}
+
+} // namespace
+
+namespace {
+
+class NamedObjectAccessTest : public corvane::testing::FreshMachineTest {};
+
+TEST_F(NamedObjectAccessTest, AMutexOpensOnlyForTheAccountsItsDaclAllows) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        u"D:(A;;GA;;;SY)(A;;GA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+    const HANDLE created = CreateMutexW(&attributes, FALSE, u"Local\\SecurityTestMutex");
+    ASSERT_NE(created, nullptr);
+    {
+        const auto user = machine::ScopedThreadIdentity::asLinuxUser(4242);
+        EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\SecurityTestMutex"), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    {
+        const auto system = machine::ScopedThreadIdentity::asSystem();
+        const HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\SecurityTestMutex");
+        EXPECT_NE(opened, nullptr);
+        CloseHandle(opened);
+    }
+    CloseHandle(created);
+    LocalFree(static_cast<HLOCAL>(descriptor));
 }
 
 } // namespace
