@@ -21,6 +21,17 @@ BOOL fail(DWORD error) noexcept {
     return FALSE;
 }
 
+// A loaded profile: whose it is.
+class UserProfileObject final : public HandleObject {
+public:
+    static constexpr HandleKind kKind = HandleKind::UserProfile;
+    explicit UserProfileObject(Sid user) : HandleObject(kKind), user_(std::move(user)) {}
+    const Sid& user() const noexcept { return user_; }
+
+private:
+    Sid user_;
+};
+
 } // namespace
 
 BOOL WTSEnumerateSessionsW(HANDLE server, DWORD reserved, DWORD version,
@@ -127,6 +138,53 @@ BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) noexcept {
     } catch (...) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
+}
+
+BOOL LoadUserProfileW(HANDLE token, PROFILEINFOW* profile) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::LoadUserProfileW)) {
+        return FALSE;
+    }
+    if (profile == nullptr || profile->dwSize != sizeof(PROFILEINFOW)) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    const std::shared_ptr<TokenData> data = TokenHandle::tokenOf(token, TOKEN_QUERY);
+    if (data == nullptr) {
+        return FALSE;
+    }
+    try {
+        bool backup = false;
+        bool restore = false;
+        for (const TokenPrivilege& privilege : ThreadIdentity::processToken()->privileges()) {
+            backup = backup || privilege.luid == kSeBackupPrivilege;
+            restore = restore || privilege.luid == kSeRestorePrivilege;
+        }
+        if (!backup || !restore) {
+            return fail(ERROR_PRIVILEGE_NOT_HELD);
+        }
+        HANDLE handle =
+            HandleTable::process().addAs<HANDLE>(std::make_shared<UserProfileObject>(data->user()));
+        if (handle == nullptr) {
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        profile->hProfile = handle;
+        return TRUE;
+    } catch (...) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+BOOL UnloadUserProfile(HANDLE token, HANDLE profile) noexcept {
+    const std::shared_ptr<TokenData> data = TokenHandle::tokenOf(token, TOKEN_QUERY);
+    if (data == nullptr) {
+        return FALSE;
+    }
+    const std::shared_ptr<UserProfileObject> loaded =
+        HandleTable::process().find<UserProfileObject>(profile);
+    if (loaded == nullptr || !(loaded->user() == data->user())) {
+        return fail(ERROR_INVALID_HANDLE);
+    }
+    HandleTable::process().remove<UserProfileObject>(profile);
+    return TRUE;
 }
 
 } // namespace win

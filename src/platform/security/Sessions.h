@@ -34,4 +34,27 @@ KELVO_API DWORD WTSGetActiveConsoleSessionId() noexcept;
 // for a process id that does not run.
 KELVO_API BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) noexcept;
 
+struct PROFILEINFOW {
+    DWORD dwSize;
+    DWORD dwFlags;
+    LPWSTR lpUserName;
+    LPWSTR lpProfilePath;
+    LPWSTR lpDefaultPath;
+    LPWSTR lpServerName;
+    LPWSTR lpPolicyPath;
+    HANDLE hProfile;
+};
+static_assert(sizeof(PROFILEINFOW) == 56);
+
+// Loads the profile of a token's user (TOKEN_QUERY access) for a caller whose
+// process holds SeBackupPrivilege and SeRestorePrivilege (else
+// ERROR_PRIVILEGE_NOT_HELD); dwSize must be 56 (ERROR_INVALID_PARAMETER). The
+// user name may be left null: the token says whose profile it is. hProfile
+// receives the handle that UnloadUserProfile takes back; each load has its
+// own handle.
+KELVO_API BOOL LoadUserProfileW(HANDLE token, PROFILEINFOW* profile) noexcept;
+// ERROR_INVALID_HANDLE for a profile handle that is not loaded or belongs to
+// another token's user.
+KELVO_API BOOL UnloadUserProfile(HANDLE token, HANDLE profile) noexcept;
+
 } // namespace win
