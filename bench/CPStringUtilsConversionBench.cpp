@@ -1,119 +1,146 @@
 // CPStringUtils::narrowToStdString (UTF-16 to UTF-8) and widenTo_wstring
-// (UTF-8 to UTF-16) beside glibc's iconv on the same ASCII and mixed texts of
-// 1 KiB and 1 MiB (the size of the UTF-8 form), in the same run. Each side
-// hands back a new string holding the result.
+// (UTF-8 to UTF-16) beside ICU and glibc's iconv on the same ASCII-heavy and
+// mixed texts of 1 KiB and 1 MiB (the size of the UTF-8 form), in the same
+// run. Ours hands back a new string of the exact size each time, as its
+// callers get it (size query, allocation and conversion all timed); the peers
+// convert into an output of the exact size allocated once, outside the timed
+// loop, which leaves them the cheaper side of the comparison.
+#include "BenchTexts.h"
 #include "text/CPStringUtils.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <unicode/ustring.h>
 
-#include <random>
 #include <string>
 
 namespace {
 
-enum class TextKind { Ascii, Mixed };
+using namespace corvane::bench;
 
-std::string sampleText(TextKind kind, std::size_t size) {
-    static const char* const mixed[] = {
-        "a", " ", "e", "\xC3\xA9", "\xC3\x9F", "\xE2\x82\xAC", "\xE6\x96\x87", "\xF0\x9F\x96\xA8"};
-    std::mt19937 random(3);
-    std::string text;
-    while (text.size() < size) {
-        const std::string piece = kind == TextKind::Ascii
-                                      ? std::string(1, static_cast<char>('a' + random() % 26))
-                                      : mixed[random() % std::size(mixed)];
-        if (text.size() + piece.size() > size) {
-            text.append(size - text.size(), 'x');
-        } else {
-            text += piece;
+// The library's conversions are strict; the peers are asked the same.
+void onlyStrict(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"mixed", "bytes", "strict"});
+    for (const int kind : {0, 1}) {
+        for (const int size : {1 << 10, 1 << 20}) {
+            benchmark->Args({kind, size, 1});
         }
     }
-    return text;
 }
 
-TextKind kindOf(const benchmark::State& state) {
-    return static_cast<TextKind>(state.range(0));
-}
-std::size_t sizeOf(const benchmark::State& state) {
-    return static_cast<std::size_t>(state.range(1));
-}
-
-// Converts all of input with a fresh conversion state into a result of at
-// most capacity units.
-template <class Result, class Input>
-Result convertWithIconv(iconv_t converter, const Input& input, std::size_t capacity) {
-    Result result(capacity, typename Result::value_type{});
+// Converts all of input into output (already of the exact size) with a fresh
+// conversion state; the units written.
+template <class Output, class Input>
+std::size_t convertWithIconv(iconv_t converter, const Input& input, Output& output) {
     char* in = reinterpret_cast<char*>(const_cast<typename Input::value_type*>(input.data()));
     std::size_t inLeft = input.size() * sizeof(typename Input::value_type);
-    char* out = reinterpret_cast<char*>(result.data());
-    std::size_t outLeft = capacity * sizeof(typename Result::value_type);
+    char* out = reinterpret_cast<char*>(output.data());
+    std::size_t outLeft = output.size() * sizeof(typename Output::value_type);
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     iconv(converter, &in, &inLeft, &out, &outLeft);
-    result.resize(capacity - outLeft / sizeof(typename Result::value_type));
-    return result;
+    return output.size() - outLeft / sizeof(typename Output::value_type);
 }
 
 void BM_NarrowToStdString(benchmark::State& state) {
-    const std::string text = sampleText(kindOf(state), sizeOf(state));
+    const std::string text = textOf(state);
     const std::u16string units = CPStringUtils::widenTo_wstring(text);
     for (auto _ : state) {
         benchmark::DoNotOptimize(CPStringUtils::narrowToStdString(units));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    setBytes(state, text.size());
+}
+
+void BM_IcuUtf16ToUtf8(benchmark::State& state) {
+    const std::string text = textOf(state);
+    const std::u16string units = CPStringUtils::widenTo_wstring(text);
+    std::string out(text.size(), '\0');
+    auto convert = [&] {
+        UErrorCode error = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, units.data(),
+                    static_cast<int32_t>(units.size()), &error);
+        return length;
+    };
+    if (convert() != static_cast<int32_t>(text.size()) || out != text) {
+        state.SkipWithError("ICU and narrowToStdString disagree");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convert());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, text.size());
 }
 
 void BM_IconvUtf16ToUtf8(benchmark::State& state) {
-    const std::string text = sampleText(kindOf(state), sizeOf(state));
+    const std::string text = textOf(state);
     const std::u16string units = CPStringUtils::widenTo_wstring(text);
+    std::string out(text.size(), '\0');
     iconv_t converter = iconv_open("UTF-8", "UTF-16LE");
-    if (convertWithIconv<std::string>(converter, units, 3 * units.size()) != text) {
+    if (convertWithIconv(converter, units, out) != text.size() || out != text) {
         state.SkipWithError("iconv and narrowToStdString disagree");
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertWithIconv<std::string>(converter, units, 3 * units.size()));
+        benchmark::DoNotOptimize(convertWithIconv(converter, units, out));
+        benchmark::ClobberMemory();
     }
     iconv_close(converter);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    setBytes(state, text.size());
 }
 
 void BM_WidenTo_wstring(benchmark::State& state) {
-    const std::string text = sampleText(kindOf(state), sizeOf(state));
+    const std::string text = textOf(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(CPStringUtils::widenTo_wstring(text));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    setBytes(state, text.size());
+}
+
+void BM_IcuUtf8ToUtf16(benchmark::State& state) {
+    const std::string text = textOf(state);
+    const std::u16string expected = CPStringUtils::widenTo_wstring(text);
+    std::u16string out(expected.size(), u'\0');
+    auto convert = [&] {
+        UErrorCode error = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                      static_cast<int32_t>(text.size()), &error);
+        return length;
+    };
+    if (convert() != static_cast<int32_t>(expected.size()) || out != expected) {
+        state.SkipWithError("ICU and widenTo_wstring disagree");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convert());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, text.size());
 }
 
 void BM_IconvUtf8ToUtf16(benchmark::State& state) {
-    const std::string text = sampleText(kindOf(state), sizeOf(state));
+    const std::string text = textOf(state);
+    const std::u16string expected = CPStringUtils::widenTo_wstring(text);
+    std::u16string out(expected.size(), u'\0');
     iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
-    if (convertWithIconv<std::u16string>(converter, text, text.size()) !=
-        CPStringUtils::widenTo_wstring(text)) {
+    if (convertWithIconv(converter, text, out) != expected.size() || out != expected) {
         state.SkipWithError("iconv and widenTo_wstring disagree");
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertWithIconv<std::u16string>(converter, text, text.size()));
+        benchmark::DoNotOptimize(convertWithIconv(converter, text, out));
+        benchmark::ClobberMemory();
     }
     iconv_close(converter);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-// range(0): 0 ASCII, 1 mixed; range(1): the size of the UTF-8 text in bytes.
-void textArguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"mixed", "bytes"});
-    for (const int kind : {0, 1}) {
-        for (const int size : {1 << 10, 1 << 20}) {
-            benchmark->Args({kind, size});
-        }
-    }
+    setBytes(state, text.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_NarrowToStdString)->Apply(textArguments);
-BENCHMARK(BM_IconvUtf16ToUtf8)->Apply(textArguments);
-BENCHMARK(BM_WidenTo_wstring)->Apply(textArguments);
-BENCHMARK(BM_IconvUtf8ToUtf16)->Apply(textArguments);
+BENCHMARK(BM_NarrowToStdString)->Apply(onlyStrict);
+BENCHMARK(BM_IcuUtf16ToUtf8)->Apply(onlyStrict);
+BENCHMARK(BM_IconvUtf16ToUtf8)->Apply(onlyStrict);
+BENCHMARK(BM_WidenTo_wstring)->Apply(onlyStrict);
+BENCHMARK(BM_IcuUtf8ToUtf16)->Apply(onlyStrict);
+BENCHMARK(BM_IconvUtf8ToUtf16)->Apply(onlyStrict);
 
 BENCHMARK_MAIN();

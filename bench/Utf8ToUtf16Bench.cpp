@@ -1,141 +1,150 @@
-// UTF-8 to UTF-16 through the stand-in's MultiByteToWideChar beside glibc's
-// iconv, on the same ASCII-heavy and mixed texts of 1 KiB and 1 MiB, in the
-// same run. Both convert into a buffer allocated once; the "TwoCalls" variant
-// adds the size query the library makes before every conversion.
+// UTF-8 to UTF-16 through the stand-in's MultiByteToWideChar beside ICU's
+// u_strFromUTF8 (strict) and u_strFromUTF8WithSub (lenient, U+FFFD) and
+// glibc's iconv, on the same ASCII-heavy and mixed texts of 1 KiB and 1 MiB,
+// in the same run. Every side writes into an output of the exact size,
+// allocated once outside the timed loop. "TwoCalls" adds the size query, as
+// the library makes it before every conversion; ICU's two calls are its
+// preflight and the conversion.
+#include "BenchTexts.h"
 #include "platform/text/CodePage.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <unicode/ustring.h>
 
-#include <cstring>
-#include <random>
 #include <string>
 
 namespace {
 
-enum class TextKind { AsciiHeavy, Mixed };
+using namespace corvane::bench;
 
-// ASCII-heavy: prose with one accented letter in about twenty characters.
-// Mixed: Latin letters, accented letters, CJK and symbols, and emoji.
-std::string sampleText(TextKind kind, std::size_t size) {
-    static const char* const asciiHeavy[] = {"a", "b", "c", "e", "i", "o",       "t",
-                                             " ", "s", "n", "r", "l", "d",       "u",
-                                             ".", "m", "p", "h", "g", "\xC3\xA9"};
-    static const char* const mixed[] = {"a",
-                                        " ",
-                                        "\xC3\xA9",
-                                        "\xC3\x9F",
-                                        "\xE2\x82\xAC",
-                                        "\xE6\x96\x87",
-                                        "\xE5\xAD\x97",
-                                        "\xF0\x9F\x96\xA8"};
-    std::mt19937 random(1);
-    std::string text;
-    while (text.size() < size) {
-        const std::string piece = kind == TextKind::AsciiHeavy
-                                      ? asciiHeavy[random() % std::size(asciiHeavy)]
-                                      : mixed[random() % std::size(mixed)];
-        if (text.size() + piece.size() > size) {
-            text.append(size - text.size(), 'x');
-        } else {
-            text += piece;
-        }
-    }
-    return text;
+win::DWORD flagsOf(const benchmark::State& state) {
+    return isStrict(state) ? win::MB_ERR_INVALID_CHARS : 0;
 }
 
-std::u16string viaIconv(iconv_t converter, const std::string& text) {
-    std::u16string out(text.size(), u'\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* target = reinterpret_cast<char*>(out.data());
-    std::size_t outLeft = out.size() * sizeof(char16_t);
-    iconv(converter, &in, &inLeft, &target, &outLeft);
-    out.resize(out.size() - outLeft / sizeof(char16_t));
+int oursSize(const std::string& text, win::DWORD flags) {
+    return win::MultiByteToWideChar(win::CP_UTF8, flags, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0);
+}
+
+int oursConvert(const std::string& text, win::DWORD flags, std::u16string& out) {
+    return win::MultiByteToWideChar(win::CP_UTF8, flags, text.data(), static_cast<int>(text.size()),
+                                    out.data(), static_cast<int>(out.size()));
+}
+
+int32_t icuConvert(const std::string& text, bool strict, char16_t* out, int32_t capacity) {
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = 0;
+    const auto size = static_cast<int32_t>(text.size());
+    if (strict) {
+        u_strFromUTF8(out, capacity, &length, text.data(), size, &error);
+    } else {
+        int32_t substitutions = 0;
+        u_strFromUTF8WithSub(out, capacity, &length, text.data(), size, 0xFFFD, &substitutions,
+                             &error);
+    }
+    return U_SUCCESS(error) || error == U_BUFFER_OVERFLOW_ERROR ? length : -1;
+}
+
+// The exact-size output of the text, filled once by our side.
+std::u16string exactOutput(const std::string& text) {
+    std::u16string out(static_cast<std::size_t>(oursSize(text, 0)), u'\0');
+    oursConvert(text, 0, out);
     return out;
 }
 
-std::u16string viaStandIn(const std::string& text) {
-    std::u16string out(text.size(), u'\0');
-    out.resize(static_cast<std::size_t>(
-        win::MultiByteToWideChar(win::CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                 out.data(), static_cast<int>(out.size()))));
-    return out;
-}
-
-void setCounters(benchmark::State& state, std::size_t bytes) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
-
-void BM_MultiByteToWideChar(benchmark::State& state) {
-    const std::string text =
-        sampleText(static_cast<TextKind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    std::u16string out(text.size(), u'\0');
+void BM_MultiByteToWideChar_TwoCalls(benchmark::State& state) {
+    const std::string text = textOf(state);
+    const win::DWORD flags = flagsOf(state);
+    std::u16string out = exactOutput(text);
     for (auto _ : state) {
-        const int written =
-            win::MultiByteToWideChar(win::CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                     out.data(), static_cast<int>(out.size()));
-        benchmark::DoNotOptimize(written);
-        benchmark::ClobberMemory();
-    }
-    setCounters(state, text.size());
-}
-
-void BM_MultiByteToWideCharTwoCalls(benchmark::State& state) {
-    const std::string text =
-        sampleText(static_cast<TextKind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    std::u16string out(text.size(), u'\0');
-    for (auto _ : state) {
-        const int size = win::MultiByteToWideChar(win::CP_UTF8, 0, text.data(),
-                                                  static_cast<int>(text.size()), nullptr, 0);
+        const int size = oursSize(text, flags);
         const int written = win::MultiByteToWideChar(
-            win::CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+            win::CP_UTF8, flags, text.data(), static_cast<int>(text.size()), out.data(), size);
         benchmark::DoNotOptimize(written);
         benchmark::ClobberMemory();
     }
-    setCounters(state, text.size());
+    setBytes(state, text.size());
 }
 
+void BM_MultiByteToWideChar_OneCall(benchmark::State& state) {
+    const std::string text = textOf(state);
+    const win::DWORD flags = flagsOf(state);
+    std::u16string out = exactOutput(text);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(oursConvert(text, flags, out));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, text.size());
+}
+
+void BM_Icu_OneCall(benchmark::State& state) {
+    const std::string text = textOf(state);
+    const std::u16string expected = exactOutput(text);
+    std::u16string out(expected.size(), u'\0');
+    const auto capacity = static_cast<int32_t>(out.size());
+    if (icuConvert(text, isStrict(state), out.data(), capacity) != capacity || out != expected) {
+        state.SkipWithError("ICU and MultiByteToWideChar disagree");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(icuConvert(text, isStrict(state), out.data(), capacity));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, text.size());
+}
+
+void BM_Icu_TwoCalls(benchmark::State& state) {
+    const std::string text = textOf(state);
+    std::u16string out = exactOutput(text);
+    for (auto _ : state) {
+        const int32_t size = icuConvert(text, isStrict(state), nullptr, 0);
+        benchmark::DoNotOptimize(icuConvert(text, isStrict(state), out.data(), size));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, text.size());
+}
+
+// iconv fails on malformed input whatever it is asked, so it runs once per
+// size and kind (as strict).
 void BM_Iconv(benchmark::State& state) {
-    const std::string text =
-        sampleText(static_cast<TextKind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    std::u16string out(text.size(), u'\0');
+    if (!isStrict(state)) {
+        state.SkipWithError("iconv has no lenient mode");
+        return;
+    }
+    const std::string text = textOf(state);
+    const std::u16string expected = exactOutput(text);
+    std::u16string out(expected.size(), u'\0');
     iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         state.SkipWithError("iconv_open failed");
         return;
     }
-    if (viaIconv(converter, text) != viaStandIn(text)) {
-        state.SkipWithError("iconv and MultiByteToWideChar disagree");
-    }
-    for (auto _ : state) {
+    auto convert = [&] {
         char* in = const_cast<char*>(text.data());
         std::size_t inLeft = text.size();
         char* target = reinterpret_cast<char*>(out.data());
         std::size_t outLeft = out.size() * sizeof(char16_t);
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t result = iconv(converter, &in, &inLeft, &target, &outLeft);
-        benchmark::DoNotOptimize(result);
+        return iconv(converter, &in, &inLeft, &target, &outLeft);
+    };
+    if (convert() != 0 || out != expected) {
+        state.SkipWithError("iconv and MultiByteToWideChar disagree");
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convert());
         benchmark::ClobberMemory();
     }
     iconv_close(converter);
-    setCounters(state, text.size());
-}
-
-// range(0): the text kind (0 ASCII-heavy, 1 mixed); range(1): its size in bytes.
-void textArguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"mixed", "bytes"});
-    for (const int kind : {0, 1}) {
-        for (const int size : {1 << 10, 1 << 20}) {
-            benchmark->Args({kind, size});
-        }
-    }
+    setBytes(state, text.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_MultiByteToWideChar)->Apply(textArguments);
-BENCHMARK(BM_MultiByteToWideCharTwoCalls)->Apply(textArguments);
+BENCHMARK(BM_MultiByteToWideChar_TwoCalls)->Apply(textArguments);
+BENCHMARK(BM_MultiByteToWideChar_OneCall)->Apply(textArguments);
+BENCHMARK(BM_Icu_OneCall)->Apply(textArguments);
+BENCHMARK(BM_Icu_TwoCalls)->Apply(textArguments);
 BENCHMARK(BM_Iconv)->Apply(textArguments);
 
 BENCHMARK_MAIN();

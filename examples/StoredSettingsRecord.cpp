@@ -1,7 +1,8 @@
 // A small stored record built the way the library's encoded settings are: the
 // build's driver version, a counted UTF-16 name and a 32-bit value, little-endian
 // in a ByteBuffer, with a CRC-32 over the bytes. The record is then read back,
-// and a record cut short shows the typed error a reader gets.
+// and a record cut short shows the typed error a reader gets. The first line
+// printed says what the example shows, the last one sums it up.
 #include "errors/ExceptionClasses.h"
 #include "text/CXString.h"
 #include "text/format/InternalKelvoCP.h"
@@ -35,6 +36,8 @@ void readRecord(const ByteBuffer& record) {
 } // namespace
 
 int main() {
+    std::printf("A stored settings record: a version, a name and a number written as "
+                "little-endian bytes with a CRC-32, read back whole and cut short.\n");
     const ByteBuffer record = buildRecord(CXString(u"Duplex\u00E9"), -2);
     std::printf(
         "Stored record (%u bytes, CRC-32 0x%08X):\n  %s\n", record.getDword(),
@@ -49,8 +52,10 @@ int main() {
     try {
         readRecord(shortRecord);
     } catch (const CPExceptionNotEnoughBytesForDesiredDataType& e) {
-        std::printf("  %s (code %d)\n  %s\n", e.getExceptionType().c_str(),
-                    e.getExceptionTypeByNumericCode(), e.getExceptionMessage());
+        std::printf("  the value cannot be read: %s\n    (%s, code %d)\n", e.getExceptionMessage(),
+                    e.getExceptionType().c_str(), e.getExceptionTypeByNumericCode());
     }
+    std::printf("Done: %u bytes written and read back; the short record was refused.\n",
+                record.getDword());
     return 0;
 }

@@ -1,7 +1,8 @@
 // UTF-8 and UTF-16 text moving through CPString: a text built from UTF-8 bytes
 // and one built from UTF-16 units, their sizes in bytes and code points, a
 // substring cut by code points and one cut by bytes, the way back to UTF-16,
-// and what happens to malformed input.
+// and what happens to malformed input. The first line printed says what the
+// example shows, the last one sums it up.
 #include "errors/Utf8Exceptions.h"
 #include "text/CPString.h"
 
@@ -35,7 +36,7 @@ void describe(const char* name, const CPString& text) {
     printBytes("  UTF-8 bytes:", text);
     std::printf("  %u bytes, %u code points\n", text.sizeOfUtf8RawBytes().value(),
                 text.lengthInCodePoints().value());
-    std::printf("  code points:               ");
+    std::printf("%-28s", "  code points:");
     for (unsigned int i = 0; i < text.lengthInCodePoints().value(); ++i) {
         std::printf(" U+%04X", static_cast<unsigned>(text.atCodePoint(i)));
     }
@@ -46,6 +47,8 @@ void describe(const char* name, const CPString& text) {
 } // namespace
 
 int main() {
+    std::printf("How text moves through CPString: UTF-8 bytes and UTF-16 units, sizes in bytes "
+                "and code points, cuts by either, and malformed input refused.\n");
     const CPString fromUtf8("Gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC \xF0\x9F\x96\xA8");
     describe("Built from UTF-8 bytes", fromUtf8);
 
@@ -66,17 +69,19 @@ int main() {
     try {
         malformed.lengthInCodePoints();
     } catch (const utf8::CPExceptionInvalidUtf8& e) {
-        std::printf("  counting code points raises %s (code %d, byte 0x%02X): %s\n",
-                    e.getExceptionType().c_str(), e.getExceptionTypeByNumericCode(), e.octet(),
-                    e.getExceptionMessage());
+        std::printf("  counting its code points fails at byte 0x%02X, which starts no UTF-8 "
+                    "sequence\n    (%s, code %d)\n",
+                    e.octet(), e.getExceptionType().c_str(), e.getExceptionTypeByNumericCode());
     }
     const char16_t loneSurrogate[] = {u'x', 0xD800, 0};
+    printUnits("  UTF-16 units:", loneSurrogate);
     try {
         CPString rejected(loneSurrogate);
     } catch (const utf8::CPExceptionInvalidUtf16& e) {
-        std::printf("  UTF-16 with a lone surrogate raises %s (unit 0x%04X): %s\n",
-                    e.getExceptionType().c_str(), static_cast<unsigned>(e.unit()),
-                    e.getExceptionMessage());
+        std::printf("  are refused at unit %04X, a lead surrogate with no trail: %s\n    (%s)\n",
+                    static_cast<unsigned>(e.unit()), e.getExceptionMessage(),
+                    e.getExceptionType().c_str());
     }
+    std::printf("\nDone: two texts measured and cut, two malformed inputs refused.\n");
     return 0;
 }

@@ -91,6 +91,11 @@ inline constexpr DWORD ERROR_INVALID_SECURITY_DESCR = 1338;
 inline constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 inline constexpr DWORD ERROR_NOT_GUI_PROCESS = 1471;
 
+// Registry.
+inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
+inline constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;
+inline constexpr DWORD ERROR_CHILD_MUST_BE_VOLATILE = 1021;
+
 // Security: accounts, descriptors, tokens and sessions.
 inline constexpr DWORD ERROR_NO_TOKEN = 1008;
 inline constexpr DWORD ERROR_NOT_ALL_ASSIGNED = 1300;

@@ -1,13 +1,13 @@
-// CPString: comparison without regard to case. Case is folded with the C
-// runtime's toupper in the process's current C locale, once per byte (compared
+// CPString: comparison without regard to case. Case is folded with the
+// stand-in runtime's toupper in its runtime locale (never the host's), once per byte (compared
 // as a signed value, as the runtime sees a plain char) or once per code point
 // (values above U+00FF are not in the runtime's domain and stay unchanged).
 #include "text/CPString.h"
 
+#include "platform/text/CrtLocaleCase.h"
 #include "text/CPStringUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -16,13 +16,13 @@ namespace {
 // The folded byte as a signed value, as the runtime sees a plain char, so that
 // bytes of 0x80 and above sort before every ASCII byte. (The byte goes in
 // unsigned: not every runtime maps a negative argument to itself.)
-int foldedByte(char byte) noexcept {
-    const int folded = std::toupper(static_cast<unsigned char>(byte));
+int foldedByte(const win::CrtCaseTable& table, char byte) noexcept {
+    const int folded = table.toUpper(static_cast<unsigned char>(byte));
     return static_cast<signed char>(static_cast<unsigned char>(folded));
 }
 
-int foldedCodePoint(char32_t codePoint) noexcept {
-    return codePoint <= 0xFF ? std::toupper(static_cast<int>(codePoint))
+int foldedCodePoint(const win::CrtCaseTable& table, char32_t codePoint) noexcept {
+    return codePoint <= 0xFF ? table.toUpper(static_cast<int>(codePoint))
                              : static_cast<int>(codePoint);
 }
 
@@ -46,9 +46,10 @@ std::u32string_view valuesOf(const char32_t* text) noexcept {
 // The code-point rule: lexicographic over the folded code points.
 int compareCodePointsNoCase(std::u32string_view left, std::u32string_view right) noexcept {
     const std::size_t common = std::min(left.size(), right.size());
+    const win::CrtCaseTable& table = win::currentCrtCaseTable();
     for (std::size_t i = 0; i < common; ++i) {
-        const int a = foldedCodePoint(left[i]);
-        const int b = foldedCodePoint(right[i]);
+        const int a = foldedCodePoint(table, left[i]);
+        const int b = foldedCodePoint(table, right[i]);
         if (a != b) {
             return a < b ? -1 : 1;
         }
@@ -62,9 +63,10 @@ int compareCodePointsNoCase(std::u32string_view left, std::u32string_view right)
 
 int CPString::compareNoCaseSameLengthAsciiStrings(const char* a, const char* b,
                                                   std::uint64_t length) noexcept {
+    const win::CrtCaseTable& table = win::currentCrtCaseTable();
     for (std::uint64_t i = 0; i < length; ++i) {
-        const int left = foldedByte(a[i]);
-        const int right = foldedByte(b[i]);
+        const int left = foldedByte(table, a[i]);
+        const int right = foldedByte(table, b[i]);
         if (left != right) {
             return left < right ? -1 : 1;
         }

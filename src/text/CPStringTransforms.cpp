@@ -1,8 +1,9 @@
 // CPString: the white-space members, case changing, reversing and swapping.
 // White space is tested byte by byte with CPStringWhitespace; case goes
-// through the C runtime's tolower and toupper in the process's C locale.
+// through the stand-in runtime's tolower and toupper in its runtime locale.
 #include "text/CPString.h"
 
+#include "platform/text/CrtLocaleCase.h"
 #include "text/CPStringWhitespace.h"
 #include "text/utf8/Checked.h"
 
@@ -91,12 +92,14 @@ void CPString::trim() {
 // Case.
 
 CPString& CPString::toLower() {
-    changeCase(bytes_, [](int value) { return std::tolower(value); });
+    const win::CrtCaseTable& table = win::currentCrtCaseTable();
+    changeCase(bytes_, [&table](int value) { return table.toLower(value); });
     return *this;
 }
 
 CPString& CPString::toUpper() {
-    changeCase(bytes_, [](int value) { return std::toupper(value); });
+    const win::CrtCaseTable& table = win::currentCrtCaseTable();
+    changeCase(bytes_, [&table](int value) { return table.toUpper(value); });
     return *this;
 }
 

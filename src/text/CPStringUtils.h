@@ -132,8 +132,9 @@ KELVO_API CPString validateFixAndCreateCPStringWithoutThrowing(const std::string
 // True when every byte up to the first zero byte is below 0x80.
 KELVO_API bool isAsciiOnly(const char* text) noexcept;
 
-// Each code point through the C runtime's tolower or toupper (in the "C"
-// locale only A to Z, a to z change); decoding and encoding are unchecked.
+// Each code point through the stand-in runtime's tolower or toupper, in its
+// runtime locale (win::setlocale; in the "C" locale only A to Z, a to z
+// change), never the host's; decoding and encoding are unchecked.
 KELVO_API std::string tolower_ForLowLevelUtilities(const std::string& text);
 KELVO_API std::string toupper_ForLowLevelUtilities(const std::string& text);
 

@@ -2,16 +2,16 @@
 // C-string copies within a fixed size.
 #include "text/CPStringUtils.h"
 
+#include "platform/text/CrtLocaleCase.h"
 #include "text/utf8/Unchecked.h"
 
-#include <cctype>
 #include <iterator>
 #include <string>
 
 namespace CPStringUtils {
 namespace {
 
-// The C runtime's character functions are defined for byte values only; every
+// The runtime's character functions are defined for byte values only; every
 // larger code point passes unchanged, as the runtime leaves it.
 template <class CaseFunction>
 std::string changeCase(const std::string& text, CaseFunction change) {
@@ -58,11 +58,13 @@ bool isAsciiOnly(const char* text) noexcept {
 }
 
 std::string tolower_ForLowLevelUtilities(const std::string& text) {
-    return changeCase(text, [](int value) { return std::tolower(value); });
+    const win::CrtCaseTable& table = win::currentCrtCaseTable();
+    return changeCase(text, [&table](int value) { return table.toLower(value); });
 }
 
 std::string toupper_ForLowLevelUtilities(const std::string& text) {
-    return changeCase(text, [](int value) { return std::toupper(value); });
+    const win::CrtCaseTable& table = win::currentCrtCaseTable();
+    return changeCase(text, [&table](int value) { return table.toUpper(value); });
 }
 
 std::uint64_t strcpy_with_size(char* destination, std::uint64_t size, const char* source) noexcept {

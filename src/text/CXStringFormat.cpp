@@ -5,6 +5,7 @@
 #include "errors/DebugUtilities.h"
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
+#include "platform/text/CrtLocaleClassic.h"
 #include "platform/text/SystemMessages.h"
 #include "platform/text/WideCrt.h"
 #include "platform/text/WideFormatDirective.h"
@@ -30,11 +31,11 @@ struct Layout {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 long long floatLength(const char* directive, double value) {
-    return std::max(std::snprintf(nullptr, 0, directive, value), 0);
+    return std::max(win::classicSnprintf(nullptr, 0, directive, value), 0);
 }
 
 long long floatLength(int width, int precision, double value) {
-    return std::max(std::snprintf(nullptr, 0, "%*.*f", width, precision, value), 0);
+    return std::max(win::classicSnprintf(nullptr, 0, "%*.*f", width, precision, value), 0);
 }
 #pragma GCC diagnostic pop
 

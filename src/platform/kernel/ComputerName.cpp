@@ -4,6 +4,7 @@
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/registry/RegistryFacts.h"
 #include "platform/text/CodePage.h"
 
 #include <unistd.h>
@@ -14,12 +15,10 @@
 #include <string>
 
 namespace win {
-namespace {
 
 // The host name's first label in upper case (ASCII letters only; other bytes
-// keep their UTF-8 meaning), cut to the NetBIOS length. Empty when there is
-// none; error then says why.
-std::u16string netBiosName(DWORD& error) {
+// keep their UTF-8 meaning), cut to the NetBIOS length.
+std::u16string hostNetBiosName(DWORD& error) {
     error = ERROR_NOT_FOUND;
     std::array<char, 256> host{};
     if (::gethostname(host.data(), host.size() - 1) != 0) {
@@ -46,6 +45,19 @@ std::u16string netBiosName(DWORD& error) {
     return name;
 }
 
+namespace {
+
+// The machine's name from its registry; the host's when the registry has none.
+std::u16string computerName(DWORD& error) {
+    std::u16string name;
+    if (registry::readFactText(registry::FactHive::LocalMachine, registry::kComputerNameKey,
+                               u"ComputerName", name) &&
+        !name.empty()) {
+        return name;
+    }
+    return hostNetBiosName(error);
+}
+
 } // namespace
 
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
@@ -59,7 +71,7 @@ BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
     std::u16string name;
     DWORD error = ERROR_SUCCESS;
     try {
-        name = netBiosName(error);
+        name = computerName(error);
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

@@ -1,9 +1,13 @@
-// The emulated machine's computer name: the Linux host name in its NetBIOS
-// form (the first label, upper case, at most MAX_COMPUTERNAME_LENGTH characters).
+// The emulated machine's computer name, kept in its registry (HKEY_LOCAL_MACHINE
+// SYSTEM\CurrentControlSet\Control\ComputerName\ComputerName "ComputerName"),
+// seeded with the Linux host name in its NetBIOS form (the first label, upper
+// case, at most MAX_COMPUTERNAME_LENGTH characters).
 #pragma once
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+
+#include <string>
 
 namespace win {
 
@@ -15,5 +19,9 @@ inline constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 // terminating zero. A null size fails with ERROR_INVALID_PARAMETER; a host
 // without a name with ERROR_NOT_FOUND.
 KELVO_API BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept;
+
+// The host's name in its NetBIOS form; empty when there is none, error then
+// says why.
+std::u16string hostNetBiosName(DWORD& error);
 
 } // namespace win

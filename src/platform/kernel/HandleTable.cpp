@@ -22,7 +22,7 @@ constexpr std::uintptr_t encode(std::uint32_t slot, std::uint32_t generation) no
     return (std::uintptr_t{generation} << 32) | (std::uintptr_t{slot + 1} << 2);
 }
 
-constexpr bool decode(const void* handle, HandleParts& parts) noexcept {
+bool decode(const void* handle, HandleParts& parts) noexcept {
     const auto value = reinterpret_cast<std::uintptr_t>(handle);
     const auto low = static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
     if ((low & 3u) != 0 || low == 0) {

@@ -7,7 +7,12 @@
 //   error": FaultInjection.h, with the functions that can fail listed in
 //   FaultPoints.inc;
 // - the facts the machine answers with (its Windows version and
-//   architecture): EmulatedMachineFacts.h;
+//   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
+//   them in its registry, where a test changes them;
+// - a machine restart (volatile registry keys vanish, and whatever else a
+//   part of the machine hooks into it): MachineRestart.h;
+// - a registry store that runs out of room, as on a full disk:
+//   RegistryStoreLimit.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h.
@@ -19,5 +24,7 @@
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineRestart.h"
+#include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
 #include "platform/machine/ThreadIdentityControl.h"

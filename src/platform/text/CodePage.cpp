@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/registry/RegistryFacts.h"
 #include "platform/text/CodePageUtf8.h"
 #include "platform/text/CodePageWindows1252.h"
 
@@ -38,9 +39,24 @@ int answer(const ConversionResult& result) noexcept {
     return fail(ERROR_INSUFFICIENT_BUFFER);
 }
 
+// The machine's ANSI code page from its registry ("ACP"): UTF-8 when it says
+// 65001, else the one ANSI page the stand-in has.
+UINT ansiCodePage() noexcept {
+    std::u16string text;
+    if (registry::readFactText(registry::FactHive::LocalMachine, registry::kCodePageKey, u"ACP",
+                               text) &&
+        text == u"65001") {
+        return CP_UTF8;
+    }
+    return kAnsiCodePage;
+}
+
 // 0 for a code page the stand-in does not have.
 UINT resolveCodePage(UINT codePage) noexcept {
-    if (codePage == CP_ACP || codePage == kAnsiCodePage) {
+    if (codePage == CP_ACP) {
+        return ansiCodePage();
+    }
+    if (codePage == kAnsiCodePage) {
         return kAnsiCodePage;
     }
     return codePage == CP_UTF8 ? CP_UTF8 : 0;

@@ -1,8 +1,10 @@
 #include "platform/text/CodePageUtf8.h"
 
+#include "platform/text/CodePageUtf8Ascii.h"
 #include "platform/text/CodePageUtf8Measure.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 
 namespace win::codepage {
 namespace {
@@ -58,92 +60,47 @@ inline Utf8Sequence readSequence(const unsigned char* p, const unsigned char* en
     return {value, length, true};
 }
 
-template <class Sink>
-inline bool putAsUtf16(char32_t codePoint, Sink& sink) noexcept {
-    if (codePoint < 0x10000) {
-        return sink.put(static_cast<char16_t>(codePoint));
-    }
-    const char32_t offset = codePoint - 0x10000;
-    return sink.put(static_cast<char16_t>(0xD800 + (offset >> 10))) &&
-           sink.put(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
-}
-
-// The end of the run of ASCII bytes that starts at p, eight bytes at a time.
-const unsigned char* asciiRunEnd(const unsigned char* p, const unsigned char* end) noexcept {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (end - p >= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
-        }
-        p += 8;
-    }
-    while (p != end && *p < 0x80) {
-        ++p;
-    }
-    return p;
-}
-
-template <class Sink>
-ConversionResult decodeUtf8(const unsigned char* p, const unsigned char* end, bool failOnInvalid,
-                            Sink& sink) noexcept {
+// Decodes into the caller's buffer. ASCII runs go to the vector kernels;
+// every other sequence is read one at a time. On a full buffer the units that
+// fit are written, as the simple conversion writes them.
+ConversionResult decodeUtf8(const unsigned char* p, const unsigned char* const end,
+                            bool failOnInvalid, char16_t* out, char16_t* const outEnd,
+                            const AsciiKernels& kernels) noexcept {
+    char16_t* const begin = out;
+    auto written = [&] { return static_cast<std::int64_t>(out - begin); };
     while (p != end) {
         if (*p < 0x80) {
-            const unsigned char* runEnd = asciiRunEnd(p, end);
-            if (!sink.putAsciiRun(p, static_cast<std::size_t>(runEnd - p))) {
-                return {ConversionOutcome::BufferTooSmall, sink.count()};
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(outEnd - out));
+            if (count == 0) {
+                return {ConversionOutcome::BufferTooSmall, written()};
             }
-            p = runEnd;
+            const std::size_t run = kernels.widen(p, count, out);
+            p += run;
+            out += run;
             continue;
         }
         const Utf8Sequence sequence = readSequence(p, end);
         if (!sequence.wellFormed && failOnInvalid) {
-            return {ConversionOutcome::InvalidInput, sink.count()};
+            return {ConversionOutcome::InvalidInput, written()};
         }
-        if (!putAsUtf16(sequence.wellFormed ? sequence.codePoint : kReplacementCharacter, sink)) {
-            return {ConversionOutcome::BufferTooSmall, sink.count()};
-        }
+        const char32_t codePoint = sequence.wellFormed ? sequence.codePoint : kReplacementCharacter;
         p += sequence.length;
-    }
-    return {ConversionOutcome::Converted, sink.count()};
-}
-
-template <class Sink>
-inline bool putAsUtf8(char32_t codePoint, Sink& sink) noexcept {
-    if (codePoint < 0x80) {
-        return sink.put(static_cast<char>(codePoint));
-    }
-    if (codePoint < 0x800) {
-        return sink.put(static_cast<char>(0xC0 | (codePoint >> 6))) &&
-               sink.put(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    if (codePoint < 0x10000) {
-        return sink.put(static_cast<char>(0xE0 | (codePoint >> 12))) &&
-               sink.put(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F))) &&
-               sink.put(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-    return sink.put(static_cast<char>(0xF0 | (codePoint >> 18))) &&
-           sink.put(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F))) &&
-           sink.put(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F))) &&
-           sink.put(static_cast<char>(0x80 | (codePoint & 0x3F)));
-}
-
-// The end of the run of ASCII units that starts at p, four units at a time.
-const char16_t* asciiRunEnd(const char16_t* p, const char16_t* end) noexcept {
-    constexpr std::uint64_t kHighBits = 0xFF80FF80FF80FF80ull;
-    while (end - p >= 4) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
+        if (out == outEnd) {
+            return {ConversionOutcome::BufferTooSmall, written()};
         }
-        p += 4;
+        if (codePoint < 0x10000) {
+            *out++ = static_cast<char16_t>(codePoint);
+            continue;
+        }
+        const char32_t offset = codePoint - 0x10000;
+        *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
+        if (out == outEnd) {
+            return {ConversionOutcome::BufferTooSmall, written()};
+        }
+        *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
     }
-    while (p != end && *p < 0x80) {
-        ++p;
-    }
-    return p;
+    return {ConversionOutcome::Converted, written()};
 }
 
 inline bool isLeadSurrogate(char16_t unit) noexcept {
@@ -153,16 +110,42 @@ inline bool isTrailSurrogate(char16_t unit) noexcept {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-template <class Sink>
-ConversionResult encodeUtf8(const char16_t* p, const char16_t* end, bool failOnInvalid,
-                            Sink& sink) noexcept {
+// The UTF-8 bytes of a code point, and their count.
+inline unsigned encodeCodePoint(char32_t codePoint, char* bytes) noexcept {
+    if (codePoint < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+        bytes[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    if (codePoint < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 4;
+}
+
+// Encodes into the caller's buffer; on a full buffer the bytes that fit are
+// written, as the simple conversion writes them.
+ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool failOnInvalid,
+                            char* out, char* const outEnd, const AsciiKernels& kernels) noexcept {
+    char* const begin = out;
+    auto written = [&] { return static_cast<std::int64_t>(out - begin); };
     while (p != end) {
         if (*p < 0x80) {
-            const char16_t* runEnd = asciiRunEnd(p, end);
-            if (!sink.putAsciiRun(p, static_cast<std::size_t>(runEnd - p))) {
-                return {ConversionOutcome::BufferTooSmall, sink.count()};
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(outEnd - out));
+            if (count == 0) {
+                return {ConversionOutcome::BufferTooSmall, written()};
             }
-            p = runEnd;
+            const std::size_t run = kernels.narrow(p, count, out);
+            p += run;
+            out += run;
             continue;
         }
         const char16_t unit = *p++;
@@ -172,36 +155,63 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* end, bool failOnI
             ++p;
         } else if (isLeadSurrogate(unit) || isTrailSurrogate(unit)) {
             if (failOnInvalid) {
-                return {ConversionOutcome::InvalidInput, sink.count()};
+                return {ConversionOutcome::InvalidInput, written()};
             }
             codePoint = kReplacementCharacter;
         }
-        if (!putAsUtf8(codePoint, sink)) {
-            return {ConversionOutcome::BufferTooSmall, sink.count()};
+        char bytes[4];
+        const unsigned length = encodeCodePoint(codePoint, bytes);
+        const auto room = static_cast<unsigned>(std::min<std::ptrdiff_t>(outEnd - out, 4));
+        if (room < length) {
+            std::copy(bytes, bytes + room, out);
+            out += room;
+            return {ConversionOutcome::BufferTooSmall, written()};
         }
+        std::copy(bytes, bytes + length, out);
+        out += length;
     }
-    return {ConversionOutcome::Converted, sink.count()};
+    return {ConversionOutcome::Converted, written()};
+}
+
+ConversionResult toWideWith(const AsciiKernels& kernels, const char* input, std::size_t size,
+                            bool failOnInvalid, char16_t* output, int capacity) noexcept {
+    const auto* begin = reinterpret_cast<const unsigned char*>(input);
+    if (output == nullptr || capacity == 0) {
+        return Utf8Measure::utf16UnitsOf(begin, size, failOnInvalid, kernels);
+    }
+    return decodeUtf8(begin, begin + size, failOnInvalid, output, output + capacity, kernels);
+}
+
+ConversionResult fromWideWith(const AsciiKernels& kernels, const char16_t* input, std::size_t size,
+                              bool failOnInvalid, char* output, int capacity) noexcept {
+    if (output == nullptr || capacity == 0) {
+        return Utf8Measure::utf8BytesOf(input, size, failOnInvalid, kernels);
+    }
+    return encodeUtf8(input, input + size, failOnInvalid, output, output + capacity, kernels);
 }
 
 } // namespace
 
 ConversionResult Utf8CodePage::toWide(const char* input, std::size_t size, bool failOnInvalid,
                                       char16_t* output, int capacity) noexcept {
-    const auto* begin = reinterpret_cast<const unsigned char*>(input);
-    if (output == nullptr || capacity == 0) {
-        return Utf8Measure::utf16UnitsOf(begin, size, failOnInvalid);
-    }
-    BoundedSink<char16_t> writer(output, capacity);
-    return decodeUtf8(begin, begin + size, failOnInvalid, writer);
+    return toWideWith(bestAsciiKernels(), input, size, failOnInvalid, output, capacity);
 }
 
 ConversionResult Utf8CodePage::fromWide(const char16_t* input, std::size_t size, bool failOnInvalid,
                                         char* output, int capacity) noexcept {
-    if (output == nullptr || capacity == 0) {
-        return Utf8Measure::utf8BytesOf(input, size, failOnInvalid);
-    }
-    BoundedSink<char> writer(output, capacity);
-    return encodeUtf8(input, input + size, failOnInvalid, writer);
+    return fromWideWith(bestAsciiKernels(), input, size, failOnInvalid, output, capacity);
+}
+
+ConversionResult Utf8CodePage::toWideAtLevel(AsciiLevel level, const char* input, std::size_t size,
+                                             bool failOnInvalid, char16_t* output,
+                                             int capacity) noexcept {
+    return toWideWith(asciiKernels(level), input, size, failOnInvalid, output, capacity);
+}
+
+ConversionResult Utf8CodePage::fromWideAtLevel(AsciiLevel level, const char16_t* input,
+                                               std::size_t size, bool failOnInvalid, char* output,
+                                               int capacity) noexcept {
+    return fromWideWith(asciiKernels(level), input, size, failOnInvalid, output, capacity);
 }
 
 } // namespace win::codepage

@@ -122,26 +122,22 @@ bool allAscii(const unsigned char* p) noexcept {
     return (word & 0x8080808080808080ull) == 0;
 }
 
-// Whether the four units at p are ASCII.
-bool allAscii(const char16_t* p) noexcept {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0xFF80FF80FF80FF80ull) == 0;
-}
-
 } // namespace
 
 ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t size,
-                                           bool failOnInvalid) noexcept {
+                                           bool failOnInvalid,
+                                           const AsciiKernels& kernels) noexcept {
     const unsigned char* const end = p + size;
     std::int64_t units = 0;
     unsigned state = kStart;
     while (p != end) {
         // Eight ASCII bytes at once. The byte test comes first: in mixed text it
         // almost never holds, so its branch is predicted well.
+        // The rest of the run goes to the vector kernels.
         if (end - p >= 8 && allAscii(p) && state == kStart) {
-            units += 8;
-            p += 8;
+            const std::size_t run = kernels.bytePrefix(p, static_cast<std::size_t>(end - p));
+            units += static_cast<std::int64_t>(run);
+            p += run;
             continue;
         }
         const unsigned char* const blockEnd = end - p >= 8 ? p + 8 : end;
@@ -182,8 +178,8 @@ ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t s
 // surrogate is one 4-byte sequence, 2 less than its two units counted. Pairs
 // cannot overlap, since no unit is both a lead and a trail, so the count needs
 // no branch at all.
-ConversionResult Utf8Measure::utf8BytesOf(const char16_t* p, std::size_t size,
-                                          bool failOnInvalid) noexcept {
+ConversionResult Utf8Measure::utf8BytesOf(const char16_t* p, std::size_t size, bool failOnInvalid,
+                                          const AsciiKernels& kernels) noexcept {
     std::int64_t bytes = 0;
     std::int64_t surrogates = 0;
     std::int64_t pairs = 0;
@@ -197,9 +193,12 @@ ConversionResult Utf8Measure::utf8BytesOf(const char16_t* p, std::size_t size,
     // Blocks of eight units, each followed by at least one more unit for the
     // pair test; an ASCII block has neither surrogates nor pairs.
     while (i + 8 < size) {
-        if (allAscii(p + i) && allAscii(p + i + 4)) {
-            bytes += 8;
-            i += 8;
+        if (p[i] < 0x80) {
+            // An ASCII run has neither surrogates nor pairs; the last unit is
+            // left for the pair test of the loop below.
+            const std::size_t run = kernels.unitPrefix(p + i, size - 1 - i);
+            bytes += static_cast<std::int64_t>(run);
+            i += run;
             continue;
         }
         for (const std::size_t blockEnd = i + 8; i < blockEnd; ++i) {

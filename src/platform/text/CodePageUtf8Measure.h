@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/text/CodePageConversion.h"
+#include "platform/text/CodePageUtf8Ascii.h"
 
 #include <cstddef>
 
@@ -16,10 +17,10 @@ public:
     // The UTF-16 units of the UTF-8 input; InvalidInput when failOnInvalid and
     // the input is malformed.
     static ConversionResult utf16UnitsOf(const unsigned char* input, std::size_t size,
-                                         bool failOnInvalid) noexcept;
+                                         bool failOnInvalid, const AsciiKernels& kernels) noexcept;
     // The UTF-8 bytes of the UTF-16 input.
-    static ConversionResult utf8BytesOf(const char16_t* input, std::size_t size,
-                                        bool failOnInvalid) noexcept;
+    static ConversionResult utf8BytesOf(const char16_t* input, std::size_t size, bool failOnInvalid,
+                                        const AsciiKernels& kernels) noexcept;
 };
 
 } // namespace win::codepage

@@ -120,6 +120,11 @@ const char* setlocale(int category, const char* locale) noexcept {
     }
 }
 
+std::u16string currentCrtCtypeLocaleName() {
+    std::lock_guard<std::mutex> lock(gLocaleMutex);
+    return gCategories[CRT_LC_CTYPE].localeName;
+}
+
 CrtTimeTexts currentCrtTimeTexts() {
     std::u16string locale;
     {

@@ -47,4 +47,8 @@ struct CrtTimeTexts {
 
 CrtTimeTexts currentCrtTimeTexts();
 
+// The locale the runtime's LC_CTYPE category is set to: empty for "C", else
+// the locale name ("de-DE"). Case tables are built from it (CrtLocaleCase.h).
+std::u16string currentCrtCtypeLocaleName();
+
 } // namespace win

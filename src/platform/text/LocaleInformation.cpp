@@ -2,9 +2,9 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/registry/RegistryFacts.h"
 
 #include <array>
-#include <mutex>
 #include <string_view>
 
 namespace win {
@@ -82,9 +82,6 @@ constexpr std::size_t indexOfKnownLocale(Text name) {
 constexpr std::size_t kDefaultUserLocaleIndex = indexOfKnownLocale(kDefaultUserLocaleName);
 static_assert(kDefaultUserLocaleIndex < kKnownLocales.size(), "the default locale is known");
 
-std::mutex gUserLocaleMutex;
-const LocaleFacts* gUserLocale = nullptr; // null: the default
-
 char16_t asciiLower(char16_t ch) {
     return (ch >= u'A' && ch <= u'Z') ? ch + (u'a' - u'A') : ch;
 }
@@ -110,9 +107,17 @@ const LocaleFacts* findLocale(Text name) {
     return nullptr;
 }
 
+// The user's locale from the user's hive ("LocaleName"); the default when it
+// is missing or names a locale the machine does not know.
 const LocaleFacts& userLocale() {
-    std::lock_guard<std::mutex> lock(gUserLocaleMutex);
-    return gUserLocale != nullptr ? *gUserLocale : kKnownLocales[kDefaultUserLocaleIndex];
+    std::u16string name;
+    if (registry::readFactText(registry::FactHive::CurrentUser, registry::kInternationalKey,
+                               u"LocaleName", name)) {
+        if (const LocaleFacts* facts = findLocale(name); facts != nullptr && !facts->name.empty()) {
+            return *facts;
+        }
+    }
+    return kKnownLocales[kDefaultUserLocaleIndex];
 }
 
 Text lengthBounded(LPCWSTR text) {
@@ -234,9 +239,10 @@ BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept {
     if (facts == nullptr || facts->name.empty()) {
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(gUserLocaleMutex);
-    gUserLocale = facts;
-    return TRUE;
+    return registry::writeFactText(registry::FactHive::CurrentUser, registry::kInternationalKey,
+                                   u"LocaleName", facts->name) == 0
+               ? TRUE
+               : FALSE;
 }
 
 } // namespace win

@@ -44,7 +44,8 @@ KELVO_API int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int 
 KELVO_API int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept;
 
 // Changes the emulated machine's user locale, as a user would in the control
-// panel; null goes back to en-US. FALSE (and nothing changes) for a locale the
+// panel (it writes the calling user's "Control Panel\\International" value
+// "LocaleName"); null goes back to en-US. FALSE (and nothing changes) for a locale the
 // machine does not know.
 KELVO_API BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept;
 

@@ -1,29 +1,12 @@
 #include "platform/text/WideCrt.h"
 
+#include "platform/text/CrtLocaleCase.h"
+
 #include <cstdint>
-#include <cwctype>
 #include <limits>
 
 namespace win {
 namespace {
-
-bool isSurrogate(WCHAR ch) noexcept {
-    return ch >= 0xD800 && ch <= 0xDFFF;
-}
-
-// The Linux runtime maps 32-bit code points in the current locale; a mapping
-// that would leave the 16-bit range keeps the unit as it is.
-template <class Mapper>
-WCHAR mapThroughRuntime(WCHAR ch, Mapper mapper) noexcept {
-    if (isSurrogate(ch)) {
-        return ch;
-    }
-    const std::wint_t mapped = mapper(static_cast<std::wint_t>(ch));
-    if (mapped > 0xFFFF || isSurrogate(static_cast<WCHAR>(mapped))) {
-        return ch;
-    }
-    return static_cast<WCHAR>(mapped);
-}
 
 bool isInSet(WCHAR ch, const WCHAR* set) noexcept {
     for (; *set != 0; ++set) {
@@ -105,27 +88,18 @@ std::size_t wcscspn(const WCHAR* text, const WCHAR* set) noexcept {
 }
 
 WCHAR towupper(WCHAR ch) noexcept {
-    if (ch < 0x80) {
-        return (ch >= u'a' && ch <= u'z') ? static_cast<WCHAR>(ch - 0x20) : ch;
-    }
-    return mapThroughRuntime(ch, [](std::wint_t c) { return std::towupper(c); });
+    return crtWideToUpper(ch);
 }
 
 WCHAR towlower(WCHAR ch) noexcept {
-    if (ch < 0x80) {
-        return (ch >= u'A' && ch <= u'Z') ? static_cast<WCHAR>(ch + 0x20) : ch;
-    }
-    return mapThroughRuntime(ch, [](std::wint_t c) { return std::towlower(c); });
+    return crtWideToLower(ch);
 }
 
 int iswspace(WCHAR ch) noexcept {
     if (ch < 0x80) {
         return (ch == u' ' || (ch >= 0x09 && ch <= 0x0D)) ? 1 : 0;
     }
-    if (isSurrogate(ch)) {
-        return 0;
-    }
-    return std::iswspace(static_cast<std::wint_t>(ch)) != 0 ? 1 : 0;
+    return crtWideIsSpace(ch) ? 1 : 0;
 }
 
 int _wcsicmp(const WCHAR* left, const WCHAR* right) noexcept {

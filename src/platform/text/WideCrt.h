@@ -1,8 +1,9 @@
 // The wide-character C runtime of the stand-in: the string and character
 // functions of the Windows runtime over 16-bit units (char16_t), which the
 // Linux runtime only offers for its 32-bit wchar_t. Texts are NUL-terminated;
-// case mapping and white-space classification follow the current C locale, as
-// the Windows runtime's do (ASCII only in the "C" locale).
+// case mapping follows the runtime locale of the stand-in (win::setlocale,
+// ASCII only in the "C" locale, as the Windows runtime's does) and white space
+// is classified as in the "C" locale, never by the host program's C locale.
 #pragma once
 
 #include "CorvaneExport.h"

@@ -1,6 +1,7 @@
 #include "platform/text/WideFormatter.h"
 
 #include "platform/text/CodePage.h"
+#include "platform/text/CrtLocaleClassic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,12 +185,12 @@ Outcome formatFloat(const Directive& d, const Field& field, double value, WideSi
     const std::string spec = narrowFloatSpecification(d, field.hasPrecision ? field.precision : -1);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int length = classicSnprintf(nullptr, 0, spec.c_str(), value);
     if (length < 0) {
         return Outcome::Refused;
     }
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    classicSnprintf(text.data(), text.size(), spec.c_str(), value);
 #pragma GCC diagnostic pop
     text.resize(static_cast<std::size_t>(length));
 

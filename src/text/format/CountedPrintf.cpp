@@ -1,5 +1,7 @@
 #include "text/format/CountedPrintf.h"
 
+#include "platform/text/CrtLocaleClassic.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -131,7 +133,7 @@ double floatingValueOf(const CrtArgument& argument) noexcept {
 // The Windows runtime's text for a pointer: sixteen upper-case hex digits.
 std::string windowsPointerText(std::uint64_t bits) {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
+    win::classicSnprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
     return text;
 }
 
@@ -145,7 +147,7 @@ std::string numberText(const CrtArgument& argument) {
         return std::to_string(argument.bits);
     case CrtArgument::Kind::Floating: {
         char text[32];
-        std::snprintf(text, sizeof text, "%g", argument.floating);
+        win::classicSnprintf(text, sizeof text, "%g", argument.floating);
         return text;
     }
     case CrtArgument::Kind::Pointer:
@@ -326,23 +328,25 @@ int CountedPrintf::runtimePrint(char* destination, std::size_t count) const {
     case PassAs::Refused:
         return -1;
     case PassAs::Nothing:
-        return std::snprintf(destination, count, format);
+        return win::classicSnprintf(destination, count, format);
     case PassAs::Int:
-        return std::snprintf(destination, count, format,
-                             static_cast<int>(static_cast<std::uint32_t>(integer_)));
+        return win::classicSnprintf(destination, count, format,
+                                    static_cast<int>(static_cast<std::uint32_t>(integer_)));
     case PassAs::UnsignedInt:
-        return std::snprintf(destination, count, format, static_cast<unsigned int>(integer_));
+        return win::classicSnprintf(destination, count, format,
+                                    static_cast<unsigned int>(integer_));
     case PassAs::LongLong:
-        return std::snprintf(destination, count, format, static_cast<long long>(integer_));
+        return win::classicSnprintf(destination, count, format, static_cast<long long>(integer_));
     case PassAs::UnsignedLongLong:
-        return std::snprintf(destination, count, format, static_cast<unsigned long long>(integer_));
+        return win::classicSnprintf(destination, count, format,
+                                    static_cast<unsigned long long>(integer_));
     case PassAs::Double:
-        return std::snprintf(destination, count, format, floating_);
+        return win::classicSnprintf(destination, count, format, floating_);
     case PassAs::Text:
-        return std::snprintf(destination, count, format, textToPrint());
+        return win::classicSnprintf(destination, count, format, textToPrint());
     case PassAs::WideCharacter:
-        return std::snprintf(destination, count, format,
-                             static_cast<std::wint_t>(integer_ & 0xFFFF));
+        return win::classicSnprintf(destination, count, format,
+                                    static_cast<std::wint_t>(integer_ & 0xFFFF));
     }
     return -1;
 }

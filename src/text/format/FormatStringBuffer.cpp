@@ -37,13 +37,6 @@ FormatStringBuffer<N>::~FormatStringBuffer() {
     heapText_.reset();
 }
 
-// Inline text always leaves room for its NUL; "N - used > count + 1" keeps an
-// append at N - 2 bytes or below. Computed in 64 bits so that no count wraps.
-template <std::uint32_t N>
-bool FormatStringBuffer<N>::fitsInline(std::uint64_t count) const noexcept {
-    return static_cast<std::uint64_t>(N - used_) > count + 1;
-}
-
 template <std::uint32_t N>
 std::uint32_t FormatStringBuffer<N>::checkedNewUsedCount(std::uint64_t count) const {
     if (used_ + count > kMaximumTextLength) {
@@ -53,7 +46,7 @@ std::uint32_t FormatStringBuffer<N>::checkedNewUsedCount(std::uint64_t count) co
 }
 
 template <std::uint32_t N>
-void FormatStringBuffer<N>::append(const char* bytes, std::uint32_t count) {
+void FormatStringBuffer<N>::appendSlowly(const char* bytes, std::uint32_t count) {
     if (count == 0) {
         return;
     }

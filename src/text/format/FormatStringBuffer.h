@@ -17,6 +17,7 @@
 #include "text/format/XOptional.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -37,7 +38,19 @@ public:
 
     // Throws std::bad_alloc, or std::length_error when the text would pass
     // 4 GiB; the text written before stays as it was.
-    void append(const char* bytes, std::uint32_t count);
+    // A text that fits the inline array is copied here, without a call.
+    void append(const char* bytes, std::uint32_t count) {
+        if (count == 0) {
+            return;
+        }
+        if (!isDynamic() && fitsInline(count)) {
+            std::memcpy(inline_ + used_, bytes, count);
+            used_ += count;
+            inline_[used_] = '\0';
+            return;
+        }
+        appendSlowly(bytes, count);
+    }
     void append(const std::string& text);
 
     // Moves the text from the inline array to the heap string (once).
@@ -62,7 +75,13 @@ public:
     bool isDynamic() const noexcept { return currentHeapString_ != nullptr; }
 
 private:
-    bool fitsInline(std::uint64_t count) const noexcept;
+    // Inline text always leaves room for its NUL; "N - used > count + 1" keeps
+    // an append at N - 2 bytes or below. Computed in 64 bits so that no count
+    // wraps.
+    bool fitsInline(std::uint64_t count) const noexcept {
+        return static_cast<std::uint64_t>(N - used_) > count + 1;
+    }
+    void appendSlowly(const char* bytes, std::uint32_t count);
     void appendToHeapString(const char* bytes, std::uint32_t count);
     std::uint32_t checkedNewUsedCount(std::uint64_t count) const;
 

@@ -9,7 +9,7 @@ void formatWorkerMayThrow(FormatBuffer& buffer, const char* format) {
     const char* pending = format;
     const char* p = format;
     for (;;) {
-        p = std::strchr(p, '%');
+        p = FormatWorkerDetail::nextPercent(p);
         if (p == nullptr) {
             const std::string_view tail(pending);
             FormatWorkerDetail::appendBytes(buffer, tail.data(), tail.size());

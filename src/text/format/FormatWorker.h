@@ -3,8 +3,10 @@
 // renders its first argument there and hands the rest of the format and the
 // remaining arguments to the worker for the rest; the worker without
 // arguments copies what is left. A plain "%s" or "%S" (and "%d" of an
-// argument that is not a built-in integer) is written by the engine itself;
-// every other conversion specification goes to the C runtime. The number of
+// argument that is not a built-in integer) is written by the engine itself,
+// and so are integer, pointer and simple floating-point conversions
+// (DirectConversion); every other conversion specification goes to the C
+// runtime. The number of
 // specifications must equal the number of arguments; a surplus or a missing
 // argument is thrown, and so is every other fault: text written before a
 // throw stays in the buffer.
@@ -13,6 +15,7 @@
 #include "CorvaneExport.h"
 #include "text/CPStringUtils.h"
 #include "text/CXString.h"
+#include "text/format/DirectConversion.h"
 #include "text/format/FormatArgumentFamily.h"
 #include "text/format/FormatSpecification.h"
 #include "text/format/FormatStringBuffer.h"
@@ -39,6 +42,18 @@ inline constexpr std::string_view kNullTextMarker = "(null)";
 KELVO_API void formatWorkerMayThrow(FormatBuffer& buffer, const char* format);
 
 namespace FormatWorkerDetail {
+
+// The next '%' of a format, or null at its end. The literal runs between
+// conversions are short, so a plain loop beats the runtime's vector strchr.
+inline const char* nextPercent(const char* p) noexcept {
+    while (*p != '%') {
+        if (*p == '\0') {
+            return nullptr;
+        }
+        ++p;
+    }
+    return p;
+}
 
 inline void appendBytes(FormatBuffer& buffer, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -246,6 +261,27 @@ void renderThroughRuntime(FormatBuffer& buffer, FormatSpecification& directive, 
     }
 }
 
+// Integers, enumerations, doubles and object pointers may be rendered by the
+// engine itself (DirectConversion); the argument in the form it reads.
+template <class T>
+inline constexpr bool
+    hasDirectForm = isBuiltInIntegralFormatArgument<T> ||
+                    formatArgumentFamilyOf<T>() == FormatArgumentFamily::Enumeration
+                    || formatArgumentFamilyOf<T>() == FormatArgumentFamily::Floating
+                    || formatArgumentFamilyOf<T>() == FormatArgumentFamily::Pointer;
+
+template <class T>
+CrtArgument directArgument(const T& argument) noexcept {
+    constexpr FormatArgumentFamily family = formatArgumentFamilyOf<T>();
+    if constexpr (family == FormatArgumentFamily::Floating) {
+        return CrtArgument::floatingPoint(argument);
+    } else if constexpr (family == FormatArgumentFamily::Pointer) {
+        return CrtArgument::pointer(static_cast<const void*>(argument));
+    } else {
+        return crtArgumentForIntegral(argument);
+    }
+}
+
 } // namespace FormatWorkerDetail
 
 template <class T, class... Rest>
@@ -257,7 +293,7 @@ void formatWorkerMayThrow(FormatBuffer& buffer, const char* format, const T& arg
     const char* pending = format;
     const char* p = format;
     for (;;) {
-        p = std::strchr(p, '%');
+        p = FormatWorkerDetail::nextPercent(p);
         if (p == nullptr) {
             const std::string_view tail(pending);
             FormatWorkerDetail::appendBytes(buffer, tail.data(), tail.size());
@@ -282,6 +318,13 @@ void formatWorkerMayThrow(FormatBuffer& buffer, const char* format, const T& arg
             continue;
         }
         FormatWorkerDetail::appendRun(buffer, pending, p);
+        if constexpr (FormatWorkerDetail::hasDirectForm<T>) {
+            const char* next = DirectConversion::tryRender(
+                buffer, p + 1, FormatWorkerDetail::directArgument(argument));
+            if (next != nullptr) {
+                return formatWorkerMayThrow(buffer, next, rest...);
+            }
+        }
         FormatSpecification directive = FormatSpecification::parseAfterFirstPercentCharacter(p + 1);
         FormatWorkerDetail::renderThroughRuntime(buffer, directive, argument);
         return formatWorkerMayThrow(buffer, directive.getEndOfFormatSpecificationInOriginalString(),
