@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Heap.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/registry/RegistrySecurity.h"
 #include "platform/security/SecuredObject.h"
 #include "platform/security/TokenFunctions.h"
 
@@ -92,6 +93,11 @@ ObjectSecurityStore* resolveStore(SE_OBJECT_TYPE type) {
         return kernelStore();
     }
     return ObjectSecurity::storeOf(type);
+}
+
+// The stores of the stand-in's own layers, unless a test registered another.
+ObjectSecurityStore* builtInStore(SE_OBJECT_TYPE type) {
+    return type == SE_REGISTRY_KEY ? &registry::registrySecurityStore() : nullptr;
 }
 
 AclModel entriesOf(const std::optional<AclModel>& acl, bool labels) {
@@ -259,7 +265,8 @@ ObjectSecurityStore* ObjectSecurity::storeOf(SE_OBJECT_TYPE type) noexcept {
     if (type <= SE_UNKNOWN_OBJECT_TYPE || static_cast<std::size_t>(type) >= kTypeCount) {
         return nullptr;
     }
-    return stores()[static_cast<std::size_t>(type)].load();
+    ObjectSecurityStore* registered = stores()[static_cast<std::size_t>(type)].load();
+    return registered != nullptr ? registered : builtInStore(type);
 }
 
 void ObjectSecurity::registerKernelKind(HandleKind kind, KernelObjectLookup lookup) noexcept {
