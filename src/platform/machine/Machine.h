@@ -19,7 +19,10 @@
 //   RegistryStoreLimit.h;
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
-// - the user's default locale: MachineLocale.h.
+// - the user's default locale: MachineLocale.h;
+// - who the calling thread is (SYSTEM, another user, a service account, the
+//   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
+// - the terminal-services session table: SessionControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -32,4 +35,6 @@
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
+#include "platform/machine/SessionControl.h"
+#include "platform/machine/ThreadIdentityControl.h"
 #include "platform/machine/WindowsVersion.h"
