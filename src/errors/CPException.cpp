@@ -25,8 +25,10 @@ CPException::CPException(const CPException& other)
 // The source keeps its context; message and what buffer move over.
 CPException::CPException(CPException&& other)
     : std::exception(other), lastError_(other.lastError_), context_(other.context_),
-      message_(std::move(other.message_)), whatBuffer_(std::move(other.whatBuffer_)) {
+      message_(std::move(other.message_)), whatBuffer_(std::move(other.whatBuffer_)),
+      whatState_(other.whatState_.load(std::memory_order_acquire)) {
     other.message_.clear();
+    other.forgetWhatText();
 }
 
 CPException& CPException::operator=(const CPException& other) {
@@ -35,6 +37,7 @@ CPException& CPException::operator=(const CPException& other) {
         lastError_ = other.lastError_;
         context_ = other.context_;
         message_ = other.message_;
+        forgetWhatText(); // the next what() fills the kept buffer with the new text
     }
     return *this;
 }
@@ -47,6 +50,9 @@ CPException& CPException::operator=(CPException&& other) {
         message_ = std::move(other.message_);
         other.message_.clear();
         whatBuffer_ = std::move(other.whatBuffer_);
+        whatState_.store(other.whatState_.load(std::memory_order_acquire),
+                         std::memory_order_relaxed);
+        other.forgetWhatText();
     }
     return *this;
 }
@@ -55,12 +61,14 @@ void CPException::log(signed char) const {}
 
 void CPException::setExceptionMessage(const char* message) {
     message_ = message ? message : "";
+    forgetWhatText();
 }
 
 void CPException::setExceptionMessage(std::string&& message) {
     if (&message != &message_) {
         message_ = std::move(message);
     }
+    forgetWhatText();
 }
 
 std::string CPException::getExceptionType() const {

@@ -7,6 +7,7 @@
 #include "errors/DebugContextCopy.h"
 #include "platform/WinTypes.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,8 +17,12 @@ public:
     ~CPException() override;
 
     // The log text of the exception in a buffer owned by this object
-    // (kWhatBufferSize bytes, zero-terminated), built again on every call; a
-    // longer text is cut at a character boundary.
+    // (kWhatBufferSize bytes, zero-terminated); a longer text is cut at a
+    // character boundary. The text is built once, by the first call, and later
+    // calls return the same buffer unchanged. Several threads may call it at
+    // once on one object (a rethrown exception is shared between the threads
+    // that hold its exception pointer): one builds, the others wait for it.
+    // Out of memory gives the empty text.
     const char* what() const noexcept override;
     virtual int getExceptionTypeByNumericCode() const = 0;
     virtual void log(signed char verbosity) const;
@@ -86,8 +91,16 @@ protected:
     void setExceptionMessage(std::string&& message);
 
 private:
+    // The what text's state: the buffer is written only by the thread that
+    // moved the state from kWhatEmpty to kWhatBuilding, and read by others
+    // only after they saw kWhatReady (release/acquire).
+    enum WhatState : int { kWhatEmpty, kWhatBuilding, kWhatReady };
+    bool buildWhatText() const noexcept;
+    void forgetWhatText() noexcept { whatState_.store(kWhatEmpty, std::memory_order_relaxed); }
+
     win::DWORD lastError_;
     DebugContextCopy context_;
     std::string message_;
     mutable std::unique_ptr<char[]> whatBuffer_;
+    mutable std::atomic<int> whatState_{kWhatEmpty};
 };

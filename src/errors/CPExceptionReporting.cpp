@@ -52,11 +52,9 @@ std::string CPException::getLogString() const {
     return std::string(text.getText());
 }
 
-// The text is built again on every call into the same buffer, so the pointer
-// of an earlier call shows the latest text. A log text too long for the buffer
-// is cut at a character boundary.
-const char* CPException::what() const noexcept {
-    const LastErrorPreserver keep;
+// Fills the buffer with the log text, cut at a character boundary when it is
+// too long; false when memory runs out.
+bool CPException::buildWhatText() const noexcept {
     try {
         if (!whatBuffer_) {
             whatBuffer_ = std::make_unique<char[]>(kWhatBufferSize);
@@ -66,11 +64,33 @@ const char* CPException::what() const noexcept {
         const std::size_t length = utf8PrefixLength(text, kWhatBufferSize - 1);
         std::memcpy(whatBuffer_.get(), text.data(), length);
         whatBuffer_[length] = '\0';
-        return whatBuffer_.get();
+        return true;
     } catch (...) {
-        // Out of memory: the empty text, in the buffer when there is one.
-        return whatBuffer_ ? whatBuffer_.get() : "";
+        return false;
     }
+}
+
+// The first caller builds the text; a caller that finds it being built waits
+// for the builder. When building fails, the state goes back to empty, so a
+// waiting caller tries in its turn.
+const char* CPException::what() const noexcept {
+    const LastErrorPreserver keep;
+    int state = whatState_.load(std::memory_order_acquire);
+    while (state != kWhatReady) {
+        if (state == kWhatEmpty) {
+            if (!whatState_.compare_exchange_weak(state, kWhatBuilding,
+                                                  std::memory_order_acquire)) {
+                continue;
+            }
+            const bool built = buildWhatText();
+            whatState_.store(built ? kWhatReady : kWhatEmpty, std::memory_order_release);
+            whatState_.notify_all();
+            return built ? whatBuffer_.get() : "";
+        }
+        whatState_.wait(kWhatBuilding, std::memory_order_acquire);
+        state = whatState_.load(std::memory_order_acquire);
+    }
+    return whatBuffer_.get();
 }
 
 bool CPException::allowForExceptionDebug(const char* className, const std::string& message,

@@ -43,6 +43,9 @@ using HMODULE = ModuleTag*;
 using HKEY = KeyTag*;
 using HLOCAL = LocalTag*;
 
+// The handle value CreateFileW and FindFirstFileW answer on failure (-1).
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
 constexpr bool SUCCEEDED(HRESULT hr) {
     return hr >= 0;
 }

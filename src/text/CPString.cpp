@@ -2,6 +2,8 @@
 // the conversions to UTF-16 and UTF-32.
 #include "text/CPString.h"
 
+#include "errors/ExceptionClasses.h"
+#include "errors/ReportedThrow.h"
 #include "text/format/FormatStringBuffer.h"
 #include "text/format/SafeFormatWorker.h"
 #include "text/utf8/Checked.h"
@@ -54,15 +56,30 @@ std::size_t lengthOf(const char32_t* text) {
 
 } // namespace
 
-CPString::CPString(const char* text) : bytes_(text != nullptr ? text : "") {}
+std::uint64_t CPString::checkedByteCount(std::uint64_t count) {
+    if (count > kMaximumBytes) {
+        kelvoThrow<CPExceptionOutOfRange>(
+            KELVO_THROW_SITE("CPExceptionOutOfRange", "CPString::CPString"),
+            "A text of %s bytes is too long: a CPString holds at most %s bytes",
+            std::to_string(count), std::to_string(kMaximumBytes));
+    }
+    return count;
+}
 
-CPString::CPString(const char* bytes, std::uint64_t count) : bytes_(bytes, count) {}
+CPString::CPString(const char* text)
+    : bytes_(text != nullptr ? text : "",
+             checkedByteCount(text != nullptr ? std::strlen(text) : 0)) {}
 
-CPString::CPString(const std::string& bytes) : bytes_(bytes) {}
+// The count is checked before a byte is read.
+CPString::CPString(const char* bytes, std::uint64_t count)
+    : bytes_(bytes, checkedByteCount(count)) {}
 
-CPString::CPString(std::string&& bytes) noexcept : bytes_(std::move(bytes)) {}
+CPString::CPString(const std::string& bytes) : bytes_((checkedByteCount(bytes.size()), bytes)) {}
 
-CPString::CPString(std::uint64_t count, char byte) : bytes_(count, byte) {}
+CPString::CPString(std::string&& bytes)
+    : bytes_((checkedByteCount(bytes.size()), std::move(bytes))) {}
+
+CPString::CPString(std::uint64_t count, char byte) : bytes_(checkedByteCount(count), byte) {}
 
 CPString::CPString(char byte) : bytes_(1, byte) {}
 
@@ -70,13 +87,21 @@ CPString::CPString(char32_t codePoint) {
     utf8::append(codePoint, std::back_inserter(bytes_));
 }
 
-CPString::CPString(const char16_t* text) : bytes_(utf8FromUtf16(text, lengthOf(text))) {}
+CPString::CPString(const char16_t* text) : bytes_(utf8FromUtf16(text, lengthOf(text))) {
+    checkedByteCount(bytes_.size());
+}
 
-CPString::CPString(const std::u16string& text) : bytes_(utf8FromUtf16(text.data(), text.size())) {}
+CPString::CPString(const std::u16string& text) : bytes_(utf8FromUtf16(text.data(), text.size())) {
+    checkedByteCount(bytes_.size());
+}
 
-CPString::CPString(const char32_t* text) : bytes_(utf8FromUtf32(text, lengthOf(text))) {}
+CPString::CPString(const char32_t* text) : bytes_(utf8FromUtf32(text, lengthOf(text))) {
+    checkedByteCount(bytes_.size());
+}
 
-CPString::CPString(const std::u32string& text) : bytes_(utf8FromUtf32(text.data(), text.size())) {}
+CPString::CPString(const std::u32string& text) : bytes_(utf8FromUtf32(text.data(), text.size())) {
+    checkedByteCount(bytes_.size());
+}
 
 CPString::CPString(CPString&& other) noexcept : bytes_(std::exchange(other.bytes_, {})) {}
 

@@ -8,8 +8,11 @@
 // cached: every code-point quantity is computed by decoding from the first byte,
 // and members that decode raise the utf8 exceptions on malformed bytes.
 //
-// Sizes are 32-bit: a text is kept below 0xFFFFFFFF bytes by its callers; the
-// size queries return the low 32 bits of the byte count.
+// Sizes are 32-bit: a text holds at most kMaximumBytes (0xFFFFFFFE) bytes,
+// since 0xFFFFFFFF is nposRawBytes. Every constructor refuses a longer text
+// (4 GiB or more, or exactly 0xFFFFFFFF bytes) with CPExceptionOutOfRange
+// before it reads or allocates anything for it, rather than let the 32-bit
+// sizes wrap. Editing and joining are kept below the limit by their callers.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -36,12 +39,14 @@ public:
     static constexpr SizeCodePoints32 npos{0xFFFFFFFFu};
     static constexpr SizeRawBytes32 nposRawBytes{0xFFFFFFFFu};
 
+    static constexpr std::uint64_t kMaximumBytes = 0xFFFFFFFEu;
+
     // Construction from bytes: no validation.
     CPString() noexcept = default;
     CPString(const char* text);                       // up to the first zero byte; not null
     CPString(const char* bytes, std::uint64_t count); // zero bytes included
     CPString(const std::string& bytes);
-    CPString(std::string&& bytes) noexcept;
+    CPString(std::string&& bytes);
     CPString(std::uint64_t count, char byte);
     explicit CPString(char byte);
 
@@ -256,6 +261,10 @@ public:
 
 private:
     friend class CPStringPositionsProbe; // the tests of the private conversions
+
+    // count when it is at most kMaximumBytes; otherwise raises
+    // CPExceptionOutOfRange naming the constructor.
+    static std::uint64_t checkedByteCount(std::uint64_t count);
 
     // Conversions between the position forms. Towards bytes, an index at or past
     // the end maps to the end; towards code points, a byte position at or past

@@ -1,7 +1,8 @@
-// The locale copy lives in static storage of its own and is built by a
-// load-time constructor, not by a static object, so that its place in the load
-// order is fixed: after the memory services (priority 101), before every static
-// object of the library; it is released in the reverse order at unload.
+// The locale copy lives in static storage of its own and is built by the
+// library's load-order place (values/LibraryLoadOrder.cpp), not by a static
+// object, so that its place in the load order is fixed: after the memory
+// services, before every static object of the library; it is released in the
+// reverse order at unload.
 #include "text/CPStringWhitespace.h"
 
 #include <new>
@@ -9,15 +10,7 @@
 namespace {
 
 alignas(std::locale) unsigned char localeStorage[sizeof(std::locale)];
-std::locale* copiedLocale = nullptr;
-
-__attribute__((constructor(102))) void copyWhitespaceLocaleAtLoad() {
-    CPStringWhitespace::copyLocaleAtLoad();
-}
-
-__attribute__((destructor(102))) void releaseWhitespaceLocaleAtUnload() {
-    CPStringWhitespace::releaseLocaleAtUnload();
-}
+constinit std::locale* copiedLocale = nullptr;
 
 } // namespace
 

@@ -181,7 +181,7 @@ CXString operator+(win::WCHAR left, const CXString& right) {
 
 win::WCHAR* CXString::GetBuffer(int minLength) {
     CXStringData* data = GetData();
-    if (data->nRefs.load(std::memory_order_relaxed) < 2 && minLength <= data->nAllocLength) {
+    if (data->ownersBeforeWrite() < 2 && minLength <= data->nAllocLength) {
         return m_pchData;
     }
     const int length = data->nDataLength;
@@ -262,7 +262,7 @@ int CXString::SafeStrlenA(const char* text) noexcept {
 void CXString::AssignCopy(int count, const win::WCHAR* text) {
     count = std::max(count, 0);
     CXStringData* data = GetData();
-    if (data->nRefs.load(std::memory_order_relaxed) < 2 && count <= data->nAllocLength) {
+    if (data->ownersBeforeWrite() < 2 && count <= data->nAllocLength) {
         copyUnits(m_pchData, text, count); // text may lie inside this block
         setLengthAndTerminate(count);
         return;
@@ -315,7 +315,7 @@ void CXString::FreeData(CXStringData* data) noexcept {
 
 void CXString::CopyBeforeWrite() {
     CXStringData* data = GetData();
-    if (data->nRefs.load(std::memory_order_relaxed) <= 1) {
+    if (data->ownersBeforeWrite() <= 1) {
         return;
     }
     CXString fresh;
@@ -326,7 +326,7 @@ void CXString::CopyBeforeWrite() {
 
 void CXString::AllocBeforeWrite(int length) {
     CXStringData* data = GetData();
-    if (data->nRefs.load(std::memory_order_relaxed) > 1 || length > data->nAllocLength) {
+    if (data->ownersBeforeWrite() > 1 || length > data->nAllocLength) {
         Release();
         AllocBuffer(length);
     }
@@ -358,7 +358,7 @@ void CXString::ConcatInPlace(int count, const win::WCHAR* text) {
     }
     CXStringData* data = GetData();
     const int length = data->nDataLength;
-    if (data->nRefs.load(std::memory_order_relaxed) < 2 &&
+    if (data->ownersBeforeWrite() < 2 &&
         static_cast<long long>(length) + count <= data->nAllocLength) {
         copyUnits(m_pchData + length, text, count);
         setLengthAndTerminate(length + count);

@@ -30,6 +30,13 @@ struct CXStringData {
     std::int32_t nDataLength;
     std::int32_t nAllocLength;
 
+    // The count as an owner about to write in place reads it. The acquire pairs
+    // with the release of a former co-owner's decrement, so every read that
+    // owner made of the characters happens before this owner's writes.
+    std::int32_t ownersBeforeWrite() const noexcept {
+        return nRefs.load(std::memory_order_acquire);
+    }
+
     win::WCHAR* data() noexcept { return reinterpret_cast<win::WCHAR*>(this + 1); }
     const win::WCHAR* data() const noexcept {
         return reinterpret_cast<const win::WCHAR*>(this + 1);

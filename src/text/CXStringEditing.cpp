@@ -247,7 +247,7 @@ void CXString::insertUnits(int index, const win::WCHAR* text, int count) {
     index = std::clamp(index, 0, length);
     const int newLength = checkedLength(static_cast<long long>(length) + count);
     CXStringData* data = GetData();
-    if (data->nRefs.load(std::memory_order_relaxed) > 1 || newLength > data->nAllocLength) {
+    if (data->ownersBeforeWrite() > 1 || newLength > data->nAllocLength) {
         CXString joined;
         joined.AllocBuffer(newLength);
         moveUnits(joined.m_pchData, m_pchData, index);
@@ -288,7 +288,7 @@ int CXString::countOccurrences(const win::WCHAR* oldText, int oldLength) const n
 
 void CXString::makeRoomPrivately(int length) {
     CXStringData* data = GetData();
-    if (data->nRefs.load(std::memory_order_relaxed) <= 1 && length <= data->nAllocLength) {
+    if (data->ownersBeforeWrite() <= 1 && length <= data->nAllocLength) {
         return;
     }
     CXString moved;

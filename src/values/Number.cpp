@@ -3,15 +3,16 @@
 #include "platform/text/LocaleInformation.h"
 #include "platform/text/WideCrt.h"
 #include "text/CPStringUtils.h"
-#include "text/format/InternalKelvoCP.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
-CXString Number::m_scsDecimalPoint;
-std::mutex Number::m_scsDecimalPointMutex;
+constinit win::WCHAR Number::m_scsDecimalPoint[11] = {};
+constinit std::mutex Number::m_scsDecimalPointMutex;
 
 namespace {
 
@@ -107,9 +108,12 @@ bool isBlankText(const CXString& text) {
     return true;
 }
 
-// The integer part through the library's format engine.
-CXString integerText(const char* format, std::int32_t value) {
-    return CXString(InternalKelvoCP::formatToCPString(format, value).utf8Bytes());
+// Decimal digits of a 64-bit value, independent of any locale.
+CXString decimalText(std::int64_t value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    const std::u16string wide(digits, end.ptr);
+    return CXString(wide.data(), static_cast<int>(wide.size()));
 }
 
 // Removes every occurrence of marker; returns how many there were.
@@ -128,19 +132,37 @@ bool takeLeadingMarker(CXString& text, const win::WCHAR* marker, bool& present) 
     return at == 0 && removeAll(text, marker) == 1;
 }
 
-// One "0" for each power of ten from 10^0 up to 10^(decimals - 1) that exceeds
-// n, as long as the fraction text stays no longer than decimals. Built in one
-// piece, so that many decimals cost linear time.
-CXString leadingZerosFor(std::int32_t n, unsigned int decimals, int textLength) {
-    const int missing = static_cast<int>(decimals) - textLength;
-    int zeros = 0;
-    for (unsigned int i = 0; i < decimals && zeros < missing; ++i) {
-        if (std::pow(10.0, i) > n) {
-            ++zeros;
+// The fraction digits of a rounded value, exactly decimals of them (or more
+// when the fraction rounds up to a whole unit). While the scaled value fits in
+// 64 bits the digits are the scaled value less the scaled whole part, as they
+// always were; beyond that they are read off the fraction one at a time.
+CXString fractionDigits(double rounded, std::int64_t integerPart, unsigned int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = scale * rounded;
+    std::u16string text;
+    if (std::fabs(scaled) < 9223372036854775808.0) {
+        const std::int64_t fraction = truncate64(static_cast<double>(truncate64(scaled)) -
+                                                 static_cast<double>(integerPart) * scale);
+        const std::uint64_t magnitude = fraction < 0 ? 0 - static_cast<std::uint64_t>(fraction)
+                                                     : static_cast<std::uint64_t>(fraction);
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, magnitude);
+        const std::size_t length = static_cast<std::size_t>(end.ptr - digits);
+        if (length < decimals) {
+            text.assign(decimals - length, u'0'); // built in one piece: linear in decimals
+        }
+        text.append(digits, end.ptr);
+    } else {
+        double rest = std::fabs(rounded) - std::fabs(std::trunc(rounded)); // exact
+        text.reserve(decimals);
+        for (unsigned int i = 0; i < decimals; ++i) {
+            rest *= 10.0;
+            const int digit = std::clamp(static_cast<int>(rest), 0, 9);
+            rest -= digit;
+            text += static_cast<char16_t>(u'0' + digit);
         }
     }
-    const std::u16string padding(static_cast<std::size_t>(zeros), u'0');
-    return CXString(padding.data(), zeros);
+    return CXString(text.data(), static_cast<int>(text.size()));
 }
 
 CPString utf8Of(const CXString& text) {
@@ -242,46 +264,45 @@ CPString Number::GetDumpDisplayString(unsigned int decimals, double threshold) c
     return utf8Of(GetStringValueHelper(decimals, threshold, false, false, false));
 }
 
+CXString Number::cachedDecimalPoint(bool fillWhenBlank, bool fallBackToPoint) {
+    const std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
+    const CXString cached(m_scsDecimalPoint);
+    if (!cached.IsEmpty() && !(fillWhenBlank && isBlankText(cached))) {
+        return cached;
+    }
+    CXString fact = userLocaleFact(win::LOCALE_SDECIMAL);
+    if (fact.IsEmpty() && fallBackToPoint) {
+        fact = u".";
+    }
+    const int length = std::min(fact.GetLength(), 10); // a locale fact has at most 10 units
+    std::copy_n(static_cast<const win::WCHAR*>(fact), length, m_scsDecimalPoint);
+    m_scsDecimalPoint[length] = 0;
+    return fact;
+}
+
 CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
                                       bool groupDigits, bool trimZeros) const {
     const double rounded = GetDoubleValue(decimals, threshold);
-    const std::int32_t integerPart = truncate32(rounded);
+    // 64 bits hold every whole part: rounding caps larger values.
+    const std::int64_t integerPart = truncate64(rounded);
 
     // A negative value above -1 has no sign in its integer part, so it gets one.
     CXString text;
     if (rounded < 0 && integerPart == 0) {
-        text = useLocale
-                   ? userLocaleFact(win::LOCALE_SNEGATIVESIGN) + integerText("%d", integerPart)
-                   : integerText("-%d", integerPart);
+        text = (useLocale ? userLocaleFact(win::LOCALE_SNEGATIVESIGN) : CXString(u"-")) +
+               decimalText(integerPart);
     } else {
-        text = integerText("%d", integerPart);
+        text = decimalText(integerPart);
     }
 
+    // Only a text with decimals shows (and looks for) the separator.
     CXString decimalPoint(u".");
-    if (useLocale) {
-        std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
-        if (m_scsDecimalPoint.IsEmpty() && decimals != 0) {
-            m_scsDecimalPoint = userLocaleFact(win::LOCALE_SDECIMAL);
-        }
-        decimalPoint = m_scsDecimalPoint;
+    if (useLocale && decimals != 0) {
+        decimalPoint = cachedDecimalPoint(false, false);
     }
 
     if (decimals != 0) {
-        const double scale = std::pow(10.0, decimals);
-        std::int64_t fraction = truncate64(static_cast<double>(truncate64(scale * rounded)) -
-                                           static_cast<double>(integerPart) * scale);
-        if (fraction > std::numeric_limits<std::int32_t>::max()) {
-            fraction = std::numeric_limits<std::int32_t>::max();
-        }
-        const std::uint64_t magnitude = fraction < 0 ? 0 - static_cast<std::uint64_t>(fraction)
-                                                     : static_cast<std::uint64_t>(fraction);
-        const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-        CXString digits;
-        digits.Format(u"%d", n);
-        digits.Insert(0, leadingZerosFor(n, decimals, digits.GetLength()));
-        while (digits.GetLength() < static_cast<int>(decimals)) {
-            digits += u'0';
-        }
+        CXString digits = fractionDigits(rounded, integerPart, decimals);
         if (trimZeros) {
             digits.TrimRight(u'0');
         }
@@ -317,14 +338,7 @@ Number& Number::SetStringValue(const CXString& text, bool useLocale) {
 
     CXString decimalPoint(u".");
     if (useLocale) {
-        std::lock_guard<std::mutex> lock(m_scsDecimalPointMutex);
-        if (m_scsDecimalPoint.IsEmpty() || isBlankText(m_scsDecimalPoint)) {
-            m_scsDecimalPoint = userLocaleFact(win::LOCALE_SDECIMAL);
-            if (m_scsDecimalPoint.IsEmpty()) {
-                m_scsDecimalPoint = u".";
-            }
-        }
-        decimalPoint = m_scsDecimalPoint;
+        decimalPoint = cachedDecimalPoint(true, true);
     }
 
     int position = trimmed.IsEmpty() ? -1 : trimmed.Find(decimalPoint);

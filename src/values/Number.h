@@ -79,10 +79,17 @@ private:
     CXString GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
                                   bool groupDigits, bool trimZeros) const;
 
-    // The locale's decimal separator, filled on first locale-dependent use and
-    // kept for the life of the process (a later change of locale is not seen).
-    static CXString m_scsDecimalPoint;
+    // The locale's decimal separator (at most 10 units, zero-terminated),
+    // filled on first locale-dependent use and kept for the life of the process
+    // (a later change of locale is not seen). Constant initialised and
+    // trivially destructible, so it exists from load to unload whatever the
+    // order of static initialisation.
+    static win::WCHAR m_scsDecimalPoint[11];
     static std::mutex m_scsDecimalPointMutex;
+    // The cached separator, filled from the locale first when it is empty (or
+    // blank, when fillWhenBlank); "." when the locale has none and
+    // fallBackToPoint. Takes the mutex.
+    static CXString cachedDecimalPoint(bool fillWhenBlank, bool fallBackToPoint);
 
     double value_ = 0.0;
 };

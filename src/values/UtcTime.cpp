@@ -7,7 +7,9 @@
 #include "platform/text/WideTimeFormat.h"
 #include "values/TimeZonePair.h"
 
-CriticalResource UtcTime::m_StaticLibCriticalResource;
+// Built by the library's load-order place (platform to values, see
+// LibraryLoadOrder.cpp) and deleted there at unload.
+constinit CriticalResource UtcTime::m_StaticLibCriticalResource{CriticalResource::kBuiltAtLoad};
 
 namespace {
 
@@ -32,6 +34,17 @@ std::tm nineFieldsOf(const std::tm& from) {
     std::tm copy{};
     copyNineFields(from, copy);
     return copy;
+}
+
+// Days from 1970-01-01 to the first of a month of the proleptic Gregorian
+// calendar (month 1 to 12), in plain arithmetic valid for any 32-bit year.
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
 // n units of `scale` seconds, as a 32-bit product that wraps like the original.
@@ -95,6 +108,17 @@ win::LONG UtcTime::makeTime32FromUtc(std::tm utc) {
     return win::_mkgmtime32(&utc);
 }
 
+std::int64_t UtcTime::wallClockSeconds(const std::tm& fields) {
+    // Months out of 0-11 carry into the year, as the runtime normalises them.
+    std::int64_t year = std::int64_t{fields.tm_year} + 1900;
+    std::int64_t month = fields.tm_mon;
+    year += month >= 0 ? month / 12 : (month - 11) / 12;
+    month -= (month >= 0 ? month / 12 : (month - 11) / 12) * 12;
+    const std::int64_t days = daysFromCivil(year, month + 1) + fields.tm_mday - 1;
+    return days * kSecondsPerDay + std::int64_t{fields.tm_hour} * 3600 +
+           std::int64_t{fields.tm_min} * 60 + fields.tm_sec;
+}
+
 // --- Zones --------------------------------------------------------------------
 
 void UtcTime::GetCurrentTimeZoneInformation(win::LONG& hours, win::LONG& minutes,
@@ -123,28 +147,28 @@ TimeZonePair UtcTime::currentZonePair(bool& inDaylight) {
     return TimeZonePair(hours, minutes);
 }
 
-bool UtcTime::zoneInEffectAt(std::int64_t time, std::int32_t& offsetMinutes, bool& inDaylight) {
-    std::tm local{};
-    if (!ThreadSafe_localtime(time, local)) {
-        return false;
-    }
-    const std::int64_t wallClock = makeTime64FromUtc(local);
-    if (wallClock == -1) {
-        return false;
-    }
-    offsetMinutes = static_cast<std::int32_t>((wallClock - time) / 60);
-    inDaylight = local.tm_isdst > 0;
-    return true;
-}
-
 // --- Conversions -----------------------------------------------------------------
 
-std::int64_t UtcTime::GetTime64FromUtcTmStruct(const std::tm& utc, win::LONG, win::LONG, bool) {
-    return makeTime64FromUtc(nineFieldsOf(utc));
+std::int64_t UtcTime::shiftedInstant(const std::tm& utc, win::LONG hours, win::LONG minutes,
+                                     std::int64_t limit) {
+    const std::int64_t instant = makeTime64FromUtc(nineFieldsOf(utc));
+    if (instant == -1) {
+        return -1;
+    }
+    bool inDaylight = false;
+    const std::int64_t shifted = instant + TimeZonePair(hours, minutes).offsetSeconds() -
+                                 currentZonePair(inDaylight).offsetSeconds();
+    return shifted >= 0 && shifted <= limit ? shifted : -1;
 }
 
-win::LONG UtcTime::GetTime32FromUtcTmStruct(const std::tm& utc, win::LONG, win::LONG, bool) {
-    return makeTime32FromUtc(nineFieldsOf(utc));
+std::int64_t UtcTime::GetTime64FromUtcTmStruct(const std::tm& utc, win::LONG hours,
+                                               win::LONG minutes, bool) {
+    return shiftedInstant(utc, hours, minutes, win::kMaxTime64);
+}
+
+win::LONG UtcTime::GetTime32FromUtcTmStruct(const std::tm& utc, win::LONG hours, win::LONG minutes,
+                                            bool) {
+    return static_cast<win::LONG>(shiftedInstant(utc, hours, minutes, win::kMaxTime32));
 }
 
 std::tm UtcTime::ConvertUtcTmStructToTmStructForSpecificTimeZone(const std::tm& utc,
@@ -227,22 +251,18 @@ void UtcTime::SetWithTime64(const std::int64_t& time) {
     }
 }
 
+// The fields are the wall clock of the current zone pair, the rule by which a
+// time is shown in the current zone, so a shown time reads back to its instant.
 void UtcTime::SetWithTmStructInCurrentTimeZone(const std::tm& local) {
-    std::tm copy = nineFieldsOf(local);
-    copy.tm_isdst = -1;
-    const std::int64_t instant = ThreadSafe_mktime(copy);
-    if (instant == -1) {
-        return;
-    }
-    std::int32_t offset = 0;
     bool inDaylight = false;
+    const TimeZonePair pair = currentZonePair(inDaylight);
     std::tm utc{};
-    if (!zoneInEffectAt(instant, offset, inDaylight) || !ThreadSafe_gmtime(instant, utc)) {
+    if (!ThreadSafe_gmtime(wallClockSeconds(local) - pair.offsetSeconds(), utc)) {
         return;
     }
     utc.tm_isdst = 0;
     m_tmUtc = utc;
-    m_originalOffsetMinutes = offset;
+    m_originalOffsetMinutes = pair.offsetMinutes();
     m_originalOffsetKnown = true;
     m_originalDaylight = inDaylight;
 }

@@ -11,6 +11,13 @@
 //
 // Zone pairs (hours, minutes) are as the machine reports them: (-5, 0) is five
 // hours west of UTC, (5, 30) five and a half hours east.
+//
+// The current zone rule: "the current zone" is always the current zone pair,
+// the offset in effect now (daylight time included when it is in effect now),
+// whatever the season of the date at hand. Showing a UTC time in the current
+// zone adds it; reading local fields (SetWithTmStructInCurrentTimeZone, ISO
+// 8601 text without a zone) subtracts it. So a time shown in the current zone
+// and read back gives the same instant, in either season.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -46,8 +53,10 @@ public:
     void SetToCurrentTime();
     // The offset becomes 0 and unknown.
     void SetWithTime64(const std::int64_t& time);
-    // Reads the fields as the wall clock of the current zone; the original
-    // zone becomes the one in effect at that instant, known.
+    // Reads the fields as the wall clock of the current zone pair (the current
+    // zone rule above); the original zone becomes that pair, known, with the
+    // daylight flag of now. Nothing changes when the instant lies outside the
+    // runtime's range.
     void SetWithTmStructInCurrentTimeZone(const std::tm& local);
     // Keeps the wall clock in the original zone and moves the instant; returns
     // whether anything changed.
@@ -104,8 +113,12 @@ public:
     // when it is in effect, and whether it is.
     static void GetCurrentTimeZoneInformation(win::LONG& hours, win::LONG& minutes,
                                               bool& inDaylight);
-    // The instant of a UTC broken-down time. The zone arguments describe the
-    // zone the caller read; a UTC time needs none of them.
+    // The instant of a UTC broken-down time shifted by the given zone pair
+    // relative to the current pair: the true UTC instant of the fields plus
+    // (seconds of the given pair - seconds of the current pair). With the
+    // current pair it is the plain UTC instant. The daylight flag is not used
+    // (a pair already includes daylight time). -1 when the fields or the
+    // result lie outside the runtime's range.
     static std::int64_t GetTime64FromUtcTmStruct(const std::tm& utc, win::LONG hours,
                                                  win::LONG minutes, bool inDaylight);
     static win::LONG GetTime32FromUtcTmStruct(const std::tm& utc, win::LONG hours,
@@ -126,7 +139,9 @@ public:
     static win::LONG ThreadSafe_mktime32(std::tm& local);
 
     // The time lock. Callers that make runtime time conversions of their own
-    // hold it around each one; it is never held across two of them.
+    // hold it around each one; it is never held across two of them. It is
+    // built by the library's load-order place before any static object of the
+    // library, and deleted there after the last one is gone.
     static CriticalResource m_StaticLibCriticalResource;
 
 private:
@@ -145,8 +160,13 @@ private:
     // _mkgmtime64 / _mkgmtime32 under the time lock (-1 on failure).
     static std::int64_t makeTime64FromUtc(std::tm utc);
     static win::LONG makeTime32FromUtc(std::tm utc);
-    // The zone in effect at an instant: its offset in minutes and inDaylight flag.
-    static bool zoneInEffectAt(std::int64_t time, std::int32_t& offsetMinutes, bool& inDaylight);
+    // The fields read as a UTC wall clock, in seconds since 1970-01-01 00:00:00,
+    // by plain arithmetic: no range limit applies.
+    static std::int64_t wallClockSeconds(const std::tm& fields);
+    // The instant of UTC fields moved by the given pair less the current one;
+    // -1 when the fields have no instant or the result lies beyond 0..limit.
+    static std::int64_t shiftedInstant(const std::tm& utc, win::LONG hours, win::LONG minutes,
+                                       std::int64_t limit);
     static TimeZonePair currentZonePair(bool& inDaylight);
     void setUtcFromTime64(std::int64_t time);
     // The UTC fields moved by seconds; unchanged when they have no instant.

@@ -4,8 +4,8 @@
 // Read: YYYY-MM-DDThh:mm, then optionally ":ss" and optionally ".fraction"
 // (rounded to the second), then optionally "Z", "+hh", "-hh", "+hh:mm" or
 // "-hh:mm"; "T" may be a blank and every number may carry one leading "+". A
-// text without a zone is the wall clock of the machine's zone at that date. The
-// basic format without separators is refused.
+// text without a zone is the wall clock of the current zone pair (the rule of
+// UtcTime.h). The basic format without separators is refused.
 #include "values/UtcTime.h"
 
 #include "text/format/InternalKelvoCP.h"
@@ -193,7 +193,6 @@ bool UtcTime::ConvertIso8601StringToTmStructInUtc(const CXString& text, std::tm&
     win::LONG zoneHours = 0;
     win::LONG zoneMinutes = 0;
     bool zoneGiven = false;
-    bool zoneWritten = true; // false: the text names no zone at all
     bool roundUp = false;
 
     if (!walker.any()) {
@@ -230,7 +229,6 @@ bool UtcTime::ConvertIso8601StringToTmStructInUtc(const CXString& text, std::tm&
     fields.tm_min = minute;
 
     if (!walker.any()) {
-        zoneWritten = false;
         bool inDaylight = false;
         const TimeZonePair pair = currentZonePair(inDaylight);
         zoneHours = pair.hours();
@@ -260,7 +258,6 @@ bool UtcTime::ConvertIso8601StringToTmStructInUtc(const CXString& text, std::tm&
                 }
             }
         }
-        zoneWritten = walker.any();
         int inDaylight = 0;
         if (!WalkBufferToParseTimeZoneInformation(cursor, remaining, zoneGiven, zoneHours,
                                                   zoneMinutes, inDaylight) ||
@@ -269,28 +266,13 @@ bool UtcTime::ConvertIso8601StringToTmStructInUtc(const CXString& text, std::tm&
         }
     }
 
-    TimeZonePair pair(zoneHours, zoneMinutes);
-    if (convertToUtc) {
-        std::int64_t instant;
-        if (zoneWritten) {
-            instant = makeTime64FromUtc(fields);
-            if (instant != -1) {
-                instant -= pair.offsetSeconds();
-            }
-        } else {
-            // The machine's wall clock at that date, with the zone in effect then.
-            std::tm local = fields;
-            local.tm_isdst = -1;
-            instant = ThreadSafe_mktime(local);
-            std::int32_t offsetThen = 0;
-            bool daylightThen = false;
-            if (instant != -1 && zoneInEffectAt(instant, offsetThen, daylightThen)) {
-                pair = TimeZonePair::fromOffsetMinutes(offsetThen);
-            }
-        }
-        if (instant == -1 || !ThreadSafe_gmtime(instant, fields)) {
-            return false;
-        }
+    // The wall clock is taken by plain arithmetic, so that a zone may carry
+    // it across the ends of the runtime's range; only the instant must lie
+    // inside. A text without a zone has the current zone pair.
+    const TimeZonePair pair(zoneHours, zoneMinutes);
+    if (convertToUtc &&
+        !ThreadSafe_gmtime(wallClockSeconds(fields) - pair.offsetSeconds(), fields)) {
+        return false;
     }
     fields.tm_isdst = 0;
     if (roundUp) {

@@ -1,6 +1,7 @@
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
 #include "hosting/DebugLoggingCategories.h"
+#include "platform/kernel/Debugger.h"
 #include "platform/kernel/LastError.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <regex>
@@ -142,8 +144,17 @@ TEST(KelvoCrtDbgReportHook, HandlesEveryReportAndTouchesNothing) {
     EXPECT_EQ(CPException::KelvoCrtDbgReportHook(0, nullptr, nullptr), 1);
 }
 
+// Run in a child of its own: a break taken without a debugger ends the child
+// with SIGTRAP instead of letting it exit normally.
 TEST(SafeDebugBreak, ReturnsWithoutADebugger) {
-    CPException::SafeDebugBreak();
+    ASSERT_FALSE(win::IsDebuggerPresent());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CPException::SafeDebugBreak();
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST(SafeDebugBreak, StopsInAnAttachedDebugger) {

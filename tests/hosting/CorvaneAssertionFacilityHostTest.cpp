@@ -1,6 +1,7 @@
 #include "hosting/CorvaneAssertionFacilityHost.h"
 #include "platform/desktop/HeadlessDesktop.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/machine/DesktopScript.h"
 
 #include "support/FreshMachine.h"
 
@@ -75,7 +76,7 @@ TEST(CorvaneAssertionFacilityHost, DefaultsAndOverridesFollowTheFlags) {
 
 class CorvaneAssertionHostRequestTest : public corvane::testing::FreshMachineTest {
 protected:
-    void TearDown() override { HeadlessDesktop::clearScriptedAnswers(); }
+    void TearDown() override { win::machine::clearScriptedDesktopAnswers(); }
 
     static std::string desktopLog() {
         std::ifstream file(HeadlessDesktop::logPath());
@@ -93,7 +94,7 @@ TEST_F(CorvaneAssertionHostRequestTest, WithoutTheAskFlagTheRecordsActionStandsA
 }
 
 TEST_F(CorvaneAssertionHostRequestTest, TheUserIsAskedWithTheRecordsTitleAndText) {
-    HeadlessDesktop::scriptAnswers({win::IDNO});
+    win::machine::scriptDesktopAnswers({win::IDNO});
     const InitialAssertionProcessingResults results{"Assertion Title", "Assertion body", "",
                                                     THROW_EXCEPTION, true};
     EXPECT_EQ(gCorvaneAssertionFacilityHostHolder.host.requestAssertionAction(results, false),

@@ -1,6 +1,7 @@
 #include "hosting/CorvaneExceptionFacilityHost.h"
 #include "platform/desktop/HeadlessDesktop.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/machine/DesktopScript.h"
 
 #include "support/FreshMachine.h"
 
@@ -16,7 +17,7 @@ using win::HeadlessDesktop;
 
 class CorvaneExceptionFacilityHostTest : public corvane::testing::FreshMachineTest {
 protected:
-    void TearDown() override { HeadlessDesktop::clearScriptedAnswers(); }
+    void TearDown() override { win::machine::clearScriptedDesktopAnswers(); }
 
     static std::string desktopLog() {
         std::ifstream file(HeadlessDesktop::logPath());
@@ -29,15 +30,15 @@ protected:
 };
 
 TEST_F(CorvaneExceptionFacilityHostTest, WithoutADebuggerAThrowIsNeverOffered) {
-    HeadlessDesktop::scriptAnswers({win::IDYES});
+    win::machine::scriptDesktopAnswers({win::IDYES});
     EXPECT_FALSE(host().allowForExceptionDebugOnThrow("CPExceptionOutOfRange", "text"));
-    EXPECT_EQ(HeadlessDesktop::scriptedAnswersLeft(), 1u);
+    EXPECT_EQ(win::machine::scriptedDesktopAnswersLeft(), 1u);
 }
 
 TEST_F(CorvaneExceptionFacilityHostTest, ACaughtExceptionIsShownAndCancelThrowsItAgain) {
     EXPECT_NO_THROW(host().reportAndProcessChoiceForCaughtException("Exception Caught", "body"));
     EXPECT_NE(desktopLog().find("Caption: Exception Caught\n"), std::string::npos) << desktopLog();
-    HeadlessDesktop::scriptAnswers({win::IDCANCEL});
+    win::machine::scriptDesktopAnswers({win::IDCANCEL});
     try {
         throw std::logic_error("caught");
     } catch (const std::logic_error&) {

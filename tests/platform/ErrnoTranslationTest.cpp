@@ -50,8 +50,8 @@ TEST(ErrnoTranslation, EachErrnoReadsAsTheWindowsErrorOfTheSameFailure) {
         {"ECANCELED", ECANCELED, win::ERROR_OPERATION_ABORTED},
         {"EDQUOT", EDQUOT, win::ERROR_DISK_FULL},
         {"EWOULDBLOCK", EWOULDBLOCK, win::ERROR_NOT_ENOUGH_MEMORY},
+        {"EXDEV", EXDEV, win::ERROR_NOT_SAME_DEVICE},
         // Values without a Windows counterpart of their own.
-        {"EXDEV", EXDEV, win::ERROR_GEN_FAILURE},
         {"ELOOP", ELOOP, win::ERROR_GEN_FAILURE},
         {"-1", -1, win::ERROR_GEN_FAILURE},
         {"100000", 100000, win::ERROR_GEN_FAILURE},

@@ -2,6 +2,7 @@
 #include "platform/WinError.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/kernel/LastError.h"
+#include "platform/machine/DesktopScript.h"
 
 #include "support/FreshMachine.h"
 
@@ -24,7 +25,7 @@ std::string readLog() {
 
 class HeadlessDesktopTest : public corvane::testing::FreshMachineTest {
 protected:
-    void TearDown() override { HeadlessDesktop::clearScriptedAnswers(); }
+    void TearDown() override { win::machine::clearScriptedDesktopAnswers(); }
 };
 
 struct DefaultCase {
@@ -52,8 +53,8 @@ TEST_F(HeadlessDesktopTest, UnscriptedBoxesAnswerWithTheirDefaultButton) {
 }
 
 TEST_F(HeadlessDesktopTest, ScriptedAnswersComeFirstInTheirOrder) {
-    HeadlessDesktop::scriptAnswers({win::IDNO, 0, win::IDABORT});
-    EXPECT_EQ(HeadlessDesktop::scriptedAnswersLeft(), 3u);
+    win::machine::scriptDesktopAnswers({win::IDNO, 0, win::IDABORT});
+    EXPECT_EQ(win::machine::scriptedDesktopAnswersLeft(), 3u);
     EXPECT_EQ(win::MessageBoxW(nullptr, u"a", u"b", win::MB_YESNO), win::IDNO);
     EXPECT_EQ(win::MessageBoxW(nullptr, u"a", u"b", win::MB_YESNO), 0);
     EXPECT_EQ(win::MessageBoxW(nullptr, u"a", u"b", win::MB_YESNO), win::IDABORT);
@@ -62,7 +63,7 @@ TEST_F(HeadlessDesktopTest, ScriptedAnswersComeFirstInTheirOrder) {
 
 TEST_F(HeadlessDesktopTest, EachBoxLeavesOneRecordInTheMachinesDesktopLog) {
     EXPECT_EQ(HeadlessDesktop::logPath(), machineFolder() / "desktop.log");
-    HeadlessDesktop::scriptAnswers({win::IDNO});
+    win::machine::scriptDesktopAnswers({win::IDNO});
     win::MessageBoxW(nullptr, u"first line\nsecond line \u00e9", u"The caption",
                      win::MB_YESNO | win::MB_TASKMODAL);
     win::MessageBoxW(nullptr, nullptr, nullptr, win::MB_OK);

@@ -1,6 +1,7 @@
 #include "platform/text/LocaleInformation.h"
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/machine/MachineLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ std::u16string fact(const win::WCHAR* locale, win::LCTYPE type) {
 // Puts the emulated machine's user locale back to its default.
 struct ScopedUserLocale {
     explicit ScopedUserLocale(const win::WCHAR* name) {
-        EXPECT_EQ(win::SetEmulatedUserDefaultLocale(name), win::TRUE);
+        EXPECT_EQ(win::machine::setUserDefaultLocale(name), win::TRUE);
     }
-    ~ScopedUserLocale() { win::SetEmulatedUserDefaultLocale(nullptr); }
+    ~ScopedUserLocale() { win::machine::setUserDefaultLocale(nullptr); }
 };
 
 } // namespace
@@ -56,8 +57,8 @@ TEST(LocaleInformation, UserDefaultIsEnUsUntilTheMachineIsChanged) {
 }
 
 TEST(LocaleInformation, UnknownLocalesAreNotSelectable) {
-    EXPECT_EQ(win::SetEmulatedUserDefaultLocale(u"xx-XX"), win::FALSE);
-    EXPECT_EQ(win::SetEmulatedUserDefaultLocale(win::LOCALE_NAME_INVARIANT), win::FALSE);
+    EXPECT_EQ(win::machine::setUserDefaultLocale(u"xx-XX"), win::FALSE);
+    EXPECT_EQ(win::machine::setUserDefaultLocale(win::LOCALE_NAME_INVARIANT), win::FALSE);
     EXPECT_EQ(fact(win::LOCALE_NAME_USER_DEFAULT, win::LOCALE_SNAME), u"en-US");
 }
 

@@ -1,6 +1,7 @@
 #include "platform/text/WideTimeFormat.h"
 #include "platform/ScopedTimeZone.h"
 #include "platform/kernel/InvalidParameterHandler.h"
+#include "platform/machine/MachineLocale.h"
 #include "platform/text/CrtLocale.h"
 #include "platform/text/LocaleInformation.h"
 
@@ -44,7 +45,7 @@ protected:
     void TearDown() override {
         win::_set_thread_local_invalid_parameter_handler(previous_);
         win::setlocale(win::CRT_LC_ALL, "C");
-        win::SetEmulatedUserDefaultLocale(nullptr);
+        win::machine::setUserDefaultLocale(nullptr);
     }
 
     static std::u16string format(const char16_t* pattern, const std::tm& t = sampleTime(),
@@ -111,7 +112,7 @@ TEST_F(WideTimeFormat, UserLocaleGivesItsNamesAndPictures) {
     EXPECT_EQ(format(u"%c"), u"3/5/2024 7:08:09 AM");
     EXPECT_EQ(format(u"%#x"), u"Tuesday, March 5, 2024");
 
-    win::SetEmulatedUserDefaultLocale(u"de-DE");
+    win::machine::setUserDefaultLocale(u"de-DE");
     EXPECT_STREQ(win::setlocale(win::CRT_LC_TIME, ""), "German_Germany.1252");
     EXPECT_EQ(format(u"%A %B|%x|%X|%#x"),
               u"Dienstag M\u00e4rz|05.03.2024|07:08:09|Dienstag, 5. M\u00e4rz 2024");

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/HeadlessDesktop.h"
 #include "platform/desktop/MessageBox.h"
+#include "platform/machine/DesktopScript.h"
 
 #include "support/FreshMachine.h"
 #include "support/TracedChild.h"
@@ -21,7 +22,7 @@ using win::HeadlessDesktop;
 
 class WindowsDesktopUtilitiesTest : public corvane::testing::FreshMachineTest {
 protected:
-    void TearDown() override { HeadlessDesktop::clearScriptedAnswers(); }
+    void TearDown() override { win::machine::clearScriptedDesktopAnswers(); }
 
     static std::string desktopLog() {
         std::ifstream file(HeadlessDesktop::logPath());
@@ -70,7 +71,7 @@ TEST_F(WindowsDesktopUtilitiesTest, TheUsersChoiceMapsToTheAction) {
         {0, IGNORE_AND_CONTINUE}, // no box could be shown
     };
     for (const AnswerCase& c : cases) {
-        HeadlessDesktop::scriptAnswers({c.answer});
+        win::machine::scriptDesktopAnswers({c.answer});
         EXPECT_EQ(ask(kAskToThrow), c.action) << "answer " << c.answer;
     }
     // Without a debugger: Yes/No, task-modal with the error icon, and no Cancel line.
@@ -84,7 +85,7 @@ TEST_F(WindowsDesktopUtilitiesTest, TheUsersChoiceMapsToTheAction) {
 
 TEST_F(WindowsDesktopUtilitiesTest, AnAnswerThatIsNoChoiceThrowsInsideAUnitTestScope) {
     ScopedUnitTestScope unitTest;
-    HeadlessDesktop::scriptAnswers({0});
+    win::machine::scriptDesktopAnswers({0});
     try {
         ask(kAskToThrow);
         FAIL() << "no exception";
@@ -93,7 +94,7 @@ TEST_F(WindowsDesktopUtilitiesTest, AnAnswerThatIsNoChoiceThrowsInsideAUnitTestS
                                "the MessageBox: 0 (0x0). Check log for error messages. Treating "
                                "response as IGNORE_AND_CONTINUE");
     }
-    HeadlessDesktop::scriptAnswers({win::IDRETRY});
+    win::machine::scriptDesktopAnswers({win::IDRETRY});
     EXPECT_THROW(ask(kAskToThrow), std::runtime_error);
 }
 
@@ -119,15 +120,15 @@ TEST_F(WindowsDesktopUtilitiesTest, WithADebuggerTheUserMayAlsoBreak) {
 }
 
 TEST_F(WindowsDesktopUtilitiesTest, AThrowIsNotOfferedForDebuggingWithoutADebugger) {
-    HeadlessDesktop::scriptAnswers({win::IDYES});
+    win::machine::scriptDesktopAnswers({win::IDYES});
     EXPECT_FALSE(desktop_.allowForExceptionDebugOnThrow("CPExceptionOutOfRange", "description"));
-    EXPECT_EQ(HeadlessDesktop::scriptedAnswersLeft(), 1u) << "no box was shown";
+    EXPECT_EQ(win::machine::scriptedDesktopAnswersLeft(), 1u) << "no box was shown";
 }
 
 TEST_F(WindowsDesktopUtilitiesTest, WithADebuggerAThrowIsOfferedUnlessItsClassIsExcluded) {
     const auto outcome = corvane::testing::runInTracedChild([] {
         WindowsDesktopUtilities desktop;
-        HeadlessDesktop::scriptAnswers({win::IDNO});
+        win::machine::scriptDesktopAnswers({win::IDNO});
         const bool declined =
             !desktop.allowForExceptionDebugOnThrow("CPExceptionOutOfRange", "Where it was thrown");
         const bool accepted = desktop.allowForExceptionDebugOnThrow("CPExceptionOutOfRange", "x");
@@ -166,7 +167,7 @@ TEST_F(WindowsDesktopUtilitiesTest, ACaughtExceptionsReportGoesOnAfterOk) {
 }
 
 TEST_F(WindowsDesktopUtilitiesTest, CancelThrowsTheHandledExceptionAgain) {
-    HeadlessDesktop::scriptAnswers({win::IDCANCEL});
+    win::machine::scriptDesktopAnswers({win::IDCANCEL});
     const std::runtime_error original("the original");
     try {
         try {
@@ -181,14 +182,14 @@ TEST_F(WindowsDesktopUtilitiesTest, CancelThrowsTheHandledExceptionAgain) {
 }
 
 TEST_F(WindowsDesktopUtilitiesTest, CancelOutsideAHandlerGoesOn) {
-    HeadlessDesktop::scriptAnswers({win::IDCANCEL});
+    win::machine::scriptDesktopAnswers({win::IDCANCEL});
     EXPECT_NO_THROW(desktop_.reportAndProcessChoiceForCaughtException("Caught", "text"));
 }
 
 TEST_F(WindowsDesktopUtilitiesTest, CancelWithADebuggerBreaksAndGoesOn) {
     const auto outcome = corvane::testing::runInTracedChild([] {
         WindowsDesktopUtilities desktop;
-        HeadlessDesktop::scriptAnswers({win::IDCANCEL});
+        win::machine::scriptDesktopAnswers({win::IDCANCEL});
         try {
             throw std::runtime_error("handled");
         } catch (const std::runtime_error&) {

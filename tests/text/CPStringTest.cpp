@@ -1,4 +1,5 @@
 #include "text/CPString.h"
+#include "errors/ExceptionClasses.h"
 #include "errors/Utf8Exceptions.h"
 #include "text/format/FormatStringBuffer.h"
 
@@ -11,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -236,4 +238,26 @@ TEST(CPStringBytes, ATemporaryHandsItsBytesOverAndACopyLeavesThemInPlace) {
     EXPECT_NE(copied.data(), heapBytes);
     const std::string taken = std::move(text).utf8StdString();
     EXPECT_EQ(taken.data(), heapBytes);
+}
+
+// A text of 0xFFFFFFFF bytes or more would wrap the 32-bit sizes, so the
+// constructors refuse it before reading or allocating: the lengths here are
+// far beyond the few bytes behind the pointer, which are never read.
+TEST(CPStringSizeLimit, ConstructorsRefuseTextsBeyondThirtyTwoBits) {
+    const char few[4] = {'a', 'b', 'c', 'd'};
+    for (const std::uint64_t count :
+         {std::uint64_t{1} << 40, std::uint64_t{1} << 32, std::uint64_t{0xFFFFFFFFu}}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        const auto fromBytes = corvane::testing::captureException<CPExceptionOutOfRange>(
+            [&] { CPString text(few, count); });
+        ASSERT_TRUE(fromBytes.has_value());
+        EXPECT_STREQ(fromBytes->getExceptionMessage(),
+                     ("A text of " + std::to_string(count) +
+                      " bytes is too long: a CPString holds at most 4294967294 bytes")
+                         .c_str());
+        EXPECT_STREQ(fromBytes->getExceptionLocationFunctionName(), "CPString::CPString");
+        EXPECT_THROW(CPString(count, 'x'), CPExceptionOutOfRange);
+    }
+    EXPECT_EQ(CPString(few, 4).utf8StdString(), "abcd");
+    EXPECT_EQ(CPString::kMaximumBytes, 0xFFFFFFFEu);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -125,6 +126,32 @@ TEST(CXStringSharing, CopiesMayLiveInDifferentThreads) {
         thread.join();
     }
     EXPECT_EQ(refsOf(original), 1);
+}
+
+// A co-owner in another thread reads the shared text and lets its copy go; the
+// remaining owner then writes in place. The only signal between them is a
+// relaxed flag, so the write is ordered after the reads only by the count
+// itself (ThreadSanitizer reports a race when it is not).
+TEST(CXStringSharing, AWriterAfterAFormerCoOwnerSeesItsReadsDone) {
+    for (int round = 0; round < 50; ++round) {
+        CXString owner(u"shared text");
+        std::atomic<bool> released{false};
+        int sum = 0;
+        std::thread reader([copy = CXString(owner), &released, &sum]() mutable {
+            for (int i = 0; i < copy.GetLength(); ++i) {
+                sum += copy.GetAt(i);
+            }
+            copy = CXString();
+            released.store(true, std::memory_order_relaxed);
+        });
+        while (!released.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+        owner.SetAt(0, u'S');
+        EXPECT_EQ(std::u16string(static_cast<const win::WCHAR*>(owner)), u"Shared text");
+        reader.join();
+        EXPECT_GT(sum, 0);
+    }
 }
 
 TEST(CXStringMove, TakesThePointerAndSwapsOnAssignment) {

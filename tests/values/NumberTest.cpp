@@ -1,5 +1,6 @@
 #include "values/Number.h"
 
+#include "platform/machine/MachineLocale.h"
 #include "platform/text/LocaleInformation.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,16 @@ TEST(Number, FormatsAsText) {
         {0.000123, 6, 0.5, false, false, "0.000123"},
         {7.0, 6, 0.5, false, false, "7.000000"},
         {-3.0402, 4, 0.5, false, false, "-3.0402"},
+        // Whole parts beyond 32 bits, and fractions whose scaled digits exceed
+        // 32 bits, are written in full: the digits of the rounded value
+        // (-874070.4200001, 0.5000001) truncated to the decimals.
+        {1e15, 0, 0.5, false, false, "1000000000000000"},
+        {1e15, 0, 0.5, true, false, "1,000,000,000,000,000"},
+        {-1e15, 2, 0.5, false, false, "-1000000000000000.00"},
+        {-4294967296.25, 2, 0.5, true, false, "-4,294,967,296.25"},
+        {-874070.42, 10, 0.5, false, false, "-874070.4200001000"},
+        {-874070.42, 10, 0.5, false, true, "-874070.4200001"},
+        {0.5, 10, 0.5, false, false, "0.5000000999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("value " + std::to_string(c.value) + " decimals " +
@@ -240,7 +251,7 @@ TEST(NumberLocaleDeathTest, UsesTheUserLocaleOfTheMachine) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            win::SetEmulatedUserDefaultLocale(u"de-DE");
+            win::machine::setUserDefaultLocale(u"de-DE");
             Number number(1234567.891);
             expectText(narrow(number.GetWideStringValue(2, 0.5, true, false, true)),
                        "1.234.567,89");
@@ -249,7 +260,7 @@ TEST(NumberLocaleDeathTest, UsesTheUserLocaleOfTheMachine) {
             expectValue(Number(wide("12,5"), true).GetDoubleValue(), 12.5);
             expectValue(Number(wide("12.5"), true).GetDoubleValue(), 12.5);
             // The separator is kept once read; the grouping character is read anew.
-            win::SetEmulatedUserDefaultLocale(u"en-US");
+            win::machine::setUserDefaultLocale(u"en-US");
             expectText(narrow(Number(1234.5).GetWideStringValue(1, 0.5, true, false, true)),
                        "1,234,5");
             std::exit(0);

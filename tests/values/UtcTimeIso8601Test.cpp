@@ -47,10 +47,6 @@ TEST(UtcTimeIso8601, ParsesTextWithAndWithoutZones) {
         // The rounding looks at the character right after the point.
         {"2024-03-05T07:08:09.+9Z", "2024-03-05 07:08:09", 0, true},
         {"2024-12-31T23:59:59.5Z", "2025-01-01 00:00:00", 0, true},
-        // Without a zone: the wall clock of the machine's zone at that date.
-        {"2024-03-05 07:08", "2024-03-05 12:08:00", -300, false},
-        {"2024-03-05T07:08:09", "2024-03-05 12:08:09", -300, false},
-        {"2024-07-05 07:08", "2024-07-05 11:08:00", -240, false},
         // A spring-forward gap or the repeated autumn hour still gives a true instant.
         {"2024-03-10T02:30Z", "2024-03-10 02:30:00", 0, true},
         {"2024-11-03T01:30-04:00", "2024-11-03 05:30:00", -240, true},
@@ -68,6 +64,74 @@ TEST(UtcTimeIso8601, ParsesTextWithAndWithoutZones) {
         EXPECT_EQ(out.tm_isdst, 0);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(known, c.known);
+    }
+}
+
+// Without a zone: the wall clock of the current zone pair, whatever the season
+// of the date.
+TEST(UtcTimeIso8601, TextWithoutAZoneHasTheCurrentPair) {
+    for (bool daylightNow : {true, false}) {
+        ScopedTimeZone zone(ruleWithDaylightAroundToday("EST5", daylightNow));
+        const int offset = daylightNow ? -240 : -300;
+        const std::vector<ParseCase> cases = {
+            {"2024-03-05 07:08", daylightNow ? "2024-03-05 11:08:00" : "2024-03-05 12:08:00",
+             offset, false},
+            {"2024-03-05T07:08:09", daylightNow ? "2024-03-05 11:08:09" : "2024-03-05 12:08:09",
+             offset, false},
+            {"2024-07-05 07:08", daylightNow ? "2024-07-05 11:08:00" : "2024-07-05 12:08:00",
+             offset, false},
+        };
+        const UtcTime reader = utcTimeAt(2024, 6, 1, 0, 0, 0);
+        for (const ParseCase& c : cases) {
+            SCOPED_TRACE("text \"" + c.text + (daylightNow ? "\" in daylight time" : "\""));
+            std::tm out{};
+            bool known = true;
+            int readOffset = 12345;
+            ASSERT_TRUE(reader.ConvertIso8601StringToTmStructInUtc(wide(c.text), out, known,
+                                                                   readOffset, true));
+            EXPECT_EQ(textOf(out), c.utc);
+            EXPECT_EQ(readOffset, c.offset);
+            EXPECT_EQ(known, c.known);
+        }
+    }
+}
+
+// A zone may carry the wall clock across an end of the runtime's range as long
+// as the instant lies inside it.
+TEST(UtcTimeIso8601, WallClocksJustOutsideTheRangeWithTheirInstantInside) {
+    const UtcTime epoch = utcTimeAt(1970, 1, 1, 0, 0, 0);
+    UtcTime end;
+    end.SetWithTime64(win::kMaxTime64);
+    struct Case {
+        const UtcTime* reader;
+        std::string text;
+        std::string utc;
+        int offset;
+    };
+    const std::vector<Case> cases = {
+        {&epoch, "1969-12-31T19:00:00-05:00", "1970-01-01 00:00:00", -300},
+        {&epoch, "1969-12-31T23:30+00:30", "", 0},
+        {&end, "3001-01-01T04:59:59+05:00", "3000-12-31 23:59:59", 300},
+        {&end, "3001-01-01T00:00:00Z", "", 0},
+    };
+    for (const char* rule : {"UTC0", "EST5EDT,M3.2.0/2,M11.1.0/2", "JST-9"}) {
+        ScopedTimeZone zone(rule);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("text \"" + c.text + "\" in " + rule);
+            std::tm out{};
+            bool known = false;
+            int offset = 0;
+            const bool read = c.reader->ConvertIso8601StringToTmStructInUtc(wide(c.text), out,
+                                                                            known, offset, true);
+            if (c.utc.empty()) {
+                EXPECT_FALSE(read);
+                continue;
+            }
+            ASSERT_TRUE(read);
+            EXPECT_EQ(textOf(out), c.utc);
+            EXPECT_EQ(offset, c.offset);
+            EXPECT_TRUE(known);
+        }
     }
 }
 

@@ -95,51 +95,109 @@ TEST(UtcTime, CurrentZonePairAgreesWithTheSystemRules) {
     }
 }
 
-TEST(UtcTime, UtcFieldsConvertToTheTrueInstantWhateverTheZone) {
-    // In daylight time now, a winter time; in standard time now, a summer time.
+// The given pair shifts the true instant relative to the current pair: with
+// the current pair it is the plain UTC instant, whatever the season of the
+// date and whether daylight time is in effect now.
+TEST(UtcTime, UtcFieldsShiftByTheGivenPairRelativeToTheCurrentOne) {
     for (bool daylightNow : {true, false}) {
         ScopedTimeZone zone(ruleWithDaylightAroundToday("EST5", daylightNow));
+        const win::LONG currentHours = daylightNow ? -4 : -5;
         for (const std::tm& fields :
              {fieldsOf(2024, 1, 15, 12, 0, 0), fieldsOf(2024, 7, 15, 12, 0, 0)}) {
             SCOPED_TRACE(textOf(fields) +
                          (daylightNow ? " in daylight time" : " in standard time"));
             std::tm copy = fields;
-            const std::int64_t expected = ::timegm(&copy);
-            EXPECT_EQ(UtcTime::GetTime64FromUtcTmStruct(fields, -5, 0, daylightNow), expected);
-            EXPECT_EQ(UtcTime::GetTime32FromUtcTmStruct(fields, -4, 0, daylightNow), expected);
+            const std::int64_t utc = ::timegm(&copy);
+            struct Case {
+                win::LONG hours;
+                win::LONG minutes;
+                std::int64_t expected;
+            };
+            const Case cases[] = {
+                {currentHours, 0, utc},
+                {0, 0, utc - currentHours * 3600},
+                {1, 0, utc + 3600 - currentHours * 3600},
+                {5, 30, utc + 5 * 3600 + 1800 - currentHours * 3600},
+                {-3, 30, utc - 3 * 3600 - 1800 - currentHours * 3600},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE("pair " + std::to_string(c.hours) + ":" + std::to_string(c.minutes));
+                EXPECT_EQ(UtcTime::GetTime64FromUtcTmStruct(fields, c.hours, c.minutes, false),
+                          c.expected);
+                EXPECT_EQ(UtcTime::GetTime32FromUtcTmStruct(fields, c.hours, c.minutes, true),
+                          c.expected);
+            }
             UtcTime time;
-            time.SetWithTime64(expected);
-            EXPECT_EQ(time.GetAsTime64(), expected);
+            time.SetWithTime64(utc);
+            EXPECT_EQ(time.GetAsTime64(), utc);
         }
     }
 }
 
-TEST(UtcTime, LocalFieldsTakeTheZoneInEffectAtTheirDate) {
+TEST(UtcTime, ShiftedInstantsOutsideTheRangeGiveMinusOne) {
+    ScopedTimeZone zone("UTC0");
+    EXPECT_EQ(UtcTime::GetTime64FromUtcTmStruct(fieldsOf(1970, 1, 1, 0, 30, 0), -1, 0, false), -1);
+    EXPECT_EQ(UtcTime::GetTime32FromUtcTmStruct(fieldsOf(2038, 1, 18, 23, 0, 0), 1, 0, false), -1);
+    EXPECT_EQ(UtcTime::GetTime64FromUtcTmStruct(fieldsOf(1970, 1, 1, 0, 30, 0), 1, 0, false), 5400);
+}
+
+// Local fields are the wall clock of the current pair, whatever the season of
+// their date.
+TEST(UtcTime, LocalFieldsTakeTheCurrentZonePair) {
+    for (bool daylightNow : {true, false}) {
+        ScopedTimeZone zone(ruleWithDaylightAroundToday("EST5", daylightNow));
+        const int offset = daylightNow ? -240 : -300;
+        const std::vector<std::pair<std::tm, std::string>> cases = {
+            {fieldsOf(2024, 1, 15, 12, 0, 0),
+             daylightNow ? "2024-01-15 16:00:00" : "2024-01-15 17:00:00"},
+            {fieldsOf(2024, 7, 15, 12, 0, 0),
+             daylightNow ? "2024-07-15 16:00:00" : "2024-07-15 17:00:00"},
+        };
+        for (const auto& [local, utc] : cases) {
+            SCOPED_TRACE(textOf(local) + (daylightNow ? " in daylight time" : " in standard time"));
+            UtcTime time;
+            time.SetWithTmStructInCurrentTimeZone(local);
+            EXPECT_EQ(textOf(time.GetTimeInUtc()), utc);
+            bool known = false;
+            int originalOffset = 0;
+            bool inDaylight = !daylightNow;
+            // The original zone gives back the wall clock that was handed in.
+            EXPECT_EQ(textOf(time.GetTimeInOriginalTimeZone(known, originalOffset, inDaylight)),
+                      textOf(local));
+            EXPECT_TRUE(known);
+            EXPECT_EQ(originalOffset, offset);
+            EXPECT_EQ(inDaylight, daylightNow);
+        }
+    }
+}
+
+// Showing a time in the current zone and reading the shown fields back (as
+// fields or as ISO text without a zone) gives the instant again, for dates in
+// either season of a zone with daylight time.
+TEST(UtcTime, ShownInTheCurrentZoneReadsBackToTheSameInstant) {
     ScopedTimeZone zone(kNewYork);
-    struct Case {
-        std::tm local;
-        std::string utc;
-        int offset;
-        bool inDaylight;
-    };
-    const std::vector<Case> cases = {
-        {fieldsOf(2024, 1, 15, 12, 0, 0), "2024-01-15 17:00:00", -300, false},
-        {fieldsOf(2024, 7, 15, 12, 0, 0), "2024-07-15 16:00:00", -240, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(textOf(c.local));
+    const UtcTime reader = utcTimeAt(2024, 6, 1, 0, 0, 0);
+    for (const std::int64_t instant :
+         {instantOf(2024, 1, 15, 12, 0, 0), instantOf(2024, 7, 15, 12, 0, 0),
+          instantOf(2024, 3, 10, 7, 30, 0), instantOf(2024, 11, 3, 6, 30, 0)}) {
         UtcTime time;
-        time.SetWithTmStructInCurrentTimeZone(c.local);
-        EXPECT_EQ(textOf(time.GetTimeInUtc()), c.utc);
-        bool known = false;
+        time.SetWithTime64(instant);
+        const std::tm shown = time.GetTimeInCurrentTimeZone();
+        SCOPED_TRACE("shown as " + textOf(shown));
+
+        UtcTime fromFields;
+        fromFields.SetWithTmStructInCurrentTimeZone(shown);
+        EXPECT_EQ(fromFields.GetAsTime64(), instant);
+
+        std::string text = textOf(shown);
+        text[10] = 'T';
+        std::tm read{};
+        bool known = true;
         int offset = 0;
-        bool inDaylight = false;
-        // The original zone gives back the wall clock that was handed in.
-        EXPECT_EQ(textOf(time.GetTimeInOriginalTimeZone(known, offset, inDaylight)),
-                  textOf(c.local));
-        EXPECT_TRUE(known);
-        EXPECT_EQ(offset, c.offset);
-        EXPECT_EQ(inDaylight, c.inDaylight);
+        ASSERT_TRUE(
+            reader.ConvertIso8601StringToTmStructInUtc(wide(text), read, known, offset, true));
+        EXPECT_EQ(textOf(read), textOf(time.GetTimeInUtc()));
+        EXPECT_FALSE(known);
     }
 }
 

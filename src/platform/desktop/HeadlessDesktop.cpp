@@ -1,6 +1,7 @@
 #include "platform/desktop/HeadlessDesktop.h"
 
 #include "platform/desktop/MessageBox.h"
+#include "platform/machine/DesktopScript.h"
 #include "platform/machine/MachineFolder.h"
 
 #include <fcntl.h>
@@ -8,22 +9,10 @@
 
 #include <array>
 #include <cerrno>
-#include <deque>
-#include <mutex>
 #include <span>
 
 namespace win {
 namespace {
-
-std::mutex& scriptLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::deque<int>& script() {
-    static std::deque<int> answers;
-    return answers;
-}
 
 // The buttons of each button type, left to right.
 std::span<const int> buttonsOf(UINT type) {
@@ -70,33 +59,14 @@ void writeWhole(int fd, const std::string& text) {
 
 } // namespace
 
-void HeadlessDesktop::scriptAnswers(std::initializer_list<int> answers) {
-    std::lock_guard guard(scriptLock());
-    script().insert(script().end(), answers.begin(), answers.end());
-}
-
-void HeadlessDesktop::clearScriptedAnswers() {
-    std::lock_guard guard(scriptLock());
-    script().clear();
-}
-
-std::size_t HeadlessDesktop::scriptedAnswersLeft() {
-    std::lock_guard guard(scriptLock());
-    return script().size();
-}
-
 std::filesystem::path HeadlessDesktop::logPath() {
     return MachineFolder::path() / "desktop.log";
 }
 
 HeadlessDesktop::Answer HeadlessDesktop::answerFor(UINT type) {
-    {
-        std::lock_guard guard(scriptLock());
-        if (!script().empty()) {
-            const int value = script().front();
-            script().pop_front();
-            return {value, true};
-        }
+    int scripted = 0;
+    if (machine::takeScriptedDesktopAnswer(scripted)) {
+        return {scripted, true};
     }
     return {defaultAnswerFor(type), false};
 }

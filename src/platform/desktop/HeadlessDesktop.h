@@ -1,6 +1,8 @@
 // The policy and the log of the stand-in's headless desktop. Every message box
-// first takes the oldest scripted answer, if a test has scripted any, and
-// otherwise its default button (what Enter would choose). What a box would
+// first takes the oldest scripted answer, if a test has scripted any through
+// the control interface (win::machine::scriptDesktopAnswers,
+// platform/machine/DesktopScript.h), and otherwise its default button (what
+// Enter would choose). What a box would
 // have shown, and the answer it gave, is appended to "desktop.log" in the
 // machine folder, one record per box, so tests and users can read it.
 #pragma once
@@ -10,20 +12,12 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 
 namespace win {
 
 class KELVO_API HeadlessDesktop {
 public:
-    // Queues answers for the next boxes of the process, oldest first. Any value
-    // is given back as it stands (0: no box could be shown), so a test can also
-    // hand a caller an answer its box has no button for.
-    static void scriptAnswers(std::initializer_list<int> answers);
-    static void clearScriptedAnswers();
-    static std::size_t scriptedAnswersLeft();
-
     static std::filesystem::path logPath();
 
     // The answer of a box of the given type, and whether it came from the script.

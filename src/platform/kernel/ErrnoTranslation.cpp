@@ -51,6 +51,7 @@ constexpr ErrnoTranslation kErrnoTranslations[] = {
     {EILSEQ, ERROR_NO_UNICODE_TRANSLATION},
     {ECANCELED, ERROR_OPERATION_ABORTED},
     {EDQUOT, ERROR_DISK_FULL},
+    {EXDEV, ERROR_NOT_SAME_DEVICE}, // a rename across file systems
 };
 
 } // namespace

@@ -3,13 +3,12 @@
 #include "platform/WinError.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
-#include "platform/text/CodePage.h"
+#include "platform/kernel/WindowsPath.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string>
 
 namespace win {
@@ -32,24 +31,6 @@ bool readExecutablePath(std::string& path) {
     }
 }
 
-// "/usr/bin/app" becomes "Z:\usr\bin\app"; the bytes are taken as UTF-8, and
-// bytes that are not become U+FFFD, as a Windows path cannot hold them.
-std::u16string toWindowsPathForm(const std::string& linuxPath) {
-    std::string windowsForm = "Z:" + linuxPath;
-    std::replace(windowsForm.begin(), windowsForm.end(), '/', '\\');
-    if (windowsForm.size() > static_cast<std::size_t>(INT_MAX)) {
-        return {};
-    }
-    const int byteCount = static_cast<int>(windowsForm.size());
-    const int unitCount =
-        MultiByteToWideChar(CP_UTF8, 0, windowsForm.data(), byteCount, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(unitCount), u'\0');
-    if (unitCount > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, windowsForm.data(), byteCount, wide.data(), unitCount);
-    }
-    return wide;
-}
-
 } // namespace
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
@@ -66,7 +47,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
         SetLastError(translateErrno(errno));
         return 0;
     }
-    const std::u16string name = toWindowsPathForm(linuxPath);
+    const std::u16string name = WindowsPath::fromLinux(linuxPath);
     if (name.size() >= size) {
         if (size > 0) {
             std::copy_n(name.begin(), size - 1, fileName);

@@ -1,7 +1,6 @@
 // Module file names. The stand-in knows one module so far, the executable of
 // the calling process (the null module handle); its name is given in the
-// library's path form, the Linux root being drive Z: (/usr/bin/app answers
-// Z:\usr\bin\app).
+// library's path form by WindowsPath (/usr/bin/app answers Z:\usr\bin\app).
 #pragma once
 
 #include "CorvaneExport.h"

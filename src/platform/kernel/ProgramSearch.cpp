@@ -1,7 +1,7 @@
 #include "platform/kernel/ProgramSearch.h"
 
 #include "platform/kernel/UnicodeText.h"
-#include "platform/machine/MachineFolder.h"
+#include "platform/kernel/WindowsPath.h"
 
 #include <climits>
 #include <cstdlib>
@@ -86,30 +86,11 @@ std::vector<std::string> searchFolders() {
 } // namespace
 
 std::string ProgramSearch::linuxPathOf(std::u16string_view windowsPath) {
-    std::string path = UnicodeText::toUtf8(windowsPath);
-    if (path.starts_with('/')) {
-        return path;
+    // A bare name stays bare, for the search through the program folders.
+    if (windowsPath.find_first_of(u"\\/:") == std::u16string_view::npos) {
+        return UnicodeText::toUtf8(windowsPath);
     }
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    if (path.starts_with("//")) {
-        return {};
-    }
-    if (path.size() >= 2 && path[1] == ':') {
-        const char drive = static_cast<char>(path[0] | 0x20);
-        std::string rest = path.substr(2);
-        if (!rest.starts_with('/')) {
-            rest.insert(rest.begin(), '/');
-        }
-        if (drive == 'c') {
-            return (MachineFolder::path() / "drive_c").string() + rest;
-        }
-        return drive == 'z' ? rest : std::string{};
-    }
-    return path;
+    return WindowsPath::toLinux(windowsPath).string();
 }
 
 std::string ProgramSearch::find(std::u16string_view programName) {

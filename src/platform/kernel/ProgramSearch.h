@@ -9,10 +9,10 @@
 // name with spaces is not tried as a sequence of longer and longer prefixes,
 // so "C:\Program Files\x.exe" never starts "C:\Program".
 //
-// Windows paths reach Linux through linuxPathOf: "C:\..." is the machine's
-// system drive (drive_c in the machine folder), "Z:\..." the Linux root, a
-// path that begins with "/" is a Linux path as it stands, and a relative path
-// is taken from the current folder.
+// Windows paths reach Linux through linuxPathOf, which hands every name with a
+// drive or a separator to WindowsPath (C:\ in the machine folder, Z:\ and /...
+// the Linux tree, case-insensitive names, relative paths against the current
+// directory); a bare name stays as it is for the search.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ namespace win {
 class ProgramSearch {
 public:
     // The Linux path of a Windows path; empty for a form that names nothing
-    // here (another drive, a UNC path).
+    // here (another drive, an invalid name).
     static std::string linuxPathOf(std::u16string_view windowsPath);
 
     // The executable file a program name from a command line names; empty

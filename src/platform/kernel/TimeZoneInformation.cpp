@@ -2,29 +2,35 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/NonFailingLock.h"
 #include "platform/kernel/ZoneRules.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <time.h>
 
 namespace win {
 namespace {
 
+// Everything here lives in fixed storage: GetTimeZoneInformation is noexcept
+// and allocates nothing.
 struct LocalState {
     long offsetSeconds; // east of UTC
     bool daylight;
-    std::string zoneName;
+    char zoneName[32]; // the abbreviation, cut to 31 characters
 };
 
 // Needs a ZoneRules::Hold.
 LocalState localStateAt(::time_t instant) {
     std::tm local{};
     ZoneRules::localBreakdown(instant, local);
-    return {local.tm_gmtoff, local.tm_isdst > 0, local.tm_zone != nullptr ? local.tm_zone : ""};
+    LocalState state{local.tm_gmtoff, local.tm_isdst > 0, {}};
+    if (local.tm_zone != nullptr) {
+        std::strncpy(state.zoneName, local.tm_zone, sizeof state.zoneName - 1);
+    }
+    return state;
 }
 
 bool sameState(const LocalState& a, const LocalState& b) {
@@ -68,9 +74,9 @@ SYSTEMTIME changeDate(::time_t change, long offsetBefore) {
     return date;
 }
 
-void copyName(const std::string& name, WCHAR (&target)[32]) {
+void copyName(const char* name, WCHAR (&target)[32]) {
     std::size_t i = 0;
-    for (; i < name.size() && i < 31; ++i) {
+    for (; name[i] != 0 && i < 31; ++i) {
         target[i] = static_cast<unsigned char>(name[i]); // zone abbreviations are ASCII
     }
     target[i] = 0;
@@ -128,24 +134,43 @@ YearOfRules studyYear(int year) {
 }
 
 // Studying a year costs some hundreds of breakdowns, so the last answer is kept
-// for as long as the zone rules (TZ) and the year stay the same.
+// for as long as the zone rules (TZ) and the year stay the same. The cache is
+// constant initialised, so it exists before any static initialiser runs.
 struct CachedYear {
-    std::string zoneKey;
+    bool valid = false;
+    bool tzSet = false; // TZ was set; else the system zone
+    char tz[256] = {};  // TZ as it was, when it fits
     int year = 0;
     YearOfRules rules;
 };
 
-std::mutex gCacheMutex;
-std::optional<CachedYear> gCache;
+constinit NonFailingLock gCacheLock;
+constinit CachedYear gCache;
+
+// A TZ too long for the key is studied anew each time rather than cached.
+bool fitsTheKey(const char* tz) {
+    return tz == nullptr || std::strlen(tz) < sizeof gCache.tz;
+}
+
+bool cacheHolds(const char* tz, int year) {
+    return gCache.valid && gCache.year == year && gCache.tzSet == (tz != nullptr) &&
+           (tz == nullptr || std::strcmp(gCache.tz, tz) == 0);
+}
 
 YearOfRules rulesFor(int year) {
     const char* tz = std::getenv("TZ");
-    const std::string zoneKey = tz != nullptr ? std::string("=") + tz : std::string("system");
-    std::lock_guard<std::mutex> lock(gCacheMutex);
-    if (!gCache || gCache->zoneKey != zoneKey || gCache->year != year) {
-        gCache = CachedYear{zoneKey, year, studyYear(year)};
+    const std::lock_guard<NonFailingLock> lock(gCacheLock);
+    if (!fitsTheKey(tz)) {
+        return studyYear(year);
     }
-    return gCache->rules;
+    if (!cacheHolds(tz, year)) {
+        gCache.rules = studyYear(year);
+        gCache.year = year;
+        gCache.tzSet = tz != nullptr;
+        std::strncpy(gCache.tz, tz != nullptr ? tz : "", sizeof gCache.tz - 1);
+        gCache.valid = true;
+    }
+    return gCache.rules;
 }
 
 } // namespace

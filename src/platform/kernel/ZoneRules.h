@@ -1,11 +1,13 @@
 // ZoneRules: the one way the stand-in reads the process's Linux time-zone rules
 // (TZ). glibc keeps the rules in process-wide state that tzset replaces; all
 // readers here go through one lock, so a change of TZ is picked up between two
-// reads and never during one.
+// reads and never during one. The lock is constant initialised and cannot fail,
+// so the noexcept time functions may take it.
 #pragma once
 
+#include "platform/kernel/NonFailingLock.h"
+
 #include <ctime>
-#include <mutex>
 
 namespace win {
 
@@ -15,20 +17,18 @@ public:
     // the hold begins.
     class Hold {
     public:
-        Hold();
+        Hold() noexcept;
+        ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
-
-    private:
-        std::lock_guard<std::mutex> lock_;
     };
 
     // Each needs a Hold; the local breakdown and maker use the rules read then.
-    static bool localBreakdown(std::time_t instant, std::tm& local);
-    static std::time_t localMake(std::tm& local);
+    static bool localBreakdown(std::time_t instant, std::tm& local) noexcept;
+    static std::time_t localMake(std::tm& local) noexcept;
 
 private:
-    static std::mutex mutex_;
+    static NonFailingLock lock_;
 };
 
 } // namespace win

@@ -9,17 +9,23 @@
 // - the facts the machine answers with (its Windows version and
 //   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
 //   them in its registry, where a test changes them;
-// - a machine restart (volatile registry keys vanish, and whatever else a
+// - a machine restart (volatile registry keys vanish, the moves
+//   MoveFileExW delayed until reboot are carried out, and whatever else a
 //   part of the machine hooks into it): MachineRestart.h;
 // - a registry store that runs out of room, as on a full disk:
-//   RegistryStoreLimit.h.
+//   RegistryStoreLimit.h;
+// - the scripted user of the headless desktop (the answers message boxes and
+//   dialogs take before their defaults): DesktopScript.h;
+// - the user's default locale: MachineLocale.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
 #pragma once
 
+#include "platform/machine/DesktopScript.h"
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"

@@ -1,7 +1,9 @@
 #include "platform/text/CrtLocale.h"
 
 #include "platform/text/LocaleInformation.h"
+#include "text/memory/ExplicitLifetime.h"
 
+#include <array>
 #include <mutex>
 #include <optional>
 
@@ -70,26 +72,29 @@ std::optional<CrtLocaleChoice> resolve(const std::string& requested) {
     return std::nullopt;
 }
 
-std::mutex gLocaleMutex;
-CrtLocaleChoice gCategories[kCategoryCount] = {classicChoice(), classicChoice(), classicChoice(),
-                                               classicChoice(), classicChoice(), classicChoice()};
+// The categories are built by the library's load-order place and destroyed
+// there at unload, never by static construction; outside that time they read
+// as "C" and cannot be changed.
+using Categories = std::array<CrtLocaleChoice, kCategoryCount>;
+constinit std::mutex gLocaleMutex;
+constinit ExplicitLifetime<Categories> gCategoriesStorage;
 thread_local std::string tReturnedName;
 
-std::string nameOfCategory(int category) {
+std::string nameOfCategory(const Categories& categories, int category) {
     if (category != CRT_LC_ALL) {
-        return gCategories[category].runtimeName;
+        return categories[category].runtimeName;
     }
     bool allSame = true;
     for (int c = 2; c < kCategoryCount; ++c) {
-        allSame = allSame && gCategories[c].runtimeName == gCategories[1].runtimeName;
+        allSame = allSame && categories[c].runtimeName == categories[1].runtimeName;
     }
     if (allSame) {
-        return gCategories[1].runtimeName;
+        return categories[1].runtimeName;
     }
     std::string composite;
     for (int c = 1; c < kCategoryCount; ++c) {
         composite +=
-            std::string(c == 1 ? "" : ";") + kCategoryNames[c] + "=" + gCategories[c].runtimeName;
+            std::string(c == 1 ? "" : ";") + kCategoryNames[c] + "=" + categories[c].runtimeName;
     }
     return composite;
 }
@@ -102,6 +107,10 @@ const char* setlocale(int category, const char* locale) noexcept {
     }
     try {
         std::lock_guard<std::mutex> lock(gLocaleMutex);
+        if (!gCategoriesStorage.isBuilt()) {
+            return nullptr;
+        }
+        Categories& categories = gCategoriesStorage.get();
         if (locale != nullptr) {
             const std::optional<CrtLocaleChoice> choice = resolve(locale);
             if (!choice) {
@@ -109,11 +118,11 @@ const char* setlocale(int category, const char* locale) noexcept {
             }
             for (int c = 1; c < kCategoryCount; ++c) {
                 if (category == CRT_LC_ALL || category == c) {
-                    gCategories[c] = *choice;
+                    categories[c] = *choice;
                 }
             }
         }
-        tReturnedName = nameOfCategory(category);
+        tReturnedName = nameOfCategory(categories, category);
         return tReturnedName.c_str();
     } catch (...) {
         return nullptr; // out of memory: nothing changed
@@ -122,14 +131,17 @@ const char* setlocale(int category, const char* locale) noexcept {
 
 std::u16string currentCrtCtypeLocaleName() {
     std::lock_guard<std::mutex> lock(gLocaleMutex);
-    return gCategories[CRT_LC_CTYPE].localeName;
+    return gCategoriesStorage.isBuilt() ? gCategoriesStorage.get()[CRT_LC_CTYPE].localeName
+                                        : std::u16string();
 }
 
 CrtTimeTexts currentCrtTimeTexts() {
     std::u16string locale;
     {
         std::lock_guard<std::mutex> lock(gLocaleMutex);
-        locale = gCategories[CRT_LC_TIME].localeName;
+        if (gCategoriesStorage.isBuilt()) {
+            locale = gCategoriesStorage.get()[CRT_LC_TIME].localeName;
+        }
     }
     // The "C" locale has the invariant names and the runtime's fixed pictures.
     const std::u16string& source = locale;
@@ -158,6 +170,19 @@ CrtTimeTexts currentCrtTimeTexts() {
         texts.timePicture = fact(source, LOCALE_STIMEFORMAT);
     }
     return texts;
+}
+
+void buildCrtLocaleAtLoad() {
+    const std::lock_guard<std::mutex> lock(gLocaleMutex);
+    if (!gCategoriesStorage.isBuilt()) {
+        gCategoriesStorage.construct(Categories{classicChoice(), classicChoice(), classicChoice(),
+                                                classicChoice(), classicChoice(), classicChoice()});
+    }
+}
+
+void destroyCrtLocaleAtUnload() noexcept {
+    const std::lock_guard<std::mutex> lock(gLocaleMutex);
+    gCategoriesStorage.destroy();
 }
 
 } // namespace win

@@ -51,4 +51,9 @@ CrtTimeTexts currentCrtTimeTexts();
 // the locale name ("de-DE"). Case tables are built from it (CrtLocaleCase.h).
 std::u16string currentCrtCtypeLocaleName();
 
+// Build and destroy the runtime's category choices; called only by the
+// library's load-order place (at load and at unload).
+void buildCrtLocaleAtLoad();
+void destroyCrtLocaleAtUnload() noexcept;
+
 } // namespace win

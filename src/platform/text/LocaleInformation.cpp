@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/machine/MachineLocale.h"
 #include "platform/registry/RegistryFacts.h"
 
 #include <array>
@@ -233,7 +234,13 @@ int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept {
     return copyOut(userLocale().name, name, cchName);
 }
 
-BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept {
+} // namespace win
+
+// The control of win::machine (platform/machine/MachineLocale.h) lives beside
+// the state it changes.
+namespace win::machine {
+
+BOOL setUserDefaultLocale(LPCWSTR localeName) noexcept {
     const LocaleFacts* facts = localeName == nullptr ? &kKnownLocales[kDefaultUserLocaleIndex]
                                                      : findLocale(lengthBounded(localeName));
     if (facts == nullptr || facts->name.empty()) {
@@ -245,4 +252,4 @@ BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept {
                : FALSE;
 }
 
-} // namespace win
+} // namespace win::machine

@@ -43,10 +43,7 @@ KELVO_API int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int 
 // written, or 0 with ERROR_INSUFFICIENT_BUFFER.
 KELVO_API int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept;
 
-// Changes the emulated machine's user locale, as a user would in the control
-// panel (it writes the calling user's "Control Panel\\International" value
-// "LocaleName"); null goes back to en-US. FALSE (and nothing changes) for a locale the
-// machine does not know.
-KELVO_API BOOL SetEmulatedUserDefaultLocale(LPCWSTR localeName) noexcept;
+// The user locale is changed through the control interface:
+// win::machine::setUserDefaultLocale (platform/machine/MachineLocale.h).
 
 } // namespace win

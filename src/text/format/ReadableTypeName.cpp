@@ -1,9 +1,7 @@
 #include "text/format/ReadableTypeName.h"
 
-#include <cxxabi.h>
+#include "platform/kernel/TypeNameDemangler.h"
 
-#include <cstdlib>
-#include <memory>
 #include <string_view>
 
 namespace InternalKelvoCP {
@@ -20,10 +18,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 } // namespace
 
 std::string readableTypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    std::string name = (status == 0 && demangled) ? demangled.get() : type.name();
+    std::string name = win::demangledTypeName(type.name());
     // g++'s own additions: the inline namespace of its string ABI
     // ("std::filesystem::__cxx11::filesystem_error") and ABI tags
     // ("std::ios_base::failure[abi:cxx11]").

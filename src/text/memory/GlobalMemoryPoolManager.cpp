@@ -85,11 +85,16 @@ void freeChunkMemory(void* chunk) noexcept {
 
 } // namespace
 
+// The state is read again under the lock: a release that ran between the first
+// look and the lock has already freed what this call would use.
 void GlobalMemoryPoolManager::AllocateChunk(MemoryPoolFreeList& list) {
     if (!isLive()) {
         return;
     }
     ManagerLock lock;
+    if (!isLive()) {
+        return;
+    }
     if (tryAdoptOrphan(list)) {
         return;
     }
@@ -112,7 +117,7 @@ void GlobalMemoryPoolManager::RecycleFreeList(MemoryPoolFreeList& list) noexcept
         return;
     }
     ManagerLock lock;
-    if (list.IsEmpty()) {
+    if (!isLive() || list.IsEmpty()) {
         return;
     }
     auto* orphan = new (std::nothrow)
@@ -129,7 +134,13 @@ void GlobalMemoryPoolManager::RecycleFreeList(MemoryPoolFreeList& list) noexcept
     orphan->TakeOverBlocksAndStatistics(list);
 }
 
+// Under the lock, so that a pool of a thread still running at unload either
+// finishes its call first or finds the manager released.
 void GlobalMemoryPoolManager::ReleaseAll() noexcept {
+    if (!isLive()) {
+        return;
+    }
+    ManagerLock lock;
     if (!isLive()) {
         return;
     }
@@ -166,7 +177,7 @@ std::size_t GlobalMemoryPoolManager::GetNumberOfOrphanedFreeLists(
         return 0;
     }
     ManagerLock lock;
-    return gManager.orphans->count(shape);
+    return isLive() ? gManager.orphans->count(shape) : 0;
 }
 
 void GlobalMemoryPoolManager::CreateLockAtLoad() noexcept {

@@ -4,8 +4,10 @@
 // until a pool of the same shape runs dry and takes one over. Pools reach it;
 // nothing else does.
 //
-// Every call except ReleaseAll runs under the manager's own lock, which is the
-// innermost lock of the library: the manager never takes another one.
+// Every call runs under the manager's own lock, which is the innermost lock of
+// the library: the manager never takes another one. Each call looks at the
+// state again under the lock, so a call that races with ReleaseAll either
+// finishes before the release or does nothing.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -32,8 +34,8 @@ public:
     static void RecycleFreeList(MemoryPoolFreeList& list) noexcept;
 
     // Frees every orphan, every chunk and the private heap, then marks the
-    // manager released. Runs at unload, when no other thread uses the
-    // library, and takes no lock; a second call does nothing.
+    // manager released, under the manager's lock. Runs at unload; a second
+    // call does nothing.
     static void ReleaseAll() noexcept;
 
     static std::int32_t GetState() noexcept;

@@ -1,8 +1,15 @@
 // KlvSharedPtr: the library's shared owning pointer. Its 16-byte control block
 // (SharedPtrInfoStruct) comes from the calling thread's pool and goes back to
 // the pool of the thread that drops the last reference, so creating, copying
-// and releasing take no lock. The reference count is a plain counter: the
-// copies of one shared pointer are used by one thread at a time.
+// and releasing take no lock.
+//
+// Thread contract: the reference count is a plain, non-atomic counter. All
+// copies of one shared pointer (every pointer sharing one control block)
+// belong to one thread at a time; they may move to another thread only
+// through synchronisation of the caller's own (a lock, a queue, a join) that
+// orders every earlier copy, assignment and release before the new thread's
+// first use. Two threads copying or releasing copies of one pointer at once
+// corrupt the count.
 //
 // A pointer built not owning only refers to an object kept elsewhere (a search
 // key, say); its last release gives back the block and leaves the object.

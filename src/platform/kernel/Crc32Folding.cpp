@@ -1,7 +1,10 @@
-#include "values/Crc32Folding.h"
+#include "platform/kernel/Crc32Folding.h"
+
+#include "platform/kernel/ZlibCrc32.h"
+
+#if defined(__x86_64__)
 
 #include <immintrin.h>
-#include <zlib.h>
 
 namespace {
 
@@ -53,7 +56,7 @@ constexpr FoldConstants kFoldBy256 = foldConstantsFor(256);
 constexpr FoldConstants kFoldBy384 = foldConstantsFor(384);
 constexpr FoldConstants kFoldBy2048 = foldConstantsFor(2048);
 
-#define KELVO_CLMUL_TARGET __attribute__((target("pclmul,sse2")))
+#define KELVO_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
 
 KELVO_CLMUL_TARGET inline __m128i constantsVector(FoldConstants constants) {
     return _mm_set_epi64x(static_cast<long long>(constants.forLowHalf),
@@ -76,9 +79,9 @@ KELVO_CLMUL_TARGET std::uint32_t finishRegister(__m128i lane, const unsigned cha
                                                 std::size_t tailLength) {
     alignas(16) unsigned char laneBytes[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(laneBytes), lane);
-    uLong finished = crc32_z(0xFFFFFFFFul, laneBytes, sizeof laneBytes);
-    finished = crc32_z(finished, tail, tailLength);
-    return ~static_cast<std::uint32_t>(finished);
+    std::uint32_t finished = win::zlibCrc32(0xFFFFFFFFu, laneBytes, sizeof laneBytes);
+    finished = win::zlibCrc32(finished, tail, tailLength);
+    return ~finished;
 }
 
 // Folds whole 16-byte blocks into the lane and finishes with the rest.
@@ -121,7 +124,7 @@ KELVO_CLMUL_TARGET std::uint32_t foldRegisterBy64(std::uint32_t reg, const unsig
     return foldBlocksAndFinish(lane, bytes, length);
 }
 
-#define KELVO_WIDE_CLMUL_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2")))
+#define KELVO_WIDE_CLMUL_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
 
 KELVO_WIDE_CLMUL_TARGET inline __m512i wideConstants(FoldConstants constants) {
     return _mm512_maskz_broadcast_i32x4(0xFFFF, constantsVector(constants));
@@ -178,7 +181,7 @@ enum class FoldingKind { None, By64, By256 };
 
 FoldingKind availableFolding() noexcept {
     static const FoldingKind kind = [] {
-        if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse2")) {
+        if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) {
             return FoldingKind::None;
         }
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq")) {
@@ -191,6 +194,8 @@ FoldingKind availableFolding() noexcept {
 
 } // namespace
 
+namespace win {
+
 bool Crc32Folding::isAvailable() noexcept {
     return availableFolding() != FoldingKind::None;
 }
@@ -202,3 +207,22 @@ std::uint32_t Crc32Folding::runRegister(std::uint32_t reg, const unsigned char* 
     }
     return foldRegisterBy64(reg, bytes, length);
 }
+
+} // namespace win
+
+#else // not x86-64: no folding path; the table path gives the same register
+
+namespace win {
+
+bool Crc32Folding::isAvailable() noexcept {
+    return false;
+}
+
+std::uint32_t Crc32Folding::runRegister(std::uint32_t reg, const unsigned char* bytes,
+                                        std::size_t length) noexcept {
+    return ~zlibCrc32(~reg, bytes, length);
+}
+
+} // namespace win
+
+#endif

@@ -1,0 +1,46 @@
+// What a file handle of the stand-in stands for: an open descriptor of the
+// file or folder, the access it was opened with, and the descriptor that
+// carries its share-mode locks (ShareModeLock.h). Closing the last handle
+// closes both, which releases the locks, and removes a file opened with
+// FILE_FLAG_DELETE_ON_CLOSE.
+#pragma once
+
+#include "platform/kernel/HandleTable.h"
+
+#include <filesystem>
+
+namespace win {
+
+class FileObject final : public HandleObject {
+public:
+    static constexpr HandleKind kKind = HandleKind::File;
+
+    struct Opened {
+        int fd = -1;
+        int lockFd = -1; // fd itself, another descriptor of the file, or -1
+        bool canRead = false;
+        bool canWrite = false;
+        bool canWriteAttributes = false;
+        bool isDirectory = false;
+        bool deleteOnClose = false;
+        std::filesystem::path path;
+    };
+
+    explicit FileObject(Opened opened) noexcept;
+    ~FileObject() override;
+
+    int fd() const noexcept { return opened_.fd; }
+    bool canRead() const noexcept { return opened_.canRead; }
+    bool canWrite() const noexcept { return opened_.canWrite; }
+    bool canWriteAttributes() const noexcept { return opened_.canWriteAttributes; }
+    bool isDirectory() const noexcept { return opened_.isDirectory; }
+    void setDeleteOnClose(bool remove) noexcept { opened_.deleteOnClose = remove; }
+
+    // The object behind a file handle, or null with ERROR_INVALID_HANDLE set.
+    static std::shared_ptr<FileObject> find(HANDLE handle) noexcept;
+
+private:
+    Opened opened_;
+};
+
+} // namespace win

@@ -1,0 +1,17 @@
+#include "platform/kernel/TypeNameDemangler.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace win {
+
+std::string demangledTypeName(const char* mangled) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return (status == 0 && demangled) ? std::string(demangled.get()) : std::string(mangled);
+}
+
+} // namespace win
