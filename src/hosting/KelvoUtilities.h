@@ -123,6 +123,18 @@ KELVO_API CXString GetExtensionFromFileName(const CXString& name);
 // GetNameWithoutExtension with every blank (U+0020 only) removed.
 KELVO_API CXString GetNameWithoutExtensionOrSpaces(const CXString& name);
 
+// Appends the files of folder and of every folder below it whose names match
+// pattern ('*' and '?'; a folder part of the pattern is taken from each folder
+// searched), as full paths or as bare names, a folder's files before those of
+// its subfolders, in the order the file system lists them. A relative folder
+// is taken from the current directory, which the search never changes.
+// Folders that are links (reparse points) are not entered, so a link cannot
+// make the search loop. A folder named "." or ".." gives true with no search;
+// false when the folder cannot be resolved or entered or the pattern cannot be
+// resolved within 259 characters (what was found before stays in results).
+KELVO_API bool FindFilesInSubdirectories(const CXString& folder, const CXString& pattern,
+                                         bool fullPaths, std::vector<CXString>& results);
+
 // ---------------------------------------------------------------------------
 // Diagnostic, version and registry-key texts
 
