@@ -67,6 +67,9 @@ void CompressedBuffer::GetOriginalData(ByteBuffer& out) const {
     const std::uint64_t sized =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(m_originalSize),
                                 DeflateExpansion::mostExpandedSize(m_state.size()));
+    // One byte beyond, so that an expander can look for a longer stream
+    // without moving the output.
+    out.reserve(static_cast<std::size_t>(sized) + 1);
     out.resize(static_cast<std::size_t>(sized), 0);
     UncompressData(m_state, m_originalSize, out);
 }
