@@ -224,6 +224,11 @@ TEST(CompressedBuffer, TheZlibKindsFooterOfALargeStore) {
     EXPECT_EQ(hexTail(stored->GetCompressedBufferState(), 13),
               "01 FF FF FF FF 01 02 03 04 43 4F 4D 35");
     EXPECT_EQ(stored->GetOriginalDataSize(), 16909060);
+    // Zeros compress about 1028-fold, close to deflate's limit: the output
+    // room the expander gets still holds them.
+    ByteBuffer out;
+    stored->GetOriginalData(out);
+    EXPECT_EQ(out, data);
 }
 
 } // namespace
