@@ -25,12 +25,13 @@ LoggingContexts pattern(const std::string& text) {
     return LoggingContexts(*parseToml(text));
 }
 
-// The current process as the spooler's isolation host, outside a unit-test
-// scope and out of warm-up mode.
+// The contexts of a process started from PrintIsolationHost.exe, outside a
+// unit-test scope and out of warm-up mode.
 LoggingContexts isolationHost() {
     LoggingContexts context;
     context.builds.values = {BuildTypesEnum::Free};
-    context.processes.values = {"printisolationhost"};
+    context.processes.values = {LowLevelUtilities::getProcessNameFromFullPathForLowLevelUtilities(
+        "C:\\Windows\\System32\\PrintIsolationHost.exe")};
     context.platforms.values = {PlatformTypesEnum::Windows};
     context.unitTests.values = {UnitTestsEnum::Off};
     context.warmupMode.values = {WarmupModeEnum::Off};
