@@ -2,6 +2,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/WindowsPath.h"
 #include "platform/machine/Machine.h"
 #include "platform/security/AclFunctions.h"
 #include "platform/security/DescriptorFunctions.h"
@@ -9,6 +10,8 @@
 #include "platform/security/ObjectSecurity.h"
 #include "platform/security/SddlDecoder.h"
 #include "support/FreshMachine.h"
+
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,30 @@ TEST_F(FileSecurityTest, ALowIntegrityThreadReadsButCannotWriteUp) {
     const auto low = machine::ScopedThreadIdentity::atIntegrity(0x1000);
     EXPECT_EQ(openError(u"C:\\Medium", GENERIC_READ), 0u);
     EXPECT_EQ(openError(u"C:\\Medium\\x.txt", GENERIC_WRITE, CREATE_NEW), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileSecurityTest, ANewFileIsOwnedByItsCreator) {
+    {
+        const auto user = machine::ScopedThreadIdentity::asLinuxUser(4242);
+        ASSERT_EQ(openError(u"C:\\made.txt", GENERIC_WRITE, CREATE_NEW), 0u);
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(u"C:\\made.txt", SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    &owner, nullptr, nullptr, nullptr, &descriptor),
+              ERROR_SUCCESS);
+    const std::u16string sid = otherUser();
+    EXPECT_EQ(Sid::fromBytes(owner, 68)->narrowText(), std::string(sid.begin(), sid.end()));
+    LocalFree(static_cast<HLOCAL>(descriptor));
+}
+
+TEST_F(FileSecurityTest, AStoredDescriptorThatDoesNotDecodeRefusesTheOpen) {
+    ASSERT_EQ(openError(u"C:\\bad.txt", GENERIC_WRITE, CREATE_NEW), 0u);
+    const std::filesystem::path path = WindowsPath::toLinux(u"C:\\bad.txt");
+    const char junk[] = {1, 0, 4, static_cast<char>(0x80), 99, 0, 0, 0};
+    ASSERT_EQ(::setxattr(path.c_str(), "user.corvane.sd", junk, sizeof junk, 0), 0);
+    EXPECT_EQ(openError(u"C:\\bad.txt", GENERIC_READ), ERROR_INVALID_SECURITY_DESCR);
+    EXPECT_EQ(lastErrorOf(DeleteFileW(u"C:\\bad.txt")), ERROR_INVALID_SECURITY_DESCR);
 }
 
 TEST_F(FileSecurityTest, NamedCallsOnAMissingFileFail) {
