@@ -7,6 +7,13 @@
 // hook under its own name.
 //
 // Rules kept from Windows, beyond plain POSIX:
+// - access is checked against the calling thread's identity and each entry's
+//   security descriptor (FileSecurity.h), not the Linux mode bits: opening
+//   needs the rights asked for (the handle keeps what was granted), creating
+//   needs the folder's add right, deleting, renaming and replacing need DELETE
+//   (or the folder's FILE_DELETE_CHILD), SetFileAttributesW needs
+//   FILE_WRITE_ATTRIBUTES; a new file or folder gets its inherited descriptor
+//   (or the one in its SECURITY_ATTRIBUTES) when it is created;
 // - share modes hold between handles of any process (ShareModeLock.h); a
 //   conflict is ERROR_SHARING_VIOLATION (32);
 // - the read-only, hidden, system and archive attributes are the stand-in's
