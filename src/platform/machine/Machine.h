@@ -16,7 +16,8 @@
 //   RegistryStoreLimit.h;
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
-// - the user's default locale: MachineLocale.h.
+// - the user's default locale: MachineLocale.h;
+// - the system clock held at a fixed moment: SystemClock.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -29,3 +30,4 @@
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
+#include "platform/machine/SystemClock.h"

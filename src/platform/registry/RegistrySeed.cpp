@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFacts.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/shell/ShellFolderFacts.h"
 
 #include <string>
 #include <vector>
@@ -73,11 +74,37 @@ DWORD seedVersion(Seeder& seeder) {
     return error != 0 ? error : seeder.dword(u"CurrentMinorVersionNumber", facts::kMinorVersion);
 }
 
+// The machine's known folders (ShellFolderFacts.h).
+DWORD seedMachineFolders(Seeder& seeder) {
+    DWORD error = seeder.open(shell::kMachineShellFoldersKey);
+    error =
+        error != 0 ? error : seeder.text(shell::kCommonAppDataValue, shell::kDefaultProgramData);
+    error = error != 0 ? error : seeder.open(kCurrentVersionKey);
+    error = error != 0 ? error : seeder.text(shell::kSystemRootValue, shell::kDefaultSystemRoot);
+    error = error != 0 ? error : seeder.open(shell::kWindowsCurrentVersionKey);
+    return error != 0 ? error : seeder.text(shell::kProgramFilesValue, shell::kDefaultProgramFiles);
+}
+
+// The user's known folders beneath the profile of the hive's user; a SID that
+// is no account of the machine has no profile and gets none.
+DWORD seedUserFolders(Seeder& seeder, std::u16string_view sid) {
+    const std::u16string profile = shell::profileFolderOf(sid);
+    if (profile.empty()) {
+        return 0;
+    }
+    DWORD error = seeder.open(shell::kUserShellFoldersKey);
+    error = error != 0 ? error : seeder.text(shell::kAppDataValue, profile + u"\\AppData\\Roaming");
+    error =
+        error != 0 ? error : seeder.text(shell::kLocalAppDataValue, profile + u"\\AppData\\Local");
+    return error != 0 ? error : seeder.text(shell::kPersonalValue, profile + u"\\Documents");
+}
+
 } // namespace
 
 DWORD seedMachineFacts(RegistryStore& store) {
     Seeder seeder(store, kMachineHive);
     DWORD error = seedVersion(seeder);
+    error = error != 0 ? error : seedMachineFolders(seeder);
     error = error != 0 ? error : seeder.open(kCodePageKey);
     error = error != 0 ? error : seeder.text(u"ACP", decimal(EmulatedMachineFacts::kAnsiCodePage));
     error = error != 0 ? error : seeder.text(u"OEMCP", u"437");
@@ -90,10 +117,11 @@ DWORD seedMachineFacts(RegistryStore& store) {
     return error;
 }
 
-DWORD seedUserFacts(RegistryStore& store, KeyId hive) {
+DWORD seedUserFacts(RegistryStore& store, KeyId hive, std::u16string_view sid) {
     Seeder seeder(store, hive);
-    const DWORD error = seeder.open(kInternationalKey);
-    return error != 0 ? error : seeder.text(u"LocaleName", EmulatedMachineFacts::kUserLocaleName);
+    DWORD error = seeder.open(kInternationalKey);
+    error = error != 0 ? error : seeder.text(u"LocaleName", EmulatedMachineFacts::kUserLocaleName);
+    return error != 0 ? error : seedUserFolders(seeder, sid);
 }
 
 } // namespace win::registry
