@@ -1,5 +1,5 @@
-// XFolder's path helpers, existence test and listings; the folder tree
-// members are in XFolderTree.cpp, the collection in XFolderCollection.cpp and
+// XFolder's existence test, listings and path joining; the folder tree and
+// backslash members are in XFolderTree.cpp, the collection in XFolderCollection.cpp and
 // the access list in XFolderAccess.cpp.
 #include "system/XFolder.h"
 
@@ -51,18 +51,6 @@ XFolder::XFolder() = default;
 XFolder::~XFolder() = default;
 
 void XFolder::Dump(DumpArgs /*arguments*/) const {}
-
-void XFolder::MakeSurePathEndsWithBackslash(CXString& path) {
-    if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\') {
-        path += u'\\';
-    }
-}
-
-void XFolder::RemoveTrailingBackslashIfPresent(CXString& path) {
-    if (!path.IsEmpty() && path[path.GetLength() - 1] == u'\\') {
-        path = path.Left(path.GetLength() - 1);
-    }
-}
 
 int XFolder::DoesFolderExist(const win::WCHAR* path) {
     if (path == nullptr || *path == u'\0') {

@@ -59,11 +59,14 @@ using PIDLIST_ABSOLUTE = ITEMIDLIST*;
 using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
 
 // SHFileOperationW.
+inline constexpr UINT FO_MOVE = 0x0001; // refused by the stand-in
 inline constexpr UINT FO_COPY = 0x0002;
 inline constexpr UINT FO_DELETE = 0x0003;
+inline constexpr UINT FO_RENAME = 0x0004; // refused by the stand-in
 using FILEOP_FLAGS = WORD;
 inline constexpr FILEOP_FLAGS FOF_SILENT = 0x0004;
 inline constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x0010;
+inline constexpr FILEOP_FLAGS FOF_ALLOWUNDO = 0x0040; // refused: no recycle bin
 inline constexpr FILEOP_FLAGS FOF_NOCONFIRMMKDIR = 0x0200;
 inline constexpr FILEOP_FLAGS FOF_NOERRORUI = 0x0400;
 

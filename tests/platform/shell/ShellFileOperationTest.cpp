@@ -18,7 +18,7 @@ using corvane::testing::writeLinuxFile;
 constexpr win::FILEOP_FLAGS kPartFlags =
     win::FOF_SILENT | win::FOF_NOCONFIRMATION | win::FOF_NOCONFIRMMKDIR | win::FOF_NOERRORUI;
 
-class ShellFileOperation : public corvane::testing::FileTest {
+class ShellFileOperationTrees : public corvane::testing::FileTest {
 protected:
     // from and to are double-NUL lists; "|" separates names here.
     int run(win::UINT operation, std::u16string from, std::u16string to = u"",
@@ -47,7 +47,7 @@ protected:
     fs::path outside() const { return driveC() / "outside"; }
 };
 
-TEST_F(ShellFileOperation, DeletesAFolderWithAllItHoldsReadOnlyFilesIncluded) {
+TEST_F(ShellFileOperationTrees, DeletesAFolderWithAllItHoldsReadOnlyFilesIncluded) {
     makeTree(driveC() / "tree");
     ASSERT_TRUE(win::SetFileAttributesW(u"C:\\tree\\sub\\b.txt", win::FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(win::SetFileAttributesW(u"C:\\tree\\sub", win::FILE_ATTRIBUTE_READONLY));
@@ -55,7 +55,7 @@ TEST_F(ShellFileOperation, DeletesAFolderWithAllItHoldsReadOnlyFilesIncluded) {
     EXPECT_FALSE(fs::exists(driveC() / "tree"));
 }
 
-TEST_F(ShellFileOperation, DeletesTheEntriesAWildcardMatchesAndKeepsTheFolder) {
+TEST_F(ShellFileOperationTrees, DeletesTheEntriesAWildcardMatchesAndKeepsTheFolder) {
     makeTree(driveC() / "tree");
     EXPECT_EQ(run(win::FO_DELETE, u"C:\\tree\\*.*"), 0);
     EXPECT_TRUE(fs::is_directory(driveC() / "tree"));
@@ -63,7 +63,7 @@ TEST_F(ShellFileOperation, DeletesTheEntriesAWildcardMatchesAndKeepsTheFolder) {
     EXPECT_EQ(run(win::FO_DELETE, u"C:\\tree\\*.*"), 0) << "nothing left to match";
 }
 
-TEST_F(ShellFileOperation, ADeleteRemovesPlantedLinksAndNeverWhatTheyLeadTo) {
+TEST_F(ShellFileOperationTrees, ADeleteRemovesPlantedLinksAndNeverWhatTheyLeadTo) {
     makeTree(driveC() / "tree");
     writeLinuxFile(outside() / "keep.txt", "keep");
     fs::create_directory_symlink(outside(), driveC() / "tree" / "sub" / "toFolder");
@@ -74,7 +74,7 @@ TEST_F(ShellFileOperation, ADeleteRemovesPlantedLinksAndNeverWhatTheyLeadTo) {
     EXPECT_EQ(readLinuxFile(outside() / "keep.txt"), "keep");
 }
 
-TEST_F(ShellFileOperation, ALinkNamedDirectlyIsDeletedAsTheLink) {
+TEST_F(ShellFileOperationTrees, ALinkNamedDirectlyIsDeletedAsTheLink) {
     writeLinuxFile(outside() / "keep.txt", "keep");
     fs::create_directory_symlink(outside(), driveC() / "link");
     EXPECT_EQ(run(win::FO_DELETE, u"C:\\link"), 0);
@@ -82,7 +82,7 @@ TEST_F(ShellFileOperation, ALinkNamedDirectlyIsDeletedAsTheLink) {
     EXPECT_EQ(readLinuxFile(outside() / "keep.txt"), "keep");
 }
 
-TEST_F(ShellFileOperation, CopiesAFoldersContentsIntoANewFolderAndOverwrites) {
+TEST_F(ShellFileOperationTrees, CopiesAFoldersContentsIntoANewFolderAndOverwrites) {
     makeTree(driveC() / "from");
     writeLinuxFile(driveC() / "to" / "deep" / "er" / "a.txt", "old");
     ASSERT_TRUE(win::SetFileAttributesW(u"C:\\to\\deep\\er\\a.txt", win::FILE_ATTRIBUTE_READONLY));
@@ -94,7 +94,7 @@ TEST_F(ShellFileOperation, CopiesAFoldersContentsIntoANewFolderAndOverwrites) {
     EXPECT_EQ(readLinuxFile(driveC() / "from" / "a.txt"), "A");
 }
 
-TEST_F(ShellFileOperation, CopiesAFolderAsTheNewNameOrIntoAnExistingFolder) {
+TEST_F(ShellFileOperationTrees, CopiesAFolderAsTheNewNameOrIntoAnExistingFolder) {
     makeTree(driveC() / "from");
     EXPECT_EQ(run(win::FO_COPY, u"C:\\from", u"C:\\copy"), 0);
     EXPECT_EQ(readLinuxFile(driveC() / "copy" / "sub" / "b.txt"), "B");
@@ -105,7 +105,7 @@ TEST_F(ShellFileOperation, CopiesAFolderAsTheNewNameOrIntoAnExistingFolder) {
     EXPECT_EQ(readLinuxFile(driveC() / "single.txt"), "A");
 }
 
-TEST_F(ShellFileOperation, ACopyLeavesLinksToFoldersOut) {
+TEST_F(ShellFileOperationTrees, ACopyLeavesLinksToFoldersOut) {
     makeTree(driveC() / "from");
     writeLinuxFile(outside() / "secret.txt", "secret");
     fs::create_directory_symlink(outside(), driveC() / "from" / "link");
@@ -114,7 +114,7 @@ TEST_F(ShellFileOperation, ACopyLeavesLinksToFoldersOut) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(driveC() / "to" / "link")));
 }
 
-TEST_F(ShellFileOperation, RefusesCopiesOntoOrIntoThemselves) {
+TEST_F(ShellFileOperationTrees, RefusesCopiesOntoOrIntoThemselves) {
     makeTree(driveC() / "from");
     EXPECT_EQ(run(win::FO_COPY, u"C:\\from", u"C:\\from\\sub\\inner"), win::DE_DESTSUBTREE);
     EXPECT_FALSE(fs::exists(driveC() / "from" / "sub" / "inner"));
@@ -122,7 +122,7 @@ TEST_F(ShellFileOperation, RefusesCopiesOntoOrIntoThemselves) {
     EXPECT_EQ(readLinuxFile(driveC() / "from" / "a.txt"), "A");
 }
 
-TEST_F(ShellFileOperation, AnswersTheFirstFailure) {
+TEST_F(ShellFileOperationTrees, AnswersTheFirstFailure) {
     EXPECT_EQ(run(win::FO_DELETE, u"C:\\missing"), static_cast<int>(win::ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(run(win::FO_COPY, u"C:\\missing\\x", u"C:\\to"),
               static_cast<int>(win::ERROR_FILE_NOT_FOUND));
@@ -134,7 +134,7 @@ TEST_F(ShellFileOperation, AnswersTheFirstFailure) {
     EXPECT_EQ(run(win::FO_DELETE, u"C:\\whatever"), static_cast<int>(win::ERROR_ACCESS_DENIED));
 }
 
-TEST_F(ShellFileOperation, RefusesRequestsItDoesNotServe) {
+TEST_F(ShellFileOperationTrees, RefusesRequestsItDoesNotServe) {
     writeLinuxFile(driveC() / "one.txt", "1");
     const int invalid = static_cast<int>(win::ERROR_INVALID_PARAMETER);
     EXPECT_EQ(run(win::FO_DELETE, u"C:\\one.txt", u"", kPartFlags | 0x0040), invalid);
