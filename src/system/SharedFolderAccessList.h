@@ -17,6 +17,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "platform/security/SecurityTypes.h"
 
 #include <span>
 
@@ -48,4 +49,14 @@ public:
     static std::span<const Entry> folderEntries() noexcept;
     // The entry of the marker file, on the marker alone.
     static const Entry& markerEntry() noexcept;
+
+    // entries merged into oldAcl (null: none) as a new LocalAlloc ACL in
+    // *newAcl (SetEntriesInAclW); 0 or the Windows error.
+    static win::DWORD buildAcl(std::span<const Entry> entries, win::PACL oldAcl,
+                               win::PACL* newAcl) noexcept;
+    // The folder's list, protected, in place of the one it has; the marker's
+    // entry joined to the marker's list. 0 or the Windows error
+    // (SetNamedSecurityInfoW's).
+    static win::DWORD applyToFolder(const win::WCHAR* folder) noexcept;
+    static win::DWORD applyToMarker(const win::WCHAR* marker) noexcept;
 };

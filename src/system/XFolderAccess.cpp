@@ -2,7 +2,6 @@
 // list of SharedFolderAccessList.h put on a folder.
 #include "system/XFolder.h"
 
-#include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "system/SharedFolderAccessList.h"
 
@@ -12,8 +11,7 @@ bool XFolder::MakeFolderAccessibleToAllAuthenticatedUsers(const CXString& folder
     if (DoesFolderExist(path) != 1) {
         return false;
     }
-    // The emulated machine keeps no access lists on files yet, so none of the
-    // entries can be applied.
-    win::SetLastError(win::ERROR_NOT_SUPPORTED);
-    return false;
+    const win::DWORD error = SharedFolderAccessList::applyToFolder(path);
+    win::SetLastError(error);
+    return error == 0;
 }

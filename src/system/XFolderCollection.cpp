@@ -1,5 +1,6 @@
 // XFolder::GarbageCollectFolder: at most one collection a day per folder,
 // told by the last-write time of the folder's marker file.
+#include "system/SharedFolderAccessList.h"
 #include "system/XFolder.h"
 
 #include "platform/kernel/FileTime.h"
@@ -94,5 +95,9 @@ bool XFolder::GarbageCollectFolder(const CXString& folderIn, std::int64_t age,
     const unsigned char zero = 0;
     SimpleFile(marker, SimpleFile::CHARACTER_ENCODING_AS_STORED)
         .WriteTheFile(ByteBuffer(&zero, 1), SimpleFile::FILE_ATTRIBUTES_LEAVE);
+    // The write replaced the marker and its list: every account that collects
+    // the folder must be able to replace it again. Where that fails, the
+    // next collection by another account rewrites it as best it may.
+    SharedFolderAccessList::applyToMarker(marker);
     return deleted;
 }
