@@ -105,7 +105,10 @@ public:
     // False also for a file whose attributes cannot be read.
     bool FileIsReadOnly(const CXString& path);
 
-    // Folders. CreateDirectoryW creates every missing folder of the chain.
+    // Folders. CreateDirectoryW creates every missing folder of the chain; a
+    // file in the way makes it fail. No delete here walks into a symbolic
+    // link: a link met in the tree, or a folder that is itself a link, is
+    // removed as the link and what it leads to stays.
     static bool CreateDirectoryW(const CXString& path);
     // Deletes the files matching pattern in the folder's tree and the folders
     // left empty; runs in the process's current directory, restored at the

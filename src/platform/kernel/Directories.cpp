@@ -68,6 +68,16 @@ BOOL createDirectory(LPCWSTR pathName, const SECURITY_ATTRIBUTES* security) {
     return TRUE;
 }
 
+// A link to a folder is removed as the link, as Windows removes a directory
+// link; whatever it points to stays. A link to anything else is no folder.
+BOOL removeFolderLink(const std::filesystem::path& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        return FileCalls::fail(ERROR_DIRECTORY);
+    }
+    return ::unlink(path.c_str()) == 0 ? TRUE : FileCalls::fail(translateErrno(errno));
+}
+
 BOOL removeDirectory(LPCWSTR pathName) {
     const std::optional<std::filesystem::path> path = FileCalls::resolve(pathName);
     if (!path) {
@@ -76,6 +86,9 @@ BOOL removeDirectory(LPCWSTR pathName) {
     struct stat status {};
     if (::lstat(path->c_str(), &status) != 0) {
         return FileCalls::fail(FileCalls::errorFor(*path, errno));
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return removeFolderLink(*path);
     }
     if (!S_ISDIR(status.st_mode)) {
         return FileCalls::fail(ERROR_DIRECTORY);

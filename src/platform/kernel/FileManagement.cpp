@@ -292,7 +292,8 @@ DWORD attributesOf(LPCWSTR fileName) {
         SetLastError(FileCalls::errorFor(*path, errno));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return FileCalls::attributesOf(status, FileAttributeStore::read(path->c_str()));
+    return FileCalls::withLinkBit(
+        path->c_str(), FileCalls::attributesOf(status, FileAttributeStore::read(path->c_str())));
 }
 
 } // namespace

@@ -71,7 +71,8 @@ KELVO_API BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME
                            const FILETIME* lastWrite) noexcept;
 
 // A file answers its stored attributes, or FILE_ATTRIBUTE_NORMAL when it has
-// none; a folder adds FILE_ATTRIBUTE_DIRECTORY.
+// none; a folder adds FILE_ATTRIBUTE_DIRECTORY. A symbolic link adds
+// FILE_ATTRIBUTE_REPARSE_POINT to the attributes of what it points to.
 KELVO_API DWORD GetFileAttributesW(LPCWSTR fileName) noexcept;
 KELVO_API BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level,
                                     LPVOID information) noexcept;
@@ -90,11 +91,14 @@ KELVO_API BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExist
 KELVO_API BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) noexcept;
 
 KELVO_API BOOL CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES* security) noexcept;
+// A symbolic link to a folder is removed as the link; its target stays.
 KELVO_API BOOL RemoveDirectoryW(LPCWSTR pathName) noexcept;
 
 // Wildcards '*' and '?' in the last component, matched without case; "*.*"
 // matches every name. A folder other than a drive root or share lists "." and
-// "..". Names come in ascending order of their case-folded UTF-16 form.
+// "..". Names come in ascending order of their case-folded UTF-16 form. A
+// symbolic link carries FILE_ATTRIBUTE_REPARSE_POINT; one that leads nowhere
+// is listed with that bit alone.
 KELVO_API HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) noexcept;
 KELVO_API BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* findData) noexcept;
 KELVO_API BOOL FindClose(HANDLE find) noexcept;

@@ -22,7 +22,8 @@
 // - the user's default locale: MachineLocale.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
-// - the terminal-services session table: SessionControl.h.
+// - the terminal-services session table: SessionControl.h;
+// - the system clock held at a fixed moment: SystemClock.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -36,5 +37,6 @@
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
+#include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
 #include "platform/machine/WindowsVersion.h"
