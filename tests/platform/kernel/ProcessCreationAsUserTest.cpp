@@ -95,14 +95,16 @@ TEST_F(ProcessCreationAsUserTest, TheCallersOwnTokenStartsTheProgramAsTheCaller)
 }
 
 TEST_F(ProcessCreationAsUserTest, AUserWithoutALinuxAccountIsRefused) {
-    const HANDLE system = primaryTokenOf(0, true);
-    ASSERT_NE(system, nullptr);
-    const std::size_t before = HandleTable::process().openCount();
-    EXPECT_FALSE(start(system, u"/bin/sleep 30"));
-    EXPECT_EQ(GetLastError(), ERROR_NO_SUCH_USER);
-    EXPECT_EQ(information_.hProcess, nullptr);
-    EXPECT_EQ(HandleTable::process().openCount(), before);
-    CloseHandle(system);
+    // SYSTEM, and a machine user whose uid has no Linux account.
+    for (const HANDLE token : {primaryTokenOf(0, true), primaryTokenOf(54321)}) {
+        ASSERT_NE(token, nullptr);
+        const std::size_t before = HandleTable::process().openCount();
+        EXPECT_FALSE(start(token, u"/bin/sleep 30"));
+        EXPECT_EQ(GetLastError(), ERROR_NO_SUCH_USER);
+        EXPECT_EQ(information_.hProcess, nullptr);
+        EXPECT_EQ(HandleTable::process().openCount(), before);
+        CloseHandle(token);
+    }
 }
 
 TEST_F(ProcessCreationAsUserTest, ACallerThatIsNotRootMayNotStartAnotherUsersProgram) {
