@@ -68,11 +68,12 @@ struct ChildSteps {
     ::_exit(127);
 }
 
+// Closes every handle above the standard streams except keep.
 void closeOtherHandles(int keep) noexcept {
     if (keep > 3) {
         ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u);
     }
-    ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u);
+    ::syscall(SYS_close_range, static_cast<unsigned>(keep < 3 ? 3 : keep + 1), ~0u, 0u);
 }
 
 // Raw system calls for the identity change: glibc's wrappers coordinate all

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -178,6 +179,34 @@ TEST_F(ProcessCreationAsUserTest, TheExitCodeOfAUsersProgramIsRead) {
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeProcess(information_.hProcess, &code));
     EXPECT_EQ(code, 1u);
+}
+
+TEST_F(ProcessCreationAsUserTest, ThreadsStartUsersProgramsAtTheSameTime) {
+    const HANDLE token = primaryTokenOf(kNobodyUid);
+    std::vector<DWORD> codes(6, 0);
+    std::vector<std::thread> threads;
+    for (DWORD& code : codes) {
+        threads.emplace_back([&token, &code] {
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION information{};
+            std::u16string line = u"/bin/false";
+            if (CreateProcessAsUserW(token, nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                                     nullptr, nullptr, &startup, &information) == FALSE) {
+                return;
+            }
+            if (WaitForSingleObject(information.hProcess, 10000) == WAIT_OBJECT_0) {
+                GetExitCodeProcess(information.hProcess, &code);
+            }
+            CloseHandle(information.hThread);
+            CloseHandle(information.hProcess);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    CloseHandle(token);
+    EXPECT_EQ(codes, std::vector<DWORD>(6, 1));
 }
 
 TEST_F(ProcessCreationAsUserTest, AnotherProcesssTokenIsOneOfItsLinuxUser) {
