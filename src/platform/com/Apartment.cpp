@@ -1,6 +1,7 @@
 #include "platform/com/Apartment.h"
 
 #include "platform/WinError.h"
+#include "platform/machine/ComApartmentControl.h"
 #include "platform/machine/FaultInjection.h"
 
 #include <atomic>
@@ -17,6 +18,7 @@ struct ThreadApartment {
 };
 
 thread_local ThreadApartment tApartment;
+thread_local DWORD tUninitializeCalls = 0;
 
 // Threads that hold the MTA, for the implicit MTA of the others.
 std::atomic<unsigned> gMultiThreadedThreads{0};
@@ -71,6 +73,7 @@ HRESULT CoInitializeEx(LPVOID reserved, DWORD flags) noexcept {
 }
 
 void CoUninitialize() noexcept {
+    ++tUninitializeCalls;
     if (tApartment.entries == 0) {
         return;
     }
@@ -106,5 +109,13 @@ HRESULT CoGetApartmentType(APTTYPE* type, APTTYPEQUALIFIER* qualifier) noexcept 
 bool threadHasApartment() noexcept {
     return tApartment.kind != Kind::None || gMultiThreadedThreads.load() > 0;
 }
+
+namespace machine {
+
+DWORD coUninitializeCallsOnThisThread() noexcept {
+    return tUninitializeCalls;
+}
+
+} // namespace machine
 
 } // namespace win

@@ -1,6 +1,7 @@
 #include "platform/com/ComInstances.h"
 
 #include "platform/com/Apartment.h"
+#include "platform/com/AppVisibility.h"
 #include "platform/com/Wbem.h"
 #include "platform/machine/FaultInjection.h"
 
@@ -14,8 +15,9 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 1> kClasses = {{
+const std::array<InprocClass, 2> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
+    {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
 }};
 
 const InprocClass* findClass(REFCLSID classId) {

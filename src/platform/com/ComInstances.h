@@ -1,6 +1,7 @@
 // Creating COM objects and setting the security of their proxies. The
 // stand-in's classes are in-process servers kept in one table
-// (ComInstances.cpp): the WMI locator (Wbem.h).
+// (ComInstances.cpp): the WMI locator (Wbem.h) and the application-visibility
+// service (AppVisibility.h).
 #pragma once
 
 #include "CorvaneExport.h"

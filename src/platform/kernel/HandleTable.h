@@ -27,6 +27,7 @@ enum class HandleKind : std::uint8_t {
     Window,
     ActivationContext,
     UserProfile,
+    Monitor,
     // The kinds from here on are kernel objects, which CloseHandle closes.
     File,
     Process,

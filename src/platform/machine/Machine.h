@@ -17,19 +17,25 @@
 //   part of the machine hooks into it): MachineRestart.h;
 // - a registry store that runs out of room, as on a full disk:
 //   RegistryStoreLimit.h;
+// - the monitors of the headless desktop, what modern applications show on
+//   them, the cursor and the Start screen: DisplayControl.h;
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
 // - the user's default locale: MachineLocale.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
-// - the system clock held at a fixed moment: SystemClock.h.
+// - the system clock held at a fixed moment: SystemClock.h;
+// - how often the calling thread left its COM apartment:
+//   ComApartmentControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
 #pragma once
 
+#include "platform/machine/ComApartmentControl.h"
 #include "platform/machine/DesktopScript.h"
+#include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/MachineFolder.h"
