@@ -128,6 +128,53 @@ TEST(Utf8FastPaths, Utf16AsciiRunsOfEveryLengthWithAUnitAtEveryPosition) {
     }
 }
 
+// Text with no ASCII run long enough for the ASCII kernels: the vector
+// validation and decoding of mixed 32-byte blocks, with each malformed piece
+// at every position, so every error class lands at every place of a block.
+TEST(Utf8FastPaths, MixedTextWithAMalformedPieceAtEveryPosition) {
+    const std::string mixed = "a\xC3\xA9\xE6\x96\x87 \xF0\x9F\x96\xA8\xC3\x9F\xE2\x82\xAC"
+                              "\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF\xE0\xA0\x80\xF0\x90\x80\x80"
+                              "\xDF\xBFz\xC2\x80\xEF\xBF\xBF\xF3\xBF\xBF\xBF\xE1\x80\x80";
+    const std::string base = mixed + mixed + mixed;
+    const std::string pieces[] = {"",
+                                  "\x80",
+                                  "\xBF\xBF",
+                                  "\xC3",
+                                  "\xC0\xAF",
+                                  "\xC1\xBF",
+                                  "\xE2\x82",
+                                  "\xE0\x9F\xBF",
+                                  "\xED\xA0\x80",
+                                  "\xF0\x8F\xBF\xBF",
+                                  "\xF4\x90\x80\x80",
+                                  "\xF5\x80",
+                                  "\xFF",
+                                  "\xF0\x9F\x96",
+                                  "\xE6\x96\x87\x87",
+                                  "\xF8\x88\x80\x80\x80"};
+    for (const std::string& piece : pieces) {
+        for (std::size_t at = 0; at <= base.size(); ++at) {
+            std::string text = base;
+            text.insert(at, piece);
+            compareToWide(text, "mixed piece at " + std::to_string(at));
+        }
+    }
+}
+
+TEST(Utf8FastPaths, Utf16MixedUnitsWithASurrogateAtEveryPosition) {
+    const std::u16string mixed =
+        u"a\u00E9\u6587 \U0001F5A8\u00DF\u20AC\uD7FF\uE000\U0010FFFF\u0800";
+    const std::u16string base = mixed + mixed + mixed + mixed;
+    const std::u16string pieces[] = {u"", u"\xD800", u"\xDC00", u"\xDBFF\xDBFF", u"\xDFFF\xD800"};
+    for (const std::u16string& piece : pieces) {
+        for (std::size_t at = 0; at <= base.size(); ++at) {
+            std::u16string text = base;
+            text.insert(at, piece);
+            compareFromWide(text, "mixed units piece at " + std::to_string(at));
+        }
+    }
+}
+
 TEST(Utf8FastPaths, SeededRandomAndCorruptedText) {
     std::mt19937 random(4242);
     const std::string pieces[] = {

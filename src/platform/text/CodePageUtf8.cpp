@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace win::codepage {
 namespace {
@@ -68,7 +69,19 @@ ConversionResult decodeUtf8(const unsigned char* p, const unsigned char* const e
                             const AsciiKernels& kernels) noexcept {
     char16_t* const begin = out;
     auto written = [&] { return static_cast<std::int64_t>(out - begin); };
+    // Mixed text goes to the vector prefix; after a block it leaves, the exact
+    // reader reads on this far before the vector prefix is tried again.
+    constexpr std::ptrdiff_t kReaderStretch = 32;
+    const unsigned char* vectorFrom = kernels.decodePrefix != nullptr ? p : end;
     while (p != end) {
+        if (p >= vectorFrom) {
+            std::size_t units = 0;
+            p += kernels.decodePrefix(p, static_cast<std::size_t>(end - p), out,
+                                      static_cast<std::size_t>(outEnd - out), units);
+            out += units;
+            vectorFrom = end - p > kReaderStretch ? p + kReaderStretch : end;
+            continue;
+        }
         if (*p < 0x80) {
             const std::size_t count =
                 std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(outEnd - out));
@@ -130,6 +143,31 @@ inline unsigned encodeCodePoint(char32_t codePoint, char* bytes) noexcept {
     return 4;
 }
 
+// Encodes units below D800 or above DFFF while four bytes are free, each
+// without a branch (four bytes stored, the length added); stops at a surrogate
+// and at two ASCII units in a row, which the ASCII kernels take faster.
+char* encodeBmpRun(const char16_t*& p, const char16_t* const end, char* out,
+                   char* const outEnd) noexcept {
+    while (p != end && outEnd - out >= 4) {
+        const std::uint32_t unit = *p;
+        if ((unit & 0xF800) == 0xD800 || (unit < 0x80 && p + 1 != end && p[1] < 0x80)) {
+            break;
+        }
+        const std::uint32_t two = (0xC0 | (unit >> 6)) | ((0x80 | (unit & 0x3F)) << 8);
+        const std::uint32_t three = (0xE0 | (unit >> 12)) | ((0x80 | ((unit >> 6) & 0x3F)) << 8) |
+                                    ((0x80 | (unit & 0x3F)) << 16);
+        const std::uint32_t bytes = unit < 0x80 ? unit : (unit < 0x800 ? two : three);
+        // Stored little-endian, the first byte first.
+        const unsigned char stored[4] = {
+            static_cast<unsigned char>(bytes), static_cast<unsigned char>(bytes >> 8),
+            static_cast<unsigned char>(bytes >> 16), static_cast<unsigned char>(bytes >> 24)};
+        std::memcpy(out, stored, sizeof stored);
+        out += 1 + (unit >= 0x80) + (unit >= 0x800);
+        ++p;
+    }
+    return out;
+}
+
 // Encodes into the caller's buffer; on a full buffer the bytes that fit are
 // written, as the simple conversion writes them.
 ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool failOnInvalid,
@@ -147,6 +185,13 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool f
             p += run;
             out += run;
             continue;
+        }
+        if (outEnd - out >= 4) {
+            const char16_t* const from = p;
+            out = encodeBmpRun(p, end, out, outEnd);
+            if (p != from) {
+                continue;
+            }
         }
         const char16_t unit = *p++;
         char32_t codePoint = unit;

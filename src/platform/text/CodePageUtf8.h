@@ -2,7 +2,9 @@
 // either fails the conversion or is replaced, one U+FFFD for each maximal
 // subpart (the longest start of a well-formed sequence, at least one byte), as
 // the Unicode Standard recommends and Windows does. ASCII runs go through
-// the vector kernels of CodePageUtf8Ascii.h; the results are exactly those of
+// the vector kernels of CodePageUtf8Ascii.h, well-formed mixed text through
+// those of CodePageUtf8Avx2.h where the processor has AVX2, anything unusual
+// through the exact one-sequence reader; the results are exactly those of
 // Utf8SimpleCodePage, the one-character-at-a-time reference.
 #pragma once
 

@@ -58,8 +58,9 @@ std::size_t portableNarrow(const char16_t* in, std::size_t count, char* out) noe
     return run;
 }
 
-constexpr AsciiKernels kPortable = {portableWiden, portableNarrow, portableBytePrefix,
-                                    portableUnitPrefix};
+constexpr AsciiKernels kPortable = {
+    portableWiden, portableNarrow, portableBytePrefix, portableUnitPrefix, nullptr,
+    nullptr,       nullptr};
 
 #if defined(__x86_64__)
 
@@ -126,7 +127,8 @@ std::size_t sse2Narrow(const char16_t* in, std::size_t count, char* out) noexcep
     return i + portableNarrow(in + i, count - i, out + i);
 }
 
-constexpr AsciiKernels kSse2 = {sse2Widen, sse2Narrow, sse2BytePrefix, sse2UnitPrefix};
+constexpr AsciiKernels kSse2 = {sse2Widen, sse2Narrow, sse2BytePrefix, sse2UnitPrefix,
+                                nullptr,   nullptr,    nullptr};
 
 // AVX2: thirty-two characters at a time, then SSE2 for the rest.
 
@@ -200,7 +202,13 @@ __attribute__((target("avx2"))) std::size_t avx2Narrow(const char16_t* in, std::
     return i + sse2Narrow(in + i, count - i, out + i);
 }
 
-constexpr AsciiKernels kAvx2 = {avx2Widen, avx2Narrow, avx2BytePrefix, avx2UnitPrefix};
+constexpr AsciiKernels kAvx2 = {avx2Widen,
+                                avx2Narrow,
+                                avx2BytePrefix,
+                                avx2UnitPrefix,
+                                Utf8Avx2::measurePrefix,
+                                Utf8Avx2::decodePrefix,
+                                Utf8Avx2::tallyPrefix};
 
 bool hasAvx2() noexcept {
     __builtin_cpu_init();

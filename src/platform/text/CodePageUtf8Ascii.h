@@ -5,8 +5,10 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "platform/text/CodePageUtf8Avx2.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace win::codepage {
@@ -23,6 +25,12 @@ struct AsciiKernels {
     // The length of the ASCII run, nothing written.
     std::size_t (*bytePrefix)(const unsigned char* in, std::size_t count) noexcept;
     std::size_t (*unitPrefix)(const char16_t* in, std::size_t count) noexcept;
+    // The well-formed-prefix paths of Utf8Avx2 (mixed text), null below AVX2.
+    std::size_t (*measurePrefix)(const unsigned char* in, std::size_t count,
+                                 std::int64_t& units) noexcept;
+    std::size_t (*decodePrefix)(const unsigned char* in, std::size_t count, char16_t* out,
+                                std::size_t room, std::size_t& written) noexcept;
+    std::size_t (*tallyPrefix)(const char16_t* in, std::size_t count, Utf16Tally& tally) noexcept;
 };
 
 // The best level this processor runs, chosen once.

@@ -122,15 +122,13 @@ bool allAscii(const unsigned char* p) noexcept {
     return (word & 0x8080808080808080ull) == 0;
 }
 
-} // namespace
-
-ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t size,
-                                           bool failOnInvalid,
-                                           const AsciiKernels& kernels) noexcept {
-    const unsigned char* const end = p + size;
-    std::int64_t units = 0;
-    unsigned state = kStart;
-    while (p != end) {
+// Runs the state machine from p until it is at a sequence boundary at or
+// after stopAt, or at the end; false where failOnInvalid and the input is
+// malformed.
+bool runStateMachine(const unsigned char*& p, const unsigned char* const end,
+                     const unsigned char* const stopAt, unsigned& state, std::int64_t& units,
+                     bool failOnInvalid, const AsciiKernels& kernels) noexcept {
+    while (p != end && (p < stopAt || state != kStart)) {
         // Eight ASCII bytes at once. The byte test comes first: in mixed text it
         // almost never holds, so its branch is predicted well.
         // The rest of the run goes to the vector kernels.
@@ -146,7 +144,7 @@ ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t s
             const unsigned next = kTransitions[state][byteClass];
             if (next == kReject) {
                 if (failOnInvalid) {
-                    return {ConversionOutcome::InvalidInput, units};
+                    return false;
                 }
                 if (state == kStart) {
                     ++units; // the byte's own U+FFFD
@@ -162,6 +160,32 @@ ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t s
             units += kUnitsAdded[state][byteClass];
             state = next;
             ++p;
+        }
+    }
+    return true;
+}
+
+// How far the state machine reads on past a block the vector prefix left.
+constexpr std::ptrdiff_t kMachineStretch = 64;
+
+} // namespace
+
+ConversionResult Utf8Measure::utf16UnitsOf(const unsigned char* p, std::size_t size,
+                                           bool failOnInvalid,
+                                           const AsciiKernels& kernels) noexcept {
+    const unsigned char* const end = p + size;
+    std::int64_t units = 0;
+    unsigned state = kStart;
+    while (p != end) {
+        const unsigned char* stopAt = end;
+        // The state machine stops only at sequence boundaries, where the vector
+        // prefix may take over again.
+        if (kernels.measurePrefix != nullptr) {
+            p += kernels.measurePrefix(p, static_cast<std::size_t>(end - p), units);
+            stopAt = end - p > kMachineStretch ? p + kMachineStretch : end;
+        }
+        if (!runStateMachine(p, end, stopAt, state, units, failOnInvalid, kernels)) {
+            return {ConversionOutcome::InvalidInput, units};
         }
     }
     if (state != kStart) {
@@ -190,6 +214,13 @@ ConversionResult Utf8Measure::utf8BytesOf(const char16_t* p, std::size_t size, b
         pairs += ((unit & 0xFC00) == 0xD800) & ((following & 0xFC00) == 0xDC00);
     };
     std::size_t i = 0;
+    if (kernels.tallyPrefix != nullptr) {
+        Utf16Tally tally;
+        i = kernels.tallyPrefix(p, size, tally);
+        bytes = tally.bytes;
+        surrogates = tally.surrogates;
+        pairs = tally.pairs;
+    }
     // Blocks of eight units, each followed by at least one more unit for the
     // pair test; an ASCII block has neither surrogates nor pairs.
     while (i + 8 < size) {

@@ -1,6 +1,7 @@
 // The size queries of code page 65001, apart from the conversions: a size query
-// only counts, so it runs as a table-driven state machine whose only branches
-// are taken on malformed input, and mixed text costs no more than ASCII. The
+// only counts: well-formed blocks are counted by the vector kernels (AVX2),
+// the rest by a table-driven state machine whose only branches are taken on
+// malformed input, and mixed text costs little more than ASCII. The
 // counts are exactly those the conversions of Utf8CodePage produce (one
 // U+FFFD per maximal malformed subpart, or per unpaired surrogate).
 #pragma once

@@ -1,0 +1,325 @@
+#include "platform/text/CodePageUtf8Avx2.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace win::codepage {
+
+#if defined(__x86_64__)
+namespace {
+
+constexpr std::size_t kBlock = 32;
+// A decoded lead reads four bytes, the last lead of a block is never decoded:
+// a block needs this many readable bytes.
+constexpr std::size_t kReadable = kBlock + 4;
+// The output a block may write: 32 units and the spares of a 16-unit copy.
+constexpr std::size_t kOutputSlack = kBlock + 16;
+
+// The error classes of a byte pair (the first byte's high and low nibble and
+// the second byte's high nibble each allow a set; a pair is malformed where
+// all three share one).
+constexpr std::uint8_t kTooShort = 1 << 0;     // lead followed by a non-continuation
+constexpr std::uint8_t kTooLong = 1 << 1;      // ASCII followed by a continuation
+constexpr std::uint8_t kOverlong3 = 1 << 2;    // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;     // F4 90..BF, F5..FF
+constexpr std::uint8_t kSurrogate = 1 << 4;    // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;    // C0, C1
+constexpr std::uint8_t kTooLarge1000 = 1 << 6; // F5..FF 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;    // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;     // two continuations (fine only after E0..F4)
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("avx2"))) inline __m256i table(const std::uint8_t (&t)[16]) noexcept {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+constexpr std::uint8_t kFirstHigh[16] = {kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTwoConts,
+                                         kTwoConts,
+                                         kTwoConts,
+                                         kTwoConts,
+                                         kTooShort | kOverlong2,
+                                         kTooShort,
+                                         kTooShort | kOverlong3 | kSurrogate,
+                                         kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+constexpr std::uint8_t kFirstLow[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                        kCarry | kOverlong2,
+                                        kCarry,
+                                        kCarry,
+                                        kCarry | kTooLarge,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000};
+constexpr std::uint8_t kSecondHigh[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort};
+
+// The block shifted by n bytes, zeros (ASCII) before it: every block starts
+// at a sequence boundary, so nothing before it matters.
+template <int N>
+__attribute__((target("avx2"))) inline __m256i before(__m256i bytes) noexcept {
+    const __m256i lowInHigh = _mm256_permute2x128_si256(bytes, bytes, 0x08);
+    return _mm256_alignr_epi8(bytes, lowInHigh, 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i highNibbles(__m256i bytes) noexcept {
+    return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+// Whether the block (preceded by ASCII) is well-formed UTF-8 but for a
+// sequence cut off at its end.
+__attribute__((target("avx2"))) inline bool wellFormed(__m256i bytes) noexcept {
+    const __m256i first = before<1>(bytes);
+    const __m256i lowMask = _mm256_set1_epi8(0x0F);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(table(kFirstHigh), highNibbles(first)),
+                         _mm256_shuffle_epi8(table(kFirstLow), _mm256_and_si256(first, lowMask))),
+        _mm256_shuffle_epi8(table(kSecondHigh), highNibbles(bytes)));
+    // The third byte of E0..EF and F0..F4 sequences and the fourth of F0..F4 ones
+    // must be continuations, the one place two continuations may follow each other.
+    const __m256i third = _mm256_subs_epu8(before<2>(bytes), _mm256_set1_epi8(0x60));
+    const __m256i fourth = _mm256_subs_epu8(before<3>(bytes), _mm256_set1_epi8(0x70));
+    const __m256i mustContinue =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i error = _mm256_xor_si256(mustContinue, special);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+// One bit per byte that starts a sequence (not 80..BF).
+__attribute__((target("avx2"))) inline unsigned leadsOf(__m256i bytes) noexcept {
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-65))));
+}
+
+// One bit per lead of a 4-byte sequence (F0..F4 in a well-formed block).
+__attribute__((target("avx2"))) inline unsigned fourByteLeadsOf(__m256i bytes) noexcept {
+    // F0..FF are the signed bytes above -17 that are negative.
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-17))) &
+        _mm256_movemask_epi8(bytes));
+}
+
+// The position of the last lead; never 0 in a well-formed block that is not
+// all ASCII, since 32 bytes hold at least eight sequences.
+inline unsigned lastLead(unsigned leads) noexcept {
+    return 31u - static_cast<unsigned>(__builtin_clz(leads));
+}
+
+// Decodes the well-formed sequence of the given length at p, writing its one
+// or two units at out (and, for one, a spare unit after it).
+inline unsigned decodeOne(const unsigned char* p, unsigned length, char16_t* out) noexcept {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    word = __builtin_bswap32(word); // the lead in the top byte
+    const std::uint32_t lead = (word >> 24) & (0xFFu >> length);
+    const std::uint32_t all =
+        (lead << 18) | ((word >> 4) & 0x3F000u) | ((word >> 2) & 0xFC0u) | (word & 0x3Fu);
+    const std::uint32_t codePoint = all >> (24 - 6 * length);
+    const unsigned pair = length >> 2;
+    const auto high = static_cast<char16_t>(0xD7C0u + (codePoint >> 10));
+    out[0] = pair != 0 ? high : static_cast<char16_t>(codePoint);
+    out[1] = static_cast<char16_t>(0xDC00u | (codePoint & 0x3FFu));
+    return 1 + pair;
+}
+
+__attribute__((target("avx2"))) inline __m256i loadBlock(const unsigned char* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void widenBlock(__m256i bytes, char16_t* out) noexcept {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+}
+
+// Copies the ASCII run wide[from..to) to out, 16 units at a time (so up to
+// 15 spare units after it).
+__attribute__((target("avx2"))) inline void copyRun(const char16_t* wide, unsigned from,
+                                                    unsigned to, char16_t* out) noexcept {
+    for (unsigned k = from; k < to; k += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (k - from)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + k)));
+    }
+}
+
+// Decodes a well-formed block up to its last lead: the ASCII runs from the
+// block widened at once, each other sequence (running to the next lead) by
+// itself. Returns the units written.
+__attribute__((target("avx2"))) inline std::size_t
+decodeBlock(__m256i bytes, const unsigned char* p, char16_t* out) noexcept {
+    alignas(32) char16_t wide[64];
+    widenBlock(bytes, wide);
+    widenBlock(_mm256_setzero_si256(), wide + 32);
+    const unsigned leads = leadsOf(bytes);
+    const unsigned last = lastLead(leads);
+    unsigned others =
+        leads & static_cast<unsigned>(_mm256_movemask_epi8(bytes)) & ((1u << last) - 1);
+    std::size_t o = 0;
+    unsigned at = 0;
+    while (others != 0) {
+        const auto lead = static_cast<unsigned>(__builtin_ctz(others));
+        others &= others - 1;
+        copyRun(wide, at, lead, out + o);
+        o += lead - at;
+        const auto next = static_cast<unsigned>(__builtin_ctz(leads & (~0u << (lead + 1))));
+        o += decodeOne(p + lead, next - lead, out + o);
+        at = next;
+    }
+    copyRun(wide, at, last, out + o);
+    return o + (last - at);
+}
+
+__attribute__((target("avx2"))) inline std::int64_t sumOf(__m256i counts16) noexcept {
+    const __m256i sums = _mm256_madd_epi16(counts16, _mm256_set1_epi16(1));
+    alignas(32) std::int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    std::int64_t total = 0;
+    for (const std::int32_t lane : lanes) {
+        total += lane;
+    }
+    return total;
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) std::size_t
+Utf8Avx2::measurePrefix(const unsigned char* in, std::size_t count, std::int64_t& units) noexcept {
+    std::size_t i = 0;
+    while (i + kBlock <= count) {
+        const __m256i bytes = loadBlock(in + i);
+        if (_mm256_movemask_epi8(bytes) == 0) {
+            units += kBlock;
+            i += kBlock;
+            continue;
+        }
+        if (!wellFormed(bytes)) {
+            break;
+        }
+        // The last sequence may be cut off: it starts the next block.
+        const unsigned leads = leadsOf(bytes);
+        const unsigned last = lastLead(leads);
+        const unsigned counted = leads & ((1u << last) - 1);
+        units += __builtin_popcount(counted) + __builtin_popcount(counted & fourByteLeadsOf(bytes));
+        i += last;
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t Utf8Avx2::decodePrefix(const unsigned char* in,
+                                                                   std::size_t count, char16_t* out,
+                                                                   std::size_t room,
+                                                                   std::size_t& written) noexcept {
+    std::size_t i = 0;
+    std::size_t o = 0;
+    // A block gives at most 32 units, and its ASCII runs are copied 16 units
+    // at a time.
+    while (i + kReadable <= count && o + kOutputSlack <= room) {
+        const __m256i bytes = loadBlock(in + i);
+        if (_mm256_movemask_epi8(bytes) == 0) {
+            widenBlock(bytes, out + o);
+            i += kBlock;
+            o += kBlock;
+            continue;
+        }
+        if (!wellFormed(bytes)) {
+            break;
+        }
+        const unsigned last = lastLead(leadsOf(bytes));
+        o += decodeBlock(bytes, in + i, out + o);
+        i += last;
+    }
+    written = o;
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t
+Utf8Avx2::tallyPrefix(const char16_t* in, std::size_t count, Utf16Tally& tally) noexcept {
+    constexpr std::size_t kUnits = 16;
+    // 16-bit lanes grow by at most 2 a block: added up every 4096 blocks.
+    constexpr std::size_t kBatch = 4096;
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    while (i + kUnits < count) {
+        __m256i extra = zero; // the bytes beyond one per unit, negated
+        __m256i surrogates = zero;
+        __m256i pairs = zero;
+        for (std::size_t block = 0; block < kBatch && i + kUnits < count; ++block, i += kUnits) {
+            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i following =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 1));
+            const __m256i below80 = _mm256_cmpeq_epi16(
+                _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+            const __m256i top5 =
+                _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800)));
+            const __m256i below800 = _mm256_cmpeq_epi16(top5, zero);
+            // Each comparison is -1 where it holds: two per unit less what holds.
+            extra = _mm256_add_epi16(extra, _mm256_add_epi16(below80, below800));
+            surrogates = _mm256_sub_epi16(
+                surrogates,
+                _mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800))));
+            const __m256i top6 = _mm256_set1_epi16(static_cast<short>(0xFC00));
+            const __m256i leadHere = _mm256_cmpeq_epi16(
+                _mm256_and_si256(units, top6), _mm256_set1_epi16(static_cast<short>(0xD800)));
+            const __m256i trailNext = _mm256_cmpeq_epi16(
+                _mm256_and_si256(following, top6), _mm256_set1_epi16(static_cast<short>(0xDC00)));
+            pairs = _mm256_sub_epi16(pairs, _mm256_and_si256(leadHere, trailNext));
+        }
+        tally.surrogates += sumOf(surrogates);
+        tally.pairs += sumOf(pairs);
+        tally.bytes += sumOf(extra);
+    }
+    // extra held (below80 + below800) summed as -1s: bytes = units * 3 + that.
+    tally.bytes += static_cast<std::int64_t>(i) * 3;
+    return i;
+}
+
+#else
+
+std::size_t Utf8Avx2::measurePrefix(const unsigned char*, std::size_t, std::int64_t&) noexcept {
+    return 0;
+}
+std::size_t Utf8Avx2::decodePrefix(const unsigned char*, std::size_t, char16_t*, std::size_t,
+                                   std::size_t& written) noexcept {
+    written = 0;
+    return 0;
+}
+std::size_t Utf8Avx2::tallyPrefix(const char16_t*, std::size_t, Utf16Tally&) noexcept {
+    return 0;
+}
+
+#endif
+
+} // namespace win::codepage
