@@ -102,6 +102,9 @@ inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr DWORD ERROR_CHILD_MUST_BE_VOLATILE = 1021;
 
+// Spooler.
+inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);

@@ -16,7 +16,9 @@
 //   RegistryStoreLimit.h;
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
-// - the user's default locale: MachineLocale.h.
+// - the user's default locale: MachineLocale.h;
+// - the print spooler's local printers and the print execution data of the
+//   current process: SpoolerControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -29,3 +31,4 @@
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
+#include "platform/machine/SpoolerControl.h"

@@ -1,0 +1,105 @@
+#include "printing/DriverLoadedContext.h"
+
+#include "platform/kernel/Module.h"
+#include "platform/spooler/PrintExecutionData.h"
+#include "text/CXString.h"
+
+namespace {
+
+constexpr win::DWORD kModuleNameBufferSize = 261;
+
+struct NamedHost {
+    const win::WCHAR* executable;
+    DriverLoadedContext::ContextType kind;
+};
+
+constexpr NamedHost kNamedHosts[] = {
+    {u"spoolsv.exe", DriverLoadedContext::CONTEXT_SPOOLER},
+    {u"PrintIsolationHost.exe", DriverLoadedContext::CONTEXT_PRINTISOLATIONHOST_AS_SPOOLER},
+    {u"splwow64.exe", DriverLoadedContext::CONTEXT_SPLWOW64},
+    {u"printfilterpipelinesvc.exe", DriverLoadedContext::CONTEXT_FILTERPIPELINE},
+};
+
+DriverLoadedContext::ContextType kindOfExecutionContext(win::PRINT_EXECUTION_CONTEXT context) {
+    switch (context) {
+    case win::PRINT_EXECUTION_CONTEXT_SPOOLER_SERVICE:
+        return DriverLoadedContext::CONTEXT_SPOOLER;
+    case win::PRINT_EXECUTION_CONTEXT_SPOOLER_ISOLATION_HOST:
+        return DriverLoadedContext::CONTEXT_PRINTISOLATIONHOST_AS_SPOOLER;
+    case win::PRINT_EXECUTION_CONTEXT_FILTER_PIPELINE:
+        return DriverLoadedContext::CONTEXT_FILTERPIPELINE;
+    case win::PRINT_EXECUTION_CONTEXT_WOW64:
+        return DriverLoadedContext::CONTEXT_SPLWOW64;
+    case win::PRINT_EXECUTION_CONTEXT_APPLICATION:
+    default:
+        return DriverLoadedContext::CONTEXT_APPLICATION;
+    }
+}
+
+// The executable's file name: the text after the last backslash of its path.
+bool executableFileName(CXString& name) {
+    win::WCHAR buffer[kModuleNameBufferSize] = {};
+    const win::DWORD length = win::GetModuleFileNameW(nullptr, buffer, kModuleNameBufferSize);
+    if (length == 0) {
+        return false;
+    }
+    const CXString path(buffer);
+    name = path.Mid(path.ReverseFind(u'\\') + 1);
+    return true;
+}
+
+} // namespace
+
+DriverLoadedContext::DriverLoadedContext() noexcept {
+    if (!GetDriverLoadedContext()) {
+        m_kind = GetDriverLoadedContextByReverseEngineering();
+    }
+}
+
+DriverLoadedContext::~DriverLoadedContext() = default;
+
+bool DriverLoadedContext::GetDriverLoadedContext() noexcept {
+    win::PRINT_EXECUTION_DATA data{};
+    if (!win::GetPrintExecutionData(&data)) {
+        return false;
+    }
+    m_clientProcessId = data.clientAppPID;
+    m_kind = kindOfExecutionContext(data.context);
+    return true;
+}
+
+DriverLoadedContext::ContextType
+DriverLoadedContext::GetDriverLoadedContextByReverseEngineering() noexcept {
+    try {
+        CXString name;
+        if (!executableFileName(name)) {
+            return CONTEXT_UNKNOWN;
+        }
+        for (const NamedHost& host : kNamedHosts) {
+            if (name.CompareNoCase(host.executable) == 0) {
+                return host.kind;
+            }
+        }
+        return CONTEXT_APPLICATION;
+    } catch (...) {
+        return CONTEXT_UNKNOWN;
+    }
+}
+
+const win::WCHAR* DriverLoadedContext::GetContextNameForDebugSpew() noexcept {
+    switch (DriverLoadedContext().m_kind) {
+    case CONTEXT_APPLICATION:
+        return u"APPLICATION";
+    case CONTEXT_SPOOLER:
+        return u"SPOOLER";
+    case CONTEXT_SPLWOW64:
+        return u"SPLWOW64";
+    case CONTEXT_FILTERPIPELINE:
+        return u"FILTERPIPELINE";
+    case CONTEXT_PRINTISOLATIONHOST_AS_SPOOLER:
+        return u"PRINTISOLATIONHOST_AS_SPOOLER";
+    case CONTEXT_UNKNOWN:
+    default:
+        return u"UNKNOWN";
+    }
+}
