@@ -102,6 +102,12 @@ inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr DWORD ERROR_CHILD_MUST_BE_VOLATILE = 1021;
 
+// Modules, resources and version information.
+inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+inline constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+inline constexpr DWORD ERROR_SXS_CANT_GEN_ACTCTX = 14001;
+
 // Spooler.
 inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
 

@@ -1,12 +1,10 @@
 #include "printing/DriverLoadedContext.h"
 
-#include "platform/kernel/Module.h"
 #include "platform/spooler/PrintExecutionData.h"
+#include "system/WindowsDesktopUtilities.h"
 #include "text/CXString.h"
 
 namespace {
-
-constexpr win::DWORD kModuleNameBufferSize = 261;
 
 struct NamedHost {
     const win::WCHAR* executable;
@@ -38,12 +36,10 @@ DriverLoadedContext::ContextType kindOfExecutionContext(win::PRINT_EXECUTION_CON
 
 // The executable's file name: the text after the last backslash of its path.
 bool executableFileName(CXString& name) {
-    win::WCHAR buffer[kModuleNameBufferSize] = {};
-    const win::DWORD length = win::GetModuleFileNameW(nullptr, buffer, kModuleNameBufferSize);
-    if (length == 0) {
+    const CXString path = WindowsDesktopUtilities::getModuleName(nullptr);
+    if (path.IsEmpty()) {
         return false;
     }
-    const CXString path(buffer);
     name = path.Mid(path.ReverseFind(u'\\') + 1);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/Module.h"
 #include "platform/spooler/Printers.h"
 
 #include <algorithm>
@@ -17,11 +18,16 @@ constexpr const win::WCHAR* kBuiltInDriverNames[] = {
 };
 
 // The spooler's default-printer query, which winspool.drv exports by ordinal
-// 203 (buffer and in-out count of characters, NUL included).
-using GetDefaultPrinterFunction = win::BOOL (*)(win::LPWSTR buffer, win::DWORD* size);
+// 203 only (buffer and in-out count of characters, NUL included).
+using GetDefaultPrinterFunction = win::BOOL(win::LPWSTR buffer, win::DWORD* size) noexcept;
+constexpr std::uintptr_t kGetDefaultPrinterOrdinal = 203;
 
-GetDefaultPrinterFunction importedGetDefaultPrinter() noexcept {
-    return &win::GetDefaultPrinterW;
+// Looked up once: the spooler's client library stays loaded for good.
+GetDefaultPrinterFunction* importedGetDefaultPrinter() noexcept {
+    static GetDefaultPrinterFunction* const query = win::procAs<GetDefaultPrinterFunction>(
+        win::GetProcAddress(win::LoadLibraryW(u"winspool.drv"),
+                            reinterpret_cast<win::LPCSTR>(kGetDefaultPrinterOrdinal)));
+    return query;
 }
 
 bool isBuiltInDriver(const win::WCHAR* driverName) {
@@ -41,10 +47,11 @@ bool isBuiltInDriver(const win::WCHAR* driverName) {
 
 CXString Printer::GetDefaultPrinterName() {
     CXString name;
-    const GetDefaultPrinterFunction query = importedGetDefaultPrinter();
+    GetDefaultPrinterFunction* const query = importedGetDefaultPrinter();
     win::DWORD size = 0;
-    if (query(nullptr, &size) || win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER ||
-        size == 0 || size > static_cast<win::DWORD>(std::numeric_limits<int>::max())) {
+    if (query == nullptr || query(nullptr, &size) ||
+        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || size == 0 ||
+        size > static_cast<win::DWORD>(std::numeric_limits<int>::max())) {
         return name;
     }
     win::WCHAR* buffer = name.GetBufferSetLength(static_cast<int>(size));

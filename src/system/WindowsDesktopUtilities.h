@@ -1,12 +1,15 @@
 // The desktop side of the library's debugging aids: it answers what the
 // assertion and exception facilities ask their hosts (the action for a failed
 // assertion, whether to break into a debugger before a throw, what to do about
-// a caught exception) with message boxes of the desktop.
+// a caught exception) with message boxes of the desktop; and, as static
+// members, small questions about the running module (its file name and folder).
 #pragma once
 
 #include "CorvaneExport.h"
 #include "errors/AssertionFacilityRecords.h"
 #include "errors/IExceptionFacilityHost.h"
+#include "platform/resources/ResourceTypes.h"
+#include "text/CXString.h"
 
 #include <string>
 
@@ -28,6 +31,16 @@ public:
     // the exception being handled again (nothing, outside a handler).
     void reportAndProcessChoiceForCaughtException(const char* title,
                                                   const char* description) override;
+
+    // The full path of a module's file (at most 260 characters; null names
+    // the executable, no argument this library); empty when it cannot be read.
+    static CXString getModuleName(win::HINSTANCE instance);
+    static CXString getModuleName();
+    // The module's folder with its last backslash; empty for a path without
+    // one; for a path that holds a double quote, the folder from just after
+    // the first quote on.
+    static CXString getModulePath(win::HINSTANCE instance);
+    static CXString getModulePath();
 
     bool areAssertionsProcessedSynchronously() const noexcept { return true; }
     // The action for a failed assertion: the record's action without asking

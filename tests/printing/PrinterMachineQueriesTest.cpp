@@ -1,6 +1,8 @@
 // The machine-wide printer questions: the calling user's default printer and
 // a local printer that runs a built-in Microsoft driver.
 #include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/Module.h"
 #include "platform/machine/Machine.h"
 #include "platform/spooler/Printers.h"
 #include "printing/Printer.h"
@@ -67,6 +69,23 @@ TEST_F(PrinterMachineQueries, NoBuiltInPrinterOrAFailedListingGivesEmpty) {
     add(u"PDF", u"Microsoft Print To PDF");
     machine::ScopedFailure failure("EnumPrintersW", ERROR_ACCESS_DENIED);
     EXPECT_TRUE(Printer::GetNameOfABuiltInMicrosoftPrinter().IsEmpty());
+}
+
+TEST_F(PrinterMachineQueries, TheSpoolerClientLibraryExportsTheDefaultPrinterFunctionsByNumber) {
+    add(u"Office", u"Kelvo V4 Driver");
+    const HMODULE winspool = LoadLibraryW(u"winspool.drv");
+    ASSERT_NE(winspool, nullptr);
+    const auto set = procAs<BOOL(LPCWSTR) noexcept>(
+        GetProcAddress(winspool, reinterpret_cast<LPCSTR>(std::uintptr_t{204})));
+    const auto get = procAs<BOOL(LPWSTR, DWORD*) noexcept>(
+        GetProcAddress(winspool, reinterpret_cast<LPCSTR>(std::uintptr_t{203})));
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(get, nullptr);
+    ASSERT_TRUE(set(u"office"));
+    WCHAR name[16] = {};
+    DWORD size = 16;
+    ASSERT_TRUE(get(name, &size));
+    EXPECT_EQ(std::u16string(name), u"Office");
 }
 
 } // namespace

@@ -25,6 +25,7 @@ enum class HandleKind : std::uint8_t {
     RegistryKey,
     FindFile,
     Window,
+    ActivationContext,
     // The kinds from here on are kernel objects, which CloseHandle closes.
     File,
     Process,

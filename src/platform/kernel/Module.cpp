@@ -1,53 +1,120 @@
 #include "platform/kernel/Module.h"
 
 #include "platform/WinError.h"
-#include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/WindowsPath.h"
+#include "platform/kernel/ModuleRegistry.h"
+#include "platform/kernel/SystemModuleExports.h"
+#include "platform/machine/FaultInjection.h"
 
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace win {
 namespace {
 
-// The executable's Linux path, as the kernel reports it.
-bool readExecutablePath(std::string& path) {
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            return false;
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(length));
-            path = std::move(buffer);
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
+using machine::FaultPoint;
+
+HMODULE loadChecked(LPCWSTR fileName, DWORD flags) {
+    if (fileName == nullptr || *fileName == u'\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
+    return ModuleRegistry::load(fileName, flags);
 }
 
 } // namespace
 
+HMODULE LoadLibraryW(LPCWSTR fileName) {
+    if (machine::failsByInjection(FaultPoint::LoadLibraryW)) {
+        return nullptr;
+    }
+    return loadChecked(fileName, 0);
+}
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+    if (machine::failsByInjection(FaultPoint::LoadLibraryExW)) {
+        return nullptr;
+    }
+    if (file != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return loadChecked(fileName, flags);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    return ModuleRegistry::release(module);
+}
+
+HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+    return ModuleRegistry::findLoaded(moduleName, false);
+}
+
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
+    if (module == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *module = nullptr;
+    const bool addReference = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == 0;
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) != 0 && !addReference) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const HMODULE found = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0
+                              ? ModuleRegistry::containing(moduleName, addReference)
+                              : ModuleRegistry::findLoaded(moduleName, addReference);
+    if (found == nullptr) {
+        return FALSE;
+    }
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) != 0) {
+        ModuleRegistry::pin(found);
+    }
+    *module = found;
+    return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    const std::shared_ptr<ModuleObject> object = ModuleRegistry::resolve(module);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (object->systemModule != nullptr) {
+        const FARPROC exported = systemModuleExport(*object->systemModule, procName);
+        if (exported == nullptr) {
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        }
+        return exported;
+    }
+    const bool byOrdinal = (reinterpret_cast<std::uintptr_t>(procName) >> 16) == 0;
+    if (byOrdinal || object->library == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* symbol = ::dlsym(object->library, procName);
+    if (symbol == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(symbol);
+}
+
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
-    if (module != nullptr) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+    if (machine::failsByInjection(FaultPoint::GetModuleFileNameW)) {
         return 0;
     }
     if (fileName == nullptr && size > 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string linuxPath;
-    if (!readExecutablePath(linuxPath)) {
-        SetLastError(translateErrno(errno));
+    const std::shared_ptr<ModuleObject> object = ModuleRegistry::resolve(module);
+    if (object == nullptr) {
         return 0;
     }
-    const std::u16string name = WindowsPath::fromLinux(linuxPath);
+    const std::u16string& name = object->windowsPath;
     if (name.size() >= size) {
         if (size > 0) {
             std::copy_n(name.begin(), size - 1, fileName);

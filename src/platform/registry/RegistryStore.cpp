@@ -53,8 +53,8 @@ constexpr const char* kStatements[] = {
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded",
     "SELECT id, name, volatile FROM keys WHERE parent = ?1 ORDER BY folded",
     "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2",
-    "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
+    ("INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+     "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "DELETE FROM vals WHERE key = ?1 AND folded = ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid",
     "SELECT security FROM keys WHERE id = ?1",

@@ -1,0 +1,103 @@
+#include "system/OperatingSystem.h"
+
+#include "errors/DebugUtilities.h"
+#include "errors/ExceptionClasses.h"
+#include "errors/ReportedThrow.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/Module.h"
+#include "system/WindowsDesktopUtilities.h"
+
+namespace {
+
+win::HINSTANCE asModule(void* module) {
+    return static_cast<win::HINSTANCE>(module);
+}
+
+// The text after the last backslash (the whole path without one); a text
+// holding a double quote ends after the first quote.
+CXString fileNameFromFullPath(const CXString& path) {
+    CXString name = path.Mid(path.ReverseFind(u'\\') + 1);
+    const int quote = name.Find(u'"');
+    return quote >= 0 ? name.Left(quote + 1) : name;
+}
+
+} // namespace
+
+win::HMODULE OperatingSystem::LoadModule(const CXString& path) {
+    return LoadModule(path, true);
+}
+
+win::HMODULE OperatingSystem::LoadModule(const CXString& path, bool throwOnFailure) {
+    UnloadModule();
+    if (throwOnFailure && m_module != nullptr) {
+        kelvoThrow<CPExceptionOperatingSystemFailure>(
+            KELVO_THROW_SITE("CPExceptionOperatingSystemFailure", "OperatingSystem::LoadModule"),
+            "OperatingSystem::LoadModule(): Failed because the previous module could not be "
+            "unloaded");
+    }
+    m_module = win::LoadLibraryW(path);
+    if (m_module == nullptr && throwOnFailure) {
+        const std::string error =
+            DebugUtilities::formatLastErrorDisplayString(win::GetLastError(), true);
+        kelvoThrow<CPExceptionOperatingSystemFailure>(
+            KELVO_THROW_SITE("CPExceptionOperatingSystemFailure", "OperatingSystem::LoadModule"),
+            "OperatingSystem::LoadModule(): Failed to load %s because of Windows error %s", path,
+            error.c_str());
+    }
+    if (m_module != nullptr) {
+        ++m_moduleReferences;
+    }
+    return m_module;
+}
+
+void OperatingSystem::UnloadModule(win::HMODULE module) {
+    if (module == m_module && m_moduleReferences != 0) {
+        if (--m_moduleReferences == 0) {
+            win::FreeLibrary(m_module);
+            m_module = nullptr;
+        }
+        return;
+    }
+    if (module != nullptr) {
+        win::FreeLibrary(module);
+    }
+}
+
+void OperatingSystem::UnloadModule() {
+    const std::uint32_t before = m_moduleReferences;
+    if (before != 0) {
+        --m_moduleReferences;
+    }
+    if (before <= 1 && m_module != nullptr) {
+        win::FreeLibrary(m_module);
+    }
+    if (m_moduleReferences == 0) {
+        m_module = nullptr;
+    }
+}
+
+win::HMODULE OperatingSystem::GetCurrentModule() {
+    ++m_moduleReferences;
+    return m_module;
+}
+
+void OperatingSystem::ReleaseModule() {
+    if (m_moduleReferences != 0) {
+        --m_moduleReferences;
+    }
+}
+
+CXString OperatingSystem::GetModulePath(void* module) {
+    const CXString name = WindowsDesktopUtilities::getModuleName(asModule(module));
+    const int lastBackslash = name.ReverseFind(u'\\');
+    return lastBackslash < 0 ? CXString() : name.Left(lastBackslash);
+}
+
+CXString OperatingSystem::GetNameOfModule(void* module, bool fullPath) {
+    const CXString name = WindowsDesktopUtilities::getModuleName(asModule(module));
+    return fullPath ? name : fileNameFromFullPath(name);
+}
+
+CXString OperatingSystem::GetNameOfModule(bool fullPath) {
+    return GetNameOfModule(m_module, fullPath);
+}
