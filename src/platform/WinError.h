@@ -108,6 +108,31 @@ inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 inline constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 inline constexpr DWORD ERROR_SXS_CANT_GEN_ACTCTX = 14001;
 
+// Operating-system facts and COM.
+inline constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
+inline constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
+
+// Security: accounts, descriptors, tokens and sessions.
+inline constexpr DWORD ERROR_NO_TOKEN = 1008;
+inline constexpr DWORD ERROR_NOT_ALL_ASSIGNED = 1300;
+inline constexpr DWORD ERROR_INVALID_OWNER = 1307;
+inline constexpr DWORD ERROR_INVALID_PRIMARY_GROUP = 1308;
+inline constexpr DWORD ERROR_UNKNOWN_REVISION = 1305;
+inline constexpr DWORD ERROR_NO_IMPERSONATION_TOKEN = 1309;
+inline constexpr DWORD ERROR_NO_SUCH_LOGON_SESSION = 1312;
+inline constexpr DWORD ERROR_NO_SUCH_PRIVILEGE = 1313;
+inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
+inline constexpr DWORD ERROR_NONE_MAPPED = 1332;
+inline constexpr DWORD ERROR_INVALID_ACL = 1336;
+inline constexpr DWORD ERROR_INVALID_SID = 1337;
+inline constexpr DWORD ERROR_ALLOTTED_SPACE_EXCEEDED = 1344;
+inline constexpr DWORD ERROR_BAD_IMPERSONATION_LEVEL = 1346;
+inline constexpr DWORD ERROR_CANT_OPEN_ANONYMOUS = 1347;
+inline constexpr DWORD ERROR_BAD_TOKEN_TYPE = 1349;
+inline constexpr DWORD ERROR_GENERIC_NOT_MAPPED = 1360;
+inline constexpr DWORD ERROR_BAD_DESCRIPTOR_FORMAT = 1361;
+inline constexpr DWORD ERROR_CTX_WINSTATION_NOT_FOUND = 7022;
+
 // Spooler.
 inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
 

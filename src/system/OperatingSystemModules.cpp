@@ -3,6 +3,7 @@
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
+#include "hosting/KelvoUtilities.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Module.h"
 #include "system/WindowsDesktopUtilities.h"
@@ -11,14 +12,6 @@ namespace {
 
 win::HINSTANCE asModule(void* module) {
     return static_cast<win::HINSTANCE>(module);
-}
-
-// The text after the last backslash (the whole path without one); a text
-// holding a double quote ends after the first quote.
-CXString fileNameFromFullPath(const CXString& path) {
-    CXString name = path.Mid(path.ReverseFind(u'\\') + 1);
-    const int quote = name.Find(u'"');
-    return quote >= 0 ? name.Left(quote + 1) : name;
 }
 
 } // namespace
@@ -95,7 +88,7 @@ CXString OperatingSystem::GetModulePath(void* module) {
 
 CXString OperatingSystem::GetNameOfModule(void* module, bool fullPath) {
     const CXString name = WindowsDesktopUtilities::getModuleName(asModule(module));
-    return fullPath ? name : fileNameFromFullPath(name);
+    return fullPath ? name : KelvoUtilities::getFileNameFromFullPath(name);
 }
 
 CXString OperatingSystem::GetNameOfModule(bool fullPath) {

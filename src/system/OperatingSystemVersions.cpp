@@ -2,6 +2,7 @@
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
+#include "hosting/KelvoUtilities.h"
 #include "platform/resources/VersionInfo.h"
 #include "system/WindowsDesktopUtilities.h"
 
@@ -93,12 +94,7 @@ CXString OperatingSystem::GetDisplayableFileVersion(const CXString& path) {
     if (!GetFileVersion(path, version)) {
         return CXString(u"??.??.??.??");
     }
-    CXString text;
-    text.Format(u"%ld.%ld.%ld.%ld", static_cast<win::LONG>((version >> 48) & 0xFFFF),
-                static_cast<win::LONG>((version >> 32) & 0xFFFF),
-                static_cast<win::LONG>((version >> 16) & 0xFFFF),
-                static_cast<win::LONG>(version & 0xFFFF));
-    return text;
+    return KelvoUtilities::GetDisplayableFileVersion(version);
 }
 
 CXString OperatingSystem::GetDisplayableFileVersion(void* module) {

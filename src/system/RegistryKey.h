@@ -122,6 +122,8 @@ public:
 
 protected:
     win::HKEY GetHkey() const noexcept { return key_; }
+    // Works on the opened key's handle as the object of its security edits.
+    friend class RegistryAccessControl;
 
 private:
     // The text of a REG_SZ value's bytes: half the byte count in units, one

@@ -41,6 +41,19 @@ TEST_F(PrinterMachineQueries, TheDefaultPrinterNameIsTheUsersDefault) {
     EXPECT_EQ(text(Printer::GetDefaultPrinterName()), u"Meeting Room 4th Floor");
 }
 
+TEST_F(PrinterMachineQueries, EachThreadIdentityHasADefaultPrinterOfItsOwn) {
+    add(u"Office", u"Kelvo V4 Driver");
+    add(u"PDF", u"Microsoft Print To PDF");
+    ASSERT_TRUE(SetDefaultPrinterW(u"Office"));
+    {
+        const auto system = machine::ScopedThreadIdentity::asSystem();
+        EXPECT_TRUE(Printer::GetDefaultPrinterName().IsEmpty());
+        ASSERT_TRUE(SetDefaultPrinterW(u"PDF"));
+        EXPECT_EQ(text(Printer::GetDefaultPrinterName()), u"PDF");
+    }
+    EXPECT_EQ(text(Printer::GetDefaultPrinterName()), u"Office");
+}
+
 TEST_F(PrinterMachineQueries, AFailingSpoolerGivesAnEmptyDefaultPrinterName) {
     add(u"Office", u"Kelvo V4 Driver");
     ASSERT_TRUE(SetDefaultPrinterW(u"Office"));

@@ -58,12 +58,9 @@ std::u16string computerName(DWORD& error) {
     return hostNetBiosName(error);
 }
 
-} // namespace
-
-BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
-    if (machine::failsByInjection(machine::FaultPoint::GetComputerNameW)) {
-        return FALSE;
-    }
+// The buffer protocol both name functions share; tooSmall is the error of a
+// buffer that cannot take the name.
+BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall) noexcept {
     if (size == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -83,13 +80,33 @@ BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
     const DWORD needed = static_cast<DWORD>(name.size() + 1);
     if (buffer == nullptr || *size < needed) {
         *size = needed;
-        SetLastError(ERROR_BUFFER_OVERFLOW);
+        SetLastError(tooSmall);
         return FALSE;
     }
     std::copy(name.begin(), name.end(), buffer);
     buffer[name.size()] = u'\0';
     *size = static_cast<DWORD>(name.size());
     return TRUE;
+}
+
+} // namespace
+
+BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetComputerNameW)) {
+        return FALSE;
+    }
+    return copyComputerName(buffer, size, ERROR_BUFFER_OVERFLOW);
+}
+
+BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetComputerNameExW)) {
+        return FALSE;
+    }
+    if (format != ComputerNameNetBIOS && format != ComputerNamePhysicalNetBIOS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return copyComputerName(buffer, size, ERROR_MORE_DATA);
 }
 
 } // namespace win

@@ -20,6 +20,23 @@ inline constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 // without a name with ERROR_NOT_FOUND.
 KELVO_API BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept;
 
+enum COMPUTER_NAME_FORMAT {
+    ComputerNameNetBIOS = 0,
+    ComputerNameDnsHostname,
+    ComputerNameDnsDomain,
+    ComputerNameDnsFullyQualified,
+    ComputerNamePhysicalNetBIOS,
+    ComputerNamePhysicalDnsHostname,
+    ComputerNamePhysicalDnsDomain,
+    ComputerNamePhysicalDnsFullyQualified,
+};
+
+// The NetBIOS forms (ComputerNameNetBIOS, ComputerNamePhysicalNetBIOS) give the
+// name GetComputerNameW gives; the DNS forms are not kept by the emulated
+// machine and fail with ERROR_INVALID_PARAMETER, as does a null size. size as
+// GetComputerNameW, except that a buffer too small fails with ERROR_MORE_DATA.
+KELVO_API BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) noexcept;
+
 // The host's name in its NetBIOS form; empty when there is none, error then
 // says why.
 std::u16string hostNetBiosName(DWORD& error);

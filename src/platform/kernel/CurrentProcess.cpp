@@ -2,8 +2,8 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
-#include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/WindowsVersion.h"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
     }
     *processMachine = IMAGE_FILE_MACHINE_UNKNOWN;
     if (nativeMachine != nullptr) {
-        *nativeMachine = EmulatedMachineFacts::kNativeMachine;
+        *nativeMachine = machine::windowsVersion().nativeMachine;
     }
     return TRUE;
 }

@@ -19,7 +19,7 @@ KELVO_API HANDLE GetCurrentProcess() noexcept;
 
 // For the calling process only (its pseudo handle): the process runs natively
 // (IMAGE_FILE_MACHINE_UNKNOWN, not under WOW64) on the emulated machine's
-// processor. Any other handle fails with ERROR_INVALID_HANDLE, a null
+// processor (machine/WindowsVersion.h). Any other handle fails with ERROR_INVALID_HANDLE, a null
 // processMachine with ERROR_INVALID_PARAMETER; nativeMachine may be null.
 KELVO_API BOOL IsWow64Process2(HANDLE process, USHORT* processMachine,
                                USHORT* nativeMachine) noexcept;

@@ -2,6 +2,7 @@
 // the widths and values of Windows.
 #pragma once
 
+#include "platform/AccessRights.h"
 #include "platform/WinTypes.h"
 #include "platform/kernel/SecurityAttributes.h"
 
@@ -25,18 +26,12 @@ struct OVERLAPPED;
 
 inline constexpr DWORD MAX_PATH = 260;
 
-// Access rights.
-inline constexpr DWORD GENERIC_READ = 0x80000000u;
-inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
-inline constexpr DWORD GENERIC_EXECUTE = 0x20000000u;
-inline constexpr DWORD GENERIC_ALL = 0x10000000u;
+// Access rights of files (the standard and generic ones: platform/AccessRights.h).
 inline constexpr DWORD FILE_READ_DATA = 0x0001;
 inline constexpr DWORD FILE_WRITE_DATA = 0x0002;
 inline constexpr DWORD FILE_APPEND_DATA = 0x0004;
 inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x0080;
 inline constexpr DWORD FILE_WRITE_ATTRIBUTES = 0x0100;
-inline constexpr DWORD DELETE = 0x00010000u;
-inline constexpr DWORD SYNCHRONIZE = 0x00100000u;
 
 // Share modes.
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
@@ -57,6 +52,9 @@ inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// The reparse tag a search reports in dwReserved0 for a symbolic link.
+inline constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 inline constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000u;
 inline constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000u;

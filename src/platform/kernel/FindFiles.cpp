@@ -105,6 +105,13 @@ bool entryFor(const std::filesystem::path& path, const std::u16string& name,
     entry.ftLastWriteTime = data.ftLastWriteTime;
     entry.nFileSizeHigh = data.nFileSizeHigh;
     entry.nFileSizeLow = data.nFileSizeLow;
+    // A symbolic link is a reparse point on Windows: searches report it so, so
+    // that a walk over folders can refuse to follow a link back into itself.
+    struct stat linkStatus {};
+    if (::lstat(path.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode)) {
+        entry.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        entry.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+    }
     std::copy(name.begin(), name.end(), entry.cFileName);
     return true;
 }

@@ -26,6 +26,7 @@ enum class HandleKind : std::uint8_t {
     FindFile,
     Window,
     ActivationContext,
+    UserProfile,
     GlobalMemory,
     // The kinds from here on are kernel objects, which CloseHandle closes.
     File,

@@ -1,5 +1,9 @@
 #include "platform/kernel/NamedObjectAccess.h"
 
+#include "platform/WinError.h"
+#include "platform/kernel/LastError.h"
+#include "platform/security/AccessCheck.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,11 +39,21 @@ std::uint16_t read16(const std::uint8_t* bytes) noexcept {
 
 } // namespace
 
-DWORD NamedObjectAccess::grantedAccess(const std::uint8_t*, std::size_t, DWORD desired) noexcept {
-    // Every caller is granted what it asks for until the security layer's
-    // access check against the thread's token is wired in here; the
-    // descriptor is kept with the object so that check has it.
-    return desired;
+DWORD NamedObjectAccess::grantedAccess(const std::uint8_t* descriptor, std::size_t length,
+                                       DWORD desired) noexcept {
+    try {
+        ACCESS_MASK granted = 0;
+        const DWORD error = ObjectAccessCheck::checkStoredForCallingThread(
+            descriptor, length, desired, mappings::kSyncObject, granted);
+        if (error != ERROR_SUCCESS) {
+            SetLastError(error);
+            return 0;
+        }
+        return granted;
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
 }
 
 std::size_t NamedObjectAccess::selfRelativeLength(const void* descriptor) noexcept {

@@ -20,21 +20,15 @@
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
 #include "platform/kernel/SecurityAttributes.h"
+#include "platform/security/SecurityTypes.h"
 
 namespace win {
 
-inline constexpr DWORD DELETE = 0x00010000;
-inline constexpr DWORD READ_CONTROL = 0x00020000;
-inline constexpr DWORD WRITE_DAC = 0x00040000;
-inline constexpr DWORD WRITE_OWNER = 0x00080000;
-inline constexpr DWORD SYNCHRONIZE = 0x00100000;
-inline constexpr DWORD STANDARD_RIGHTS_REQUIRED = 0x000F0000;
-inline constexpr DWORD MUTANT_QUERY_STATE = 0x0001;
+// The standard rights and MUTANT_QUERY_STATE, EVENT_MODIFY_STATE and
+// EVENT_ALL_ACCESS are in platform/security/SecurityTypes.h.
 inline constexpr DWORD MUTEX_MODIFY_STATE = 0x0001;
 inline constexpr DWORD MUTEX_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0001;
 inline constexpr DWORD EVENT_QUERY_STATE = 0x0001;
-inline constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
-inline constexpr DWORD EVENT_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0003;
 
 KELVO_API HANDLE CreateMutexW(const SECURITY_ATTRIBUTES* attributes, BOOL initialOwner,
                               LPCWSTR name) noexcept;
@@ -51,10 +45,6 @@ KELVO_API BOOL ResetEvent(HANDLE event) noexcept;
 } // namespace win
 
 namespace win {
-
-inline constexpr DWORD OWNER_SECURITY_INFORMATION = 0x00000001;
-inline constexpr DWORD GROUP_SECURITY_INFORMATION = 0x00000002;
-inline constexpr DWORD DACL_SECURITY_INFORMATION = 0x00000004;
 
 // The security descriptor a mutex or event was created with, self-relative,
 // holding the parts asked for (owner, group, DACL). An object made with the

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace win {
 
 DWORD GetCurrentProcessId() noexcept {
@@ -10,6 +12,10 @@ DWORD GetCurrentProcessId() noexcept {
 
 DWORD GetCurrentThreadId() noexcept {
     return static_cast<DWORD>(::gettid());
+}
+
+HANDLE GetCurrentThread() noexcept {
+    return reinterpret_cast<HANDLE>(~std::uintptr_t{1});
 }
 
 } // namespace win

@@ -9,5 +9,7 @@ namespace win {
 
 KELVO_API DWORD GetCurrentProcessId() noexcept;
 KELVO_API DWORD GetCurrentThreadId() noexcept;
+// The pseudo handle (-2) that stands for the calling thread; it needs no closing.
+KELVO_API HANDLE GetCurrentThread() noexcept;
 
 } // namespace win

@@ -9,6 +9,9 @@
 // - the facts the machine answers with (its Windows version and
 //   architecture): EmulatedMachineFacts.h, as defaults; the machine keeps
 //   them in its registry, where a test changes them;
+// - the emulated Windows installation as one record (kernel version and
+//   build, declared compatibility, product type, suite mask, processor,
+//   product name): WindowsVersion.h;
 // - a machine restart (volatile registry keys vanish, the moves
 //   MoveFileExW delayed until reboot are carried out, and whatever else a
 //   part of the machine hooks into it): MachineRestart.h;
@@ -17,6 +20,9 @@
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
 // - the user's default locale: MachineLocale.h;
+// - who the calling thread is (SYSTEM, another user, a service account, the
+//   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
+// - the terminal-services session table: SessionControl.h;
 // - the print spooler's local printers and the print execution data of the
 //   current process: SpoolerControl.h.
 //
@@ -31,4 +37,7 @@
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
+#include "platform/machine/SessionControl.h"
 #include "platform/machine/SpoolerControl.h"
+#include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/WindowsVersion.h"

@@ -11,7 +11,8 @@
 namespace win::machine {
 
 // Changes the user locale ("de-DE") as a user would in the control panel: it
-// writes the calling user's "Control Panel\\International" value "LocaleName";
+// writes the calling user's "Control Panel\\International" value "LocaleName"
+// and drops the user's overrides of the old locale ("iCountry", "iMeasure");
 // null goes back to en-US. FALSE, with nothing changed, for a locale the
 // machine does not know.
 KELVO_API BOOL setUserDefaultLocale(LPCWSTR localeName) noexcept;

@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/registry/RegistryAccess.h"
+#include "platform/registry/RegistrySecurity.h"
 #include "platform/registry/RegistryText.h"
 
 #include <cstring>
@@ -99,7 +100,8 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, DWORD desired, HKEY* result
 }
 
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, DWORD desired,
-                     const SECURITY_ATTRIBUTES*, HKEY* result, DWORD* disposition) noexcept {
+                     const SECURITY_ATTRIBUTES* attributes, HKEY* result,
+                     DWORD* disposition) noexcept {
     return registryCall(FaultPoint::RegCreateKeyExW, [&](RegistryStore& store) -> DWORD {
         if (result == nullptr || (options & ~REG_OPTION_VOLATILE & ~0x4u /*backup*/) != 0) {
             return ERROR_INVALID_PARAMETER;
@@ -116,13 +118,29 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, DW
         KeyId key = 0;
         bool created = false;
         if (store.openPath(parent.key, path, key) != 0) {
-            if (const DWORD error = require(parent, KEY_CREATE_SUB_KEY); error != 0) {
-                return error;
+            // The right to create is checked on the key that gets the new
+            // sub-key: the handle's own key, or the deepest one that exists.
+            const KeyId below =
+                registry::RegistrySecurity::deepestExisting(store, parent.key, path);
+            DWORD allowed = 0;
+            const DWORD refused = below == parent.key
+                                      ? require(parent, KEY_CREATE_SUB_KEY)
+                                      : registry::RegistrySecurity::grantOnOpen(
+                                            store, below, KEY_CREATE_SUB_KEY, allowed);
+            if (refused != 0) {
+                return refused;
             }
             const bool isVolatile = (options & REG_OPTION_VOLATILE) != 0;
             if (const DWORD error = store.createPath(parent.key, path, isVolatile, key, created);
                 error != 0) {
                 return error;
+            }
+            if (created) {
+                if (const DWORD error =
+                        registry::RegistrySecurity::describeNewKey(store, key, attributes);
+                    error != 0) {
+                    return error;
+                }
             }
         }
         DWORD granted = 0;

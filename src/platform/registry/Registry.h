@@ -12,6 +12,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "platform/security/SecurityTypes.h"
 
 #include <cstdint>
 
@@ -46,20 +47,10 @@ inline constexpr DWORD REG_LINK = 6;
 inline constexpr DWORD REG_MULTI_SZ = 7;
 inline constexpr DWORD REG_QWORD = 11;
 
-// Key access rights.
-inline constexpr DWORD KEY_QUERY_VALUE = 0x0001;
-inline constexpr DWORD KEY_SET_VALUE = 0x0002;
-inline constexpr DWORD KEY_CREATE_SUB_KEY = 0x0004;
-inline constexpr DWORD KEY_ENUMERATE_SUB_KEYS = 0x0008;
-inline constexpr DWORD KEY_NOTIFY = 0x0010;
-inline constexpr DWORD KEY_CREATE_LINK = 0x0020;
+// Key access rights: KEY_QUERY_VALUE ... KEY_ALL_ACCESS and MAXIMUM_ALLOWED are
+// in platform/security/SecurityTypes.h with the other access masks.
 inline constexpr DWORD KEY_WOW64_64KEY = 0x0100;
 inline constexpr DWORD KEY_WOW64_32KEY = 0x0200;
-inline constexpr DWORD KEY_READ = 0x20019;
-inline constexpr DWORD KEY_WRITE = 0x20006;
-inline constexpr DWORD KEY_EXECUTE = 0x20019;
-inline constexpr DWORD KEY_ALL_ACCESS = 0xF003F;
-inline constexpr DWORD MAXIMUM_ALLOWED = 0x02000000;
 
 // Options of RegCreateKeyExW and its dispositions.
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;

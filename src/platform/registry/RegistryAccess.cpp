@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistrySecurity.h"
 #include "platform/security/ThreadIdentity.h"
 
 #include <algorithm>
@@ -10,10 +11,6 @@
 namespace win::registry {
 namespace {
 
-constexpr DWORD kGenericRead = 0x80000000u;
-constexpr DWORD kGenericWrite = 0x40000000u;
-constexpr DWORD kGenericExecute = 0x20000000u;
-constexpr DWORD kGenericAll = 0x10000000u;
 constexpr DWORD kViewFlags = KEY_WOW64_32KEY | KEY_WOW64_64KEY;
 
 // The snapshots of predefined keys, which have no handle object to hold them;
@@ -35,20 +32,28 @@ EnumerationSnapshot& snapshotOf(const OpenedKey& opened) {
 
 } // namespace
 
+// A predefined key holds what the calling thread may do to its root; a
+// thread that may do nothing still resolves it, and fails on use.
+DWORD resolvePredefined(RegistryStore& store, KeyId root, OpenedKey& opened) {
+    opened.key = root;
+    const DWORD error = grantAccessOnOpen(store, root, MAXIMUM_ALLOWED, opened.granted);
+    if (error == ERROR_ACCESS_DENIED) {
+        opened.granted = 0;
+        return 0;
+    }
+    return error;
+}
+
 DWORD resolveKey(RegistryStore& store, HKEY handle, OpenedKey& opened) {
     opened = OpenedKey{};
-    opened.granted = KEY_ALL_ACCESS;
     if (handle == HKEY_LOCAL_MACHINE) {
-        opened.key = kMachineHive;
-        return 0;
+        return resolvePredefined(store, kMachineHive, opened);
     }
     if (handle == HKEY_USERS) {
-        opened.key = kUsersHive;
-        return 0;
+        return resolvePredefined(store, kUsersHive, opened);
     }
     if (handle == HKEY_CLASSES_ROOT) {
-        opened.key = kClassesHive;
-        return 0;
+        return resolvePredefined(store, kClassesHive, opened);
     }
     if (handle == HKEY_CURRENT_USER) {
         std::u16string sid;
@@ -59,7 +64,9 @@ DWORD resolveKey(RegistryStore& store, HKEY handle, OpenedKey& opened) {
         } catch (...) {
             return ERROR_ACCESS_DENIED; // the machine's accounts cannot be read
         }
-        return store.userHive(sid, opened.key);
+        KeyId hive = 0;
+        const DWORD error = store.userHive(sid, hive);
+        return error != 0 ? error : resolvePredefined(store, hive, opened);
     }
     opened.object = HandleTable::process().find<RegistryKeyObject>(handle);
     if (opened.object == nullptr) {
@@ -70,20 +77,8 @@ DWORD resolveKey(RegistryStore& store, HKEY handle, OpenedKey& opened) {
     return 0;
 }
 
-DWORD grantAccessOnOpen(RegistryStore&, KeyId, DWORD desired, DWORD& granted) {
-    DWORD rights = desired & ~(kViewFlags | kGenericRead | kGenericWrite | kGenericExecute |
-                               kGenericAll | MAXIMUM_ALLOWED);
-    if ((desired & kGenericRead) != 0 || (desired & kGenericExecute) != 0) {
-        rights |= KEY_READ;
-    }
-    if ((desired & kGenericWrite) != 0) {
-        rights |= KEY_WRITE;
-    }
-    if ((desired & (kGenericAll | MAXIMUM_ALLOWED)) != 0) {
-        rights |= KEY_ALL_ACCESS;
-    }
-    granted = rights;
-    return 0;
+DWORD grantAccessOnOpen(RegistryStore& store, KeyId key, DWORD desired, DWORD& granted) {
+    return RegistrySecurity::grantOnOpen(store, key, desired & ~kViewFlags, granted);
 }
 
 DWORD newKeyHandle(KeyId key, DWORD granted, HKEY& handle) {

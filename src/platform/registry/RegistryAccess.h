@@ -17,13 +17,14 @@ struct OpenedKey {
 };
 
 // The key of a handle: a predefined key (HKEY_CURRENT_USER is the hive of the
-// calling thread's identity) or an open handle; ERROR_INVALID_HANDLE otherwise.
+// calling thread's identity), which holds the rights the thread has on its
+// root, or an open handle; ERROR_INVALID_HANDLE otherwise.
 DWORD resolveKey(RegistryStore& store, HKEY handle, OpenedKey& opened);
 
-// The access an open of key for desired is granted. This is where the check
-// of the key's security descriptor against the calling thread's identity
-// belongs; until the stand-in checks descriptors it grants what was asked
-// (generic rights and MAXIMUM_ALLOWED mapped to key rights).
+// The access an open of key for desired is granted: the check of the key's
+// security descriptor against the calling thread's identity
+// (RegistrySecurity.h); generic rights and MAXIMUM_ALLOWED are mapped to key
+// rights, and the view flags are ignored.
 DWORD grantAccessOnOpen(RegistryStore& store, KeyId key, DWORD desired, DWORD& granted);
 
 // A new handle for key; ERROR_NOT_ENOUGH_MEMORY when none can be made.

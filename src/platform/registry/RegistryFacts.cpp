@@ -46,6 +46,21 @@ DWORD readFact(FactHive hive, std::u16string_view key, std::u16string_view name,
     }
 }
 
+DWORD writeFact(FactHive hive, std::u16string_view key, std::u16string_view name, DWORD type,
+                const std::vector<BYTE>& bytes) {
+    return RegistryStore::with([&](RegistryStore& store) {
+        std::vector<std::u16string_view> path;
+        splitKeyPath(key, path);
+        KeyId id = 0;
+        bool created = false;
+        DWORD error = hiveOf(store, hive, id);
+        error = error != 0 ? error : store.createPath(id, path, false, id, created);
+        return error != 0 ? error
+                          : store.writeValue(id, name, type, bytes.data(),
+                                             static_cast<DWORD>(bytes.size()));
+    });
+}
+
 } // namespace
 
 bool readFactText(FactHive hive, std::u16string_view key, std::u16string_view name,
@@ -91,17 +106,35 @@ DWORD writeFactText(FactHive hive, std::u16string_view key, std::u16string_view 
         }
         bytes.push_back(0);
         bytes.push_back(0);
-        return RegistryStore::with([&](RegistryStore& store) {
+        return writeFact(hive, key, name, REG_SZ, bytes);
+    } catch (...) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+DWORD writeFactDword(FactHive hive, std::u16string_view key, std::u16string_view name,
+                     DWORD value) noexcept {
+    try {
+        const std::vector<BYTE> bytes = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                                         static_cast<BYTE>(value >> 16),
+                                         static_cast<BYTE>(value >> 24)};
+        return writeFact(hive, key, name, REG_DWORD, bytes);
+    } catch (...) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+DWORD deleteFact(FactHive hive, std::u16string_view key, std::u16string_view name) noexcept {
+    try {
+        const DWORD error = RegistryStore::with([&](RegistryStore& store) {
             std::vector<std::u16string_view> path;
             splitKeyPath(key, path);
             KeyId id = 0;
-            bool created = false;
-            DWORD error = hiveOf(store, hive, id);
-            error = error != 0 ? error : store.createPath(id, path, false, id, created);
-            return error != 0 ? error
-                              : store.writeValue(id, name, REG_SZ, bytes.data(),
-                                                 static_cast<DWORD>(bytes.size()));
+            DWORD result = hiveOf(store, hive, id);
+            result = result != 0 ? result : store.openPath(id, path, id);
+            return result != 0 ? result : store.deleteValue(id, name);
         });
+        return error == ERROR_FILE_NOT_FOUND ? 0 : error;
     } catch (...) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }

@@ -18,8 +18,20 @@ inline constexpr std::u16string_view kCodePageKey =
     u"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage";
 inline constexpr std::u16string_view kComputerNameKey =
     u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
+inline constexpr std::u16string_view kProductOptionsKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+inline constexpr std::u16string_view kEnvironmentKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+// The emulated Windows facts that Windows derives rather than stores (the
+// compatibility the host process declares, the suite mask) and the machine's
+// product identity when its DMI data cannot be read.
+inline constexpr std::u16string_view kEmulatedWindowsKey = u"SOFTWARE\\Corvane\\EmulatedWindows";
 // Under the user's hive.
 inline constexpr std::u16string_view kInternationalKey = u"Control Panel\\International";
+inline constexpr std::u16string_view kHighContrastKey =
+    u"Control Panel\\Accessibility\\HighContrast";
+inline constexpr std::u16string_view kThemeManagerKey =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
 
 enum class FactHive { LocalMachine, CurrentUser };
 
@@ -32,5 +44,10 @@ bool readFactDword(FactHive hive, std::u16string_view key, std::u16string_view n
 // Writes a REG_SZ fact, making its key when missing; 0 or the Windows error.
 DWORD writeFactText(FactHive hive, std::u16string_view key, std::u16string_view name,
                     std::u16string_view text) noexcept;
+// Writes a REG_DWORD fact, making its key when missing; 0 or the Windows error.
+DWORD writeFactDword(FactHive hive, std::u16string_view key, std::u16string_view name,
+                     DWORD value) noexcept;
+// Removes a fact; a missing key or value is no error.
+DWORD deleteFact(FactHive hive, std::u16string_view key, std::u16string_view name) noexcept;
 
 } // namespace win::registry

@@ -6,6 +6,7 @@
 #include "platform/registry/RegistryFacts.h"
 #include "platform/registry/RegistryText.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ DWORD seedVersion(Seeder& seeder) {
           {u"CurrentBuild", build},
           {u"CurrentVersion", u"6.3"},
           {u"DisplayVersion", u"22H2"},
-          {u"ProductName", u"Windows 10 Pro"},
+          {u"ProductName", facts::kProductName},
           {u"EditionID", u"Professional"},
           {u"InstallationType", u"Client"}}) {
         error = error != 0 ? error : seeder.text(name, value);
@@ -73,11 +74,45 @@ DWORD seedVersion(Seeder& seeder) {
     return error != 0 ? error : seeder.dword(u"CurrentMinorVersionNumber", facts::kMinorVersion);
 }
 
+// A product UUID of the machine's own, in the upper-case form WMI gives it,
+// for when the host's DMI data cannot be read.
+std::u16string randomProductUuid() {
+    std::random_device source;
+    constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string uuid;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) {
+            uuid.push_back(u'-');
+        }
+        uuid.push_back(kDigits[source() & 0xF]);
+    }
+    return uuid;
+}
+
+// The rest of the emulated Windows record (machine/WindowsVersion.h): where
+// Windows keeps the product type and processor, and what it derives.
+DWORD seedProduct(Seeder& seeder) {
+    namespace facts = EmulatedMachineFacts;
+    DWORD error = seeder.open(kProductOptionsKey);
+    error = error != 0 ? error : seeder.text(u"ProductType", u"WinNT");
+    error = error != 0 ? error : seeder.open(kEnvironmentKey);
+    error = error != 0 ? error : seeder.text(u"PROCESSOR_ARCHITECTURE", u"AMD64");
+    error = error != 0 ? error : seeder.open(kEmulatedWindowsKey);
+    error = error != 0 ? error
+                       : seeder.text(u"DeclaredCompatibility",
+                                     decimal(facts::kDeclaredMajorVersion) + u"." +
+                                         decimal(facts::kDeclaredMinorVersion));
+    error = error != 0 ? error : seeder.dword(u"SuiteMask", facts::kSuiteMask);
+    error = error != 0 ? error : seeder.text(u"ProductUuid", randomProductUuid());
+    return error != 0 ? error : seeder.text(u"ProductSerial", u"0");
+}
+
 } // namespace
 
 DWORD seedMachineFacts(RegistryStore& store) {
     Seeder seeder(store, kMachineHive);
     DWORD error = seedVersion(seeder);
+    error = error != 0 ? error : seedProduct(seeder);
     error = error != 0 ? error : seeder.open(kCodePageKey);
     error = error != 0 ? error : seeder.text(u"ACP", decimal(EmulatedMachineFacts::kAnsiCodePage));
     error = error != 0 ? error : seeder.text(u"OEMCP", u"437");
@@ -92,8 +127,13 @@ DWORD seedMachineFacts(RegistryStore& store) {
 
 DWORD seedUserFacts(RegistryStore& store, KeyId hive) {
     Seeder seeder(store, hive);
-    const DWORD error = seeder.open(kInternationalKey);
-    return error != 0 ? error : seeder.text(u"LocaleName", EmulatedMachineFacts::kUserLocaleName);
+    DWORD error = seeder.open(kInternationalKey);
+    error = error != 0 ? error : seeder.text(u"LocaleName", EmulatedMachineFacts::kUserLocaleName);
+    // High contrast available but off (HCF_HIGHCONTRASTON clear), a theme active.
+    error = error != 0 ? error : seeder.open(kHighContrastKey);
+    error = error != 0 ? error : seeder.text(u"Flags", u"126");
+    error = error != 0 ? error : seeder.open(kThemeManagerKey);
+    return error != 0 ? error : seeder.text(u"ThemeActive", u"1");
 }
 
 } // namespace win::registry

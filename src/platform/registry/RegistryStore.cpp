@@ -57,7 +57,7 @@ constexpr const char* kStatements[] = {
      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "DELETE FROM vals WHERE key = ?1 AND folded = ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid",
-    "SELECT security FROM keys WHERE id = ?1",
+    "SELECT security, parent, name FROM keys WHERE id = ?1",
     "UPDATE keys SET security = ?2 WHERE id = ?1",
     "PRAGMA data_version",
     "BEGIN IMMEDIATE",
@@ -820,8 +820,16 @@ DWORD RegistryStore::writeTree(const KeyTree& tree, KeyId to) {
 }
 
 DWORD RegistryStore::keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSet) {
+    KeyId parent = 0;
+    std::u16string name;
+    return keySecurity(key, bytes, isSet, parent, name);
+}
+
+DWORD RegistryStore::keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSet, KeyId& parent,
+                                 std::u16string& name) {
     bytes.clear();
     isSet = false;
+    parent = 0;
     Use query(statement(Sql::GetSecurity));
     if (!query) {
         return fail(sqlite3_errcode(db_));
@@ -839,6 +847,8 @@ DWORD RegistryStore::keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSe
         bytes.assign(data, data + size);
         isSet = true;
     }
+    parent = query.integer(1);
+    name = fromStoredText(query.text(2));
     return 0;
 }
 

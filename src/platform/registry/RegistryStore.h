@@ -94,6 +94,9 @@ public:
     // The key's self-relative security descriptor; isSet false (and bytes
     // empty) when none was set, so it inherits.
     DWORD keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSet);
+    // The same, and the key's parent (0 for a hive root) and name.
+    DWORD keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSet, KeyId& parent,
+                      std::u16string& name);
     // Null or size 0 clears it.
     DWORD setKeySecurity(KeyId key, const BYTE* bytes, DWORD size);
 

@@ -15,9 +15,12 @@ using Text = std::u16string_view;
 
 struct LocaleFacts {
     Text name;
+    LCID identifier;
     Text englishLanguage;
     Text englishCountry;
     Text ansiCodePage;
+    Text country;     // the international dialling code
+    Text measurement; // 0 metric, 1 U.S.
     Text decimal;
     Text thousand;
     Text negativeSign;
@@ -43,16 +46,19 @@ constexpr std::array<Text, 12> kEnglishShortMonths = {
     u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 
 constexpr std::array<LocaleFacts, 3> kKnownLocales = {{
-    {u"", u"Invariant Language", u"Invariant Country", u"1252", u".", u",", u"-", u"MM/dd/yyyy",
-     u"dddd, dd MMMM yyyy", u"HH:mm:ss", u"AM", u"PM", kEnglishDays, kEnglishShortDays,
-     kEnglishMonths, kEnglishShortMonths},
-    {u"en-US", u"English", u"United States", u"1252", u".", u",", u"-", u"M/d/yyyy",
-     u"dddd, MMMM d, yyyy", u"h:mm:ss tt", u"AM", u"PM", kEnglishDays, kEnglishShortDays,
-     kEnglishMonths, kEnglishShortMonths},
+    {u"", LOCALE_INVARIANT, u"Invariant Language", u"Invariant Country", u"1252", u"1", u"0", u".",
+     u",", u"-", u"MM/dd/yyyy", u"dddd, dd MMMM yyyy", u"HH:mm:ss", u"AM", u"PM", kEnglishDays,
+     kEnglishShortDays, kEnglishMonths, kEnglishShortMonths},
+    {u"en-US", 0x0409, u"English", u"United States", u"1252", u"1", u"1", u".", u",", u"-",
+     u"M/d/yyyy", u"dddd, MMMM d, yyyy", u"h:mm:ss tt", u"AM", u"PM", kEnglishDays,
+     kEnglishShortDays, kEnglishMonths, kEnglishShortMonths},
     {u"de-DE",
+     0x0407,
      u"German",
      u"Germany",
      u"1252",
+     u"49",
+     u"0",
      u",",
      u".",
      u"-",
@@ -172,6 +178,12 @@ bool lookUp(const LocaleFacts& facts, LCTYPE type, Text& value) {
     case LOCALE_IDEFAULTANSICODEPAGE:
         value = facts.ansiCodePage;
         return true;
+    case LOCALE_ICOUNTRY:
+        value = facts.country;
+        return true;
+    case LOCALE_IMEASURE:
+        value = facts.measurement;
+        return true;
     default:
         break;
     }
@@ -187,6 +199,44 @@ bool lookUp(const LocaleFacts& facts, LCTYPE type, Text& value) {
         return false;
     }
     return true;
+}
+
+// The user's own settings in "Control Panel\\International", which override
+// the user locale's facts as Windows' regional settings do.
+struct UserOverride {
+    LCTYPE type;
+    std::u16string_view valueName;
+};
+constexpr std::array<UserOverride, 2> kUserOverrides = {{
+    {LOCALE_ICOUNTRY, u"iCountry"},
+    {LOCALE_IMEASURE, u"iMeasure"},
+}};
+
+bool userOverride(LCTYPE type, std::u16string& value) {
+    for (const UserOverride& entry : kUserOverrides) {
+        if (entry.type == type) {
+            return registry::readFactText(registry::FactHive::CurrentUser,
+                                          registry::kInternationalKey, entry.valueName, value);
+        }
+    }
+    return false;
+}
+
+const LocaleFacts* localeOfIdentifier(LCID locale) {
+    switch (locale) {
+    case LOCALE_USER_DEFAULT:
+        return &userLocale();
+    case LOCALE_SYSTEM_DEFAULT:
+        return &kKnownLocales[kDefaultUserLocaleIndex];
+    default:
+        break;
+    }
+    for (const LocaleFacts& facts : kKnownLocales) {
+        if (facts.identifier == locale) {
+            return &facts;
+        }
+    }
+    return nullptr;
 }
 
 int failWith(DWORD error) {
@@ -208,23 +258,43 @@ int copyOut(Text value, LPWSTR data, int cchData) {
     return needed;
 }
 
+// One fact of a locale, the user's overrides first when asked of the user's
+// locale without LOCALE_NOUSEROVERRIDE.
+int localeFact(const LocaleFacts* facts, bool isUserLocale, LCTYPE type, LPWSTR data, int cchData) {
+    if (cchData < 0 || (cchData > 0 && data == nullptr) || facts == nullptr) {
+        return failWith(ERROR_INVALID_PARAMETER);
+    }
+    const LCTYPE fact = type & ~LOCALE_NOUSEROVERRIDE;
+    Text value;
+    if (!lookUp(*facts, fact, value)) {
+        return failWith(ERROR_INVALID_FLAGS);
+    }
+    std::u16string overridden;
+    if (isUserLocale && (type & LOCALE_NOUSEROVERRIDE) == 0 && userOverride(fact, overridden)) {
+        return copyOut(overridden, data, cchData);
+    }
+    return copyOut(value, data, cchData);
+}
+
 } // namespace
 
 int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int cchData) noexcept {
-    if (cchData < 0 || (cchData > 0 && data == nullptr)) {
-        return failWith(ERROR_INVALID_PARAMETER);
+    try {
+        const bool user = localeName == LOCALE_NAME_USER_DEFAULT;
+        return localeFact(user ? &userLocale() : findLocale(lengthBounded(localeName)), user, type,
+                          data, cchData);
+    } catch (...) {
+        return failWith(ERROR_NOT_ENOUGH_MEMORY);
     }
-    const LocaleFacts* facts = localeName == LOCALE_NAME_USER_DEFAULT
-                                   ? &userLocale()
-                                   : findLocale(lengthBounded(localeName));
-    if (facts == nullptr) {
-        return failWith(ERROR_INVALID_PARAMETER);
+}
+
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) noexcept {
+    try {
+        return localeFact(localeOfIdentifier(locale), locale == LOCALE_USER_DEFAULT, type, data,
+                          cchData);
+    } catch (...) {
+        return failWith(ERROR_NOT_ENOUGH_MEMORY);
     }
-    Text value;
-    if (!lookUp(*facts, type & ~LOCALE_NOUSEROVERRIDE, value)) {
-        return failWith(ERROR_INVALID_FLAGS);
-    }
-    return copyOut(value, data, cchData);
 }
 
 int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept {
@@ -246,10 +316,15 @@ BOOL setUserDefaultLocale(LPCWSTR localeName) noexcept {
     if (facts == nullptr || facts->name.empty()) {
         return FALSE;
     }
-    return registry::writeFactText(registry::FactHive::CurrentUser, registry::kInternationalKey,
-                                   u"LocaleName", facts->name) == 0
-               ? TRUE
-               : FALSE;
+    DWORD error = registry::writeFactText(registry::FactHive::CurrentUser,
+                                          registry::kInternationalKey, u"LocaleName", facts->name);
+    // A new locale brings its own settings: the user's overrides of the old one go.
+    for (const UserOverride& entry : kUserOverrides) {
+        error = error != 0 ? error
+                           : registry::deleteFact(registry::FactHive::CurrentUser,
+                                                  registry::kInternationalKey, entry.valueName);
+    }
+    return error == 0 ? TRUE : FALSE;
 }
 
 } // namespace win::machine

@@ -10,11 +10,18 @@
 namespace win {
 
 using LCTYPE = DWORD;
+using LCID = DWORD;
+
+inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+inline constexpr LCID LOCALE_INVARIANT = 0x007F;
 
 inline constexpr LPCWSTR LOCALE_NAME_USER_DEFAULT = nullptr;
 inline constexpr LPCWSTR LOCALE_NAME_INVARIANT = u"";
 inline constexpr int LOCALE_NAME_MAX_LENGTH = 85;
 
+inline constexpr LCTYPE LOCALE_ICOUNTRY = 0x00000005;
+inline constexpr LCTYPE LOCALE_IMEASURE = 0x0000000D;
 inline constexpr LCTYPE LOCALE_SDECIMAL = 0x0000000E;
 inline constexpr LCTYPE LOCALE_STHOUSAND = 0x0000000F;
 inline constexpr LCTYPE LOCALE_SSHORTDATE = 0x0000001F;
@@ -37,7 +44,15 @@ inline constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;
 // included. cchData 0 asks for the size. Fails with 0 and the last error
 // ERROR_INVALID_PARAMETER (unknown locale, bad buffer), ERROR_INVALID_FLAGS
 // (unknown fact) or ERROR_INSUFFICIENT_BUFFER.
+// The user's settings in "Control Panel\\International" ("iCountry",
+// "iMeasure") override the user locale's facts unless the type carries
+// LOCALE_NOUSEROVERRIDE.
 KELVO_API int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int cchData) noexcept;
+// The same by locale identifier: LOCALE_USER_DEFAULT (with the user's
+// overrides), LOCALE_SYSTEM_DEFAULT (en-US), LOCALE_INVARIANT, or a known
+// locale's identifier (0x0409, 0x0407); another identifier fails with
+// ERROR_INVALID_PARAMETER.
+KELVO_API int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) noexcept;
 
 // The user's default locale name ("en-US") with its NUL; returns the units
 // written, or 0 with ERROR_INSUFFICIENT_BUFFER.

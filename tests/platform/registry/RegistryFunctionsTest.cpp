@@ -248,10 +248,14 @@ TEST_F(RegistryFunctions, TheMachinesFactsAreReadFromItsRegistry) {
     ASSERT_EQ(GetVersionExW(&version), TRUE);
     EXPECT_EQ(version.dwBuildNumber, 19045u);
     HKEY current = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
-    setDword(current, u"CurrentMajorVersionNumber", 11);
+    setDword(current, u"CurrentMinorVersionNumber", 1);
     setText(current, u"CurrentBuildNumber", u"22621");
+    ASSERT_EQ(RtlGetVersion(&version), STATUS_SUCCESS);
+    EXPECT_EQ(version.dwMinorVersion, 1u);
+    EXPECT_EQ(version.dwBuildNumber, 22621u);
+    // The process declares 10.0, so that is the newest it is told.
     ASSERT_EQ(GetVersionExW(&version), TRUE);
-    EXPECT_EQ(version.dwMajorVersion, 11u);
+    EXPECT_EQ(version.dwMinorVersion, 0u);
     EXPECT_EQ(version.dwBuildNumber, 22621u);
 
     setText(create(HKEY_LOCAL_MACHINE,

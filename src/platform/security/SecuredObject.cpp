@@ -1,0 +1,7 @@
+#include "platform/security/SecuredObject.h"
+
+namespace win {
+
+SecuredObject::~SecuredObject() = default;
+
+} // namespace win
