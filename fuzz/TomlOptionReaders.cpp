@@ -1,16 +1,23 @@
-// Feeds arbitrary TOML text through the configuration readers: the message
-// format options, the unexpected-key check and every typed reader, on the
-// root table and on every table below it. Text that cpptoml cannot parse is
+// Feeds arbitrary TOML text through the configuration readers: the logging
+// and message format options, the context patterns, pattern sets and
+// contextual-options entries, the unexpected-key check and every typed
+// reader, on the root table and on every table below it. Text that cpptoml cannot parse is
 // refused by the parser with its exception, which is caught here as the
 // runtime configuration catches it. Nothing may escape a reader outside a
 // unit-test scope; inside one only the report's std::runtime_error may. The
 // results must keep their promises: no repeats in a set, a mixed set empty
-// and inclusive, cached texts as long as their lengths say, and no column
-// text longer than the clamped widths allow.
+// and inclusive, cached texts as long as their lengths say, no column text
+// longer than the clamped widths allow, a superset that accepts what both
+// sides accepted, equality that ignores order, and the destination names of a
+// pattern set sorted and unique.
 #include "diagnostics/XUnitTestFacility.h"
 #include "hosting/ConfigurationKeyTables.h"
+#include "hosting/LoggingContexts.h"
+#include "hosting/LoggingContextsSet.h"
+#include "hosting/LoggingContextualOptions.h"
 #include "hosting/LoggingMessageFormatOptions.h"
 #include "hosting/LoggingOptionKeyNameTable.h"
+#include "hosting/LoggingOptions.h"
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlValueHelpers.h"
 
@@ -29,7 +36,11 @@
 
 namespace {
 
+using KelvoConfiguration::LoggingContexts;
+using KelvoConfiguration::LoggingContextsSet;
+using KelvoConfiguration::LoggingContextualOptions;
 using KelvoConfiguration::LoggingMessageFormatOptions;
+using KelvoConfiguration::LoggingOptions;
 
 void check(bool condition) {
     if (!condition) {
@@ -81,6 +92,74 @@ void readFormatOptions(const ProcessContextInfo& context, const cpptoml::table& 
     check(layered.isShowDate() && layered.isShowCategories());
 }
 
+// The superset accepts every category and level that either side accepted.
+void checkSuperset(const LoggingOptions& mine, const LoggingOptions& theirs) {
+    LoggingOptions superset(mine);
+    superset.setWithSupersetOfOptions(theirs);
+    const std::uint64_t accepted = mine.getAllowedCategories() | theirs.getAllowedCategories();
+    check((superset.getAllowedCategories() & accepted) == accepted);
+    check(superset.getMaxVerbosityLevel() >= mine.getMaxVerbosityLevel());
+    check(superset.getMaxVerbosityLevel() >= theirs.getMaxVerbosityLevel());
+    check(superset.isLoggingEnabled() && superset.isUnlimitedLogFileSize());
+    checkFormatOptions(superset.getMessageFormatOptions());
+}
+
+void readLoggingOptions(const ProcessContextInfo& context, const cpptoml::table& table) {
+    const LoggingOptions options(context, table);
+    checkFormatOptions(options.getMessageFormatOptions());
+    check(options == LoggingOptions(options));
+    const auto defaults = LoggingOptions::getFactoryDefaults(context);
+    auto layered = defaults;
+    layered.applySpecifiedOptionValues(options);
+    layered.applySpecifiedOptionValues(table);
+    checkFormatOptions(layered.getMessageFormatOptions());
+    checkSuperset(options, defaults);
+    checkSuperset(LoggingOptions(context), options);
+}
+
+template <class T>
+void reverseValues(KelvoConfiguration::ContextValueSet<T>& set) {
+    std::reverse(set.values.begin(), set.values.end());
+}
+
+// Equality ignores the order of values; matching answers for any pattern.
+void checkPattern(const LoggingContexts& pattern) {
+    LoggingContexts reversed(pattern);
+    reverseValues(reversed.builds);
+    reverseValues(reversed.processes);
+    reverseValues(reversed.destinations);
+    reverseValues(reversed.types);
+    reverseValues(reversed.platforms);
+    reverseValues(reversed.unitTests);
+    reverseValues(reversed.warmupMode);
+    check(reversed == pattern && pattern == reversed);
+    LoggingContexts current = LoggingContexts::getCurrentContexts();
+    (void)current.matches(pattern);
+    current.applySpecifiedContextValues(pattern);
+    // A concrete context taken over from a pattern's inclusive sets matches it.
+    (void)current.matches(pattern);
+}
+
+void checkPatternSet(const LoggingContextsSet& set) {
+    for (const LoggingContexts& pattern : set) {
+        checkPattern(pattern);
+        check(pattern.builds.inclusive || !pattern.builds.values.empty());
+        check(pattern.destinations.inclusive || !pattern.destinations.values.empty());
+    }
+    const std::vector<std::string> names = set.getNamesOfDestinationsMentioned();
+    check(std::is_sorted(names.begin(), names.end()));
+    check(std::adjacent_find(names.begin(), names.end()) == names.end());
+    (void)set.appliesTo(LoggingContexts::getCurrentContexts());
+}
+
+void readContexts(const ProcessContextInfo& context, const cpptoml::table& table) {
+    checkPattern(LoggingContexts(table));
+    checkPatternSet(KelvoConfiguration::getLoggingContextsSetFromTable(table));
+    const LoggingContextualOptions entry(context, table);
+    checkPatternSet(entry.contexts);
+    checkFormatOptions(entry.options.getMessageFormatOptions());
+}
+
 void readEveryKey(const cpptoml::table& table) {
     for (const auto& entry : table) {
         const std::string& key = entry.first;
@@ -107,6 +186,8 @@ void readTable(const cpptoml::table& table) {
                                                std::string(3000, 'c')};
     readFormatOptions(kSpooler, table);
     readFormatOptions(kLongNames, table);
+    readLoggingOptions(kSpooler, table);
+    readContexts(kSpooler, table);
     KelvoConfiguration::reportUnexpectedKeysInTomlTable(
         KelvoConfiguration::getLoggingOptionKeyNameTable(), table, "options");
     readEveryKey(table);

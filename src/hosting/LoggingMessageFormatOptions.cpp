@@ -2,6 +2,7 @@
 
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/DebugUtilities.h"
+#include "hosting/LoggingContextKeyTables.h"
 #include "hosting/LoggingOptionKeyNameTable.h"
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlValueHelpers.h"
@@ -278,9 +279,10 @@ void LoggingMessageFormatOptions::applySpecifiedOptionValues(
     updateFormattedStringCacheMembers();
 }
 
-// The sub-table's key text is the contextual options' "options" key.
+// The sub-table's key text is the contextual-options entry's "options" key.
 void LoggingMessageFormatOptions::applySpecifiedOptionValues(const cpptoml::table& parent) {
-    const std::shared_ptr<cpptoml::table> options = parent.get_table("options");
+    const std::shared_ptr<cpptoml::table> options =
+        parent.get_table(getContextualOptionsKeyName(kContextualOptionsKeyOptions));
     if (options) {
         applySpecifiedOptionValues(LoggingMessageFormatOptions(*processContext_, *options));
     }

@@ -1,5 +1,7 @@
 #include "printing/DriverLoadedContext.h"
 
+#include "hosting/KelvoUtilities.h"
+#include "platform/kernel/SystemVersion.h"
 #include "platform/spooler/PrintExecutionData.h"
 #include "system/WindowsDesktopUtilities.h"
 #include "text/CXString.h"
@@ -34,20 +36,35 @@ DriverLoadedContext::ContextType kindOfExecutionContext(win::PRINT_EXECUTION_CON
     }
 }
 
-// The executable's file name: the text after the last backslash of its path.
+// The executable's file name, from the full path of the process image.
 bool executableFileName(CXString& name) {
     const CXString path = WindowsDesktopUtilities::getModuleName(nullptr);
     if (path.IsEmpty()) {
         return false;
     }
-    name = path.Mid(path.ReverseFind(u'\\') + 1);
+    name = KelvoUtilities::getFileNameFromFullPath(path);
     return true;
+}
+
+// Windows 7 (6.1) or later, service pack 0.0 or later, as version
+// verification sees it; asked anew by every construction.
+bool printSystemHasExecutionData() noexcept {
+    win::OSVERSIONINFOEXW request{};
+    request.dwOSVersionInfoSize = sizeof request;
+    request.dwMajorVersion = 6;
+    request.dwMinorVersion = 1;
+    constexpr win::DWORD fields = win::VER_MAJORVERSION | win::VER_MINORVERSION |
+                                  win::VER_SERVICEPACKMAJOR | win::VER_SERVICEPACKMINOR;
+    const win::ULONGLONG conditions = win::VerSetConditionMask(0, fields, win::VER_GREATER_EQUAL);
+    return win::VerifyVersionInfoW(&request, fields, conditions) != win::FALSE;
 }
 
 } // namespace
 
 DriverLoadedContext::DriverLoadedContext() noexcept {
-    if (!GetDriverLoadedContext()) {
+    // Without execution data (an older system, or a process the print system
+    // does not host) the executable's name decides.
+    if (!printSystemHasExecutionData() || !GetDriverLoadedContext()) {
         m_kind = GetDriverLoadedContextByReverseEngineering();
     }
 }

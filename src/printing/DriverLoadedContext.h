@@ -1,8 +1,9 @@
 // Which kind of process the library is loaded in: an application that prints,
 // the print spooler, the 32-bit print host (splwow64), the print filter
-// pipeline host, or the driver isolation host standing in for the spooler. The
-// print system's execution data answers when it has any; otherwise the
-// process's executable name decides. Every construction asks anew.
+// pipeline host, or the driver isolation host standing in for the spooler. On
+// Windows 7 or later the print system's execution data answers when it has
+// any; otherwise the process's executable name decides. Every construction
+// asks anew.
 #pragma once
 
 #include "CorvaneExport.h"

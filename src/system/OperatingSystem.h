@@ -105,7 +105,10 @@ public:
     // False also for a file whose attributes cannot be read.
     bool FileIsReadOnly(const CXString& path);
 
-    // Folders. CreateDirectoryW creates every missing folder of the chain.
+    // Folders. CreateDirectoryW creates every missing folder of the chain; a
+    // file in the way makes it fail. No delete here walks into a symbolic
+    // link: a link met in the tree, or a folder that is itself a link, is
+    // removed as the link and what it leads to stays.
     static bool CreateDirectoryW(const CXString& path);
     // Deletes the files matching pattern in the folder's tree and the folders
     // left empty; runs in the process's current directory, restored at the
@@ -183,6 +186,11 @@ public:
     // that, or its opposite when listedMeansSupported is false.
     bool IsOSSupported(CXString list, bool listedMeansSupported, OperatingSystemType type);
 
+    // Whether the calling thread may not write to the current user's hive (a
+    // plain access refusal when creating its "Software" key; the impersonated
+    // user's hive on an impersonating thread).
+    static bool IsThreadWithLowPermissions();
+
     // Per object, on first use.
     bool IsMetricCountry();
     bool IsHighContrastAccessibilityEnabled();
@@ -193,6 +201,13 @@ public:
     unsigned short GetCodePage() const noexcept { return m_codePage; }
 
 private:
+    // Tests read the private version fields through this class.
+    friend class OperatingSystemInspector;
+
+    // Fills the Internet Explorer version fields from HKEY_LOCAL_MACHINE
+    // "Software\Microsoft\Internet Explorer\" value "Version" (four
+    // dot-separated parts; valid only when all four are there).
+    void GetInternetExplorerVersion();
     bool readVersionBlock(const CXString& path);
     bool readFixedFileVersion(std::uint64_t& version) const;
 

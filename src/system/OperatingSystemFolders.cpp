@@ -9,9 +9,33 @@ namespace {
 constexpr int kShortestRemovableFolder = 4; // "C:\x"; drive roots are refused
 constexpr win::DWORD kDirectoryNameLimit = win::MAX_PATH;
 
+// A folder that is there counts as made; a file of that name does not,
+// although the system answers ERROR_ALREADY_EXISTS for both.
 bool createdOrExists(const CXString& path) {
-    return win::CreateDirectoryW(path, nullptr) != win::FALSE ||
-           win::GetLastError() == win::ERROR_ALREADY_EXISTS;
+    if (win::CreateDirectoryW(path, nullptr) != win::FALSE) {
+        return true;
+    }
+    if (win::GetLastError() != win::ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    const win::DWORD attributes = win::GetFileAttributesW(path);
+    return attributes != win::INVALID_FILE_ATTRIBUTES &&
+           (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+constexpr win::DWORD kLinkToFolder =
+    win::FILE_ATTRIBUTE_REPARSE_POINT | win::FILE_ATTRIBUTE_DIRECTORY;
+
+bool isLinkToFolder(win::DWORD attributes) {
+    return attributes != win::INVALID_FILE_ATTRIBUTES &&
+           (attributes & kLinkToFolder) == kLinkToFolder;
+}
+
+// A link met in a deleted tree goes as the link, never what it leads to: its
+// attributes are not touched (they would be the target's).
+bool removeLink(const CXString& path, win::DWORD attributes) {
+    return isLinkToFolder(attributes) ? win::RemoveDirectoryW(path) != win::FALSE
+                                      : win::DeleteFileW(path) != win::FALSE;
 }
 
 bool isDirectory(const win::WIN32_FIND_DATAW& found) {
@@ -50,7 +74,9 @@ void walkPatternForDeletion(const CXString& searched, const CXString& pattern, b
     }
     do {
         if (isDirectory(found)) {
-            if (!isDotName(found)) {
+            if (isLinkToFolder(found.dwFileAttributes)) {
+                win::RemoveDirectoryW(found.cFileName); // never walked into
+            } else if (!isDotName(found)) {
                 OperatingSystem::DeleteDirectory(CXString(found.cFileName), pattern);
             }
         } else if (deleteFiles &&
@@ -120,6 +146,10 @@ int OperatingSystem::DeleteDirectoryRecursively(CXString folder, bool deleteSubf
     if (folder.GetLength() < kShortestRemovableFolder) {
         return 0;
     }
+    // A folder that is itself a link loses the link only.
+    if (isLinkToFolder(win::GetFileAttributesW(folder))) {
+        return win::RemoveDirectoryW(folder) ? 1 : -1;
+    }
     win::WIN32_FIND_DATAW found{};
     const win::HANDLE search = win::FindFirstFileW(folder + u"\\*.*", &found);
     if (search == win::INVALID_HANDLE_VALUE) {
@@ -131,7 +161,13 @@ int OperatingSystem::DeleteDirectoryRecursively(CXString folder, bool deleteSubf
             continue;
         }
         const CXString path = folder + u"\\" + found.cFileName;
-        if (!isDirectory(found)) {
+        if ((found.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+            (deleteSubfolders || !isDirectory(found))) {
+            if (!removeLink(path, found.dwFileAttributes)) {
+                win::FindClose(search);
+                return 0;
+            }
+        } else if (!isDirectory(found)) {
             win::SetFileAttributesW(path, win::FILE_ATTRIBUTE_NORMAL);
             if (!win::DeleteFileW(path)) {
                 win::FindClose(search);

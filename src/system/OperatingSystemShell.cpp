@@ -1,6 +1,6 @@
 #include "system/OperatingSystem.h"
 
-#include "platform/kernel/ShellFileOperation.h"
+#include "platform/shell/ShellFileOperation.h"
 
 namespace {
 

@@ -65,6 +65,11 @@ public:
                                                        const win::WCHAR* fileName,
                                                        win::WCHAR* buffer, win::DWORD bufferSize);
 
+    // The known folder's path in UTF-8 (SHGetKnownFolderPath flags); empty
+    // when the shell has none, which is reported the low-level way (a
+    // std::runtime_error inside a unit-test scope).
+    static std::string getKnownFolderPathFromShell(const win::GUID& folderId, win::DWORD flags);
+
     // The file's version-information block: empty when the file has none; a
     // zero-filled block of the announced size when reading it fails. Throws
     // what the UTF-8 to UTF-16 conversion throws.

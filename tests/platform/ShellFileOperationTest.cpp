@@ -1,4 +1,4 @@
-#include "platform/kernel/ShellFileOperation.h"
+#include "platform/shell/ShellFileOperation.h"
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/SystemDirectories.h"

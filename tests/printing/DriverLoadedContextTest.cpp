@@ -3,6 +3,8 @@
 #include "printing/DriverLoadedContext.h"
 #include "platform/machine/Machine.h"
 
+#include "support/FreshMachine.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -60,6 +62,20 @@ TEST_F(DriverLoadedContextFromExecutionData, WithoutItThisTestProgramIsAnApplica
     const DriverLoadedContext context;
     EXPECT_TRUE(context.IsApplicationOrSplWow64Context());
     EXPECT_FALSE(context.IsSplWow64());
+    EXPECT_EQ(context.GetProcessIdOfCallingApplication(), 0u);
+}
+
+TEST_F(DriverLoadedContextFromExecutionData, BeforeWindows7TheExecutableNameDecides) {
+    corvane::testing::ScopedMachineFolder machine; // the version record is the machine's
+    machine::WindowsVersionRecord vista;
+    vista.majorVersion = vista.declaredMajorVersion = 6;
+    vista.minorVersion = vista.declaredMinorVersion = 0;
+    vista.buildNumber = 6002;
+    ASSERT_EQ(machine::setWindowsVersion(vista), 0u);
+    machine::setPrintExecutionData(PRINT_EXECUTION_CONTEXT_SPOOLER_SERVICE, 99);
+    const DriverLoadedContext context;
+    EXPECT_FALSE(context.IsSpoolerContext());
+    EXPECT_TRUE(context.IsApplicationOrSplWow64Context());
     EXPECT_EQ(context.GetProcessIdOfCallingApplication(), 0u);
 }
 

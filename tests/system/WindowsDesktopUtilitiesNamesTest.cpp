@@ -8,11 +8,13 @@
 #include "platform/WinError.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"
+#include "platform/shell/KnownFolders.h"
 
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,26 @@ TEST_F(DesktopNames, AFileWithoutVersionHasNone) {
     EXPECT_EQ(version, 0u);
     EXPECT_EQ(WindowsDesktopUtilities::getDisplayableFileVersion(CORVANE_UNVERSIONED_DLL), "");
     EXPECT_TRUE(WindowsDesktopUtilities::getFileVersionBlock("/no/such/file.dll").empty());
+}
+
+TEST_F(DesktopNames, KnownFoldersComeFromTheShell) {
+    EXPECT_EQ(WindowsDesktopUtilities::getKnownFolderPathFromShell(FOLDERID_ProgramData, 0),
+              "C:\\ProgramData");
+    const GUID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(WindowsDesktopUtilities::getKnownFolderPathFromShell(unknown, 0), "");
+    corvane::testing::ScopedUnitTestScope scope;
+    try {
+        WindowsDesktopUtilities::getKnownFolderPathFromShell(unknown, 0);
+        FAIL() << "no report";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("WindowsDesktopUtilities::getKnownFolderPathFromShell(): ", 0), 0u)
+            << message;
+        EXPECT_NE(message.find(": failed to get path for specified REFKNOWNFOLDERID via "
+                               "SHGetKnownFolderPath()"),
+                  std::string::npos)
+            << message;
+    }
 }
 
 TEST_F(DesktopNames, APointerIntoAnEmptyVectorIsRefused) {

@@ -3,6 +3,7 @@
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/FileAttributeStore.h"
 #include "platform/kernel/FileCalls.h"
+#include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/WindowsPath.h"
@@ -32,15 +33,49 @@ DWORD answerText(const std::u16string& text, DWORD bufferLength, LPWSTR buffer) 
     return static_cast<DWORD>(text.size());
 }
 
-BOOL createDirectory(LPCWSTR pathName) {
+// The folder's descriptor when the calling thread may create it (its parent
+// must exist and allow FILE_ADD_SUBDIRECTORY); nothing when mkdir is to
+// report why the folder cannot be made.
+DWORD describeNewFolder(const std::filesystem::path& path, const SECURITY_ATTRIBUTES* security,
+                        std::optional<DescriptorModel>& descriptor) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 || ::stat(path.parent_path().c_str(), &status) != 0) {
+        return 0;
+    }
+    if (const DWORD error = FileSecurity::checkCreate(path, true)) {
+        return error;
+    }
+    descriptor.emplace();
+    return FileSecurity::descriptorForNew(path, true, security, *descriptor);
+}
+
+BOOL createDirectory(LPCWSTR pathName, const SECURITY_ATTRIBUTES* security) {
     const std::optional<std::filesystem::path> path = FileCalls::resolve(pathName);
     if (!path) {
         return FALSE;
     }
+    std::optional<DescriptorModel> descriptor;
+    if (const DWORD error = describeNewFolder(*path, security, descriptor)) {
+        return FileCalls::fail(error);
+    }
     if (::mkdir(path->c_str(), 0777) != 0) {
         return FileCalls::fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : translateErrno(errno));
     }
+    if (descriptor) {
+        // Without extended attributes the folder inherits everything.
+        FileSecurity::store(*path, *descriptor);
+    }
     return TRUE;
+}
+
+// A link to a folder is removed as the link, as Windows removes a directory
+// link; whatever it points to stays. A link to anything else is no folder.
+BOOL removeFolderLink(const std::filesystem::path& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+        return FileCalls::fail(ERROR_DIRECTORY);
+    }
+    return ::unlink(path.c_str()) == 0 ? TRUE : FileCalls::fail(translateErrno(errno));
 }
 
 BOOL removeDirectory(LPCWSTR pathName) {
@@ -52,11 +87,17 @@ BOOL removeDirectory(LPCWSTR pathName) {
     if (::lstat(path->c_str(), &status) != 0) {
         return FileCalls::fail(FileCalls::errorFor(*path, errno));
     }
+    if (S_ISLNK(status.st_mode)) {
+        return removeFolderLink(*path);
+    }
     if (!S_ISDIR(status.st_mode)) {
         return FileCalls::fail(ERROR_DIRECTORY);
     }
     if ((FileAttributeStore::read(path->c_str()) & FILE_ATTRIBUTE_READONLY) != 0) {
         return FileCalls::fail(ERROR_ACCESS_DENIED);
+    }
+    if (const DWORD error = FileSecurity::checkDelete(*path)) {
+        return FileCalls::fail(error);
     }
     UniqueFd held;
     if (const DWORD error = FileCalls::openForDelete(*path, held)) {
@@ -173,9 +214,9 @@ UINT makeTempFileName(LPCWSTR pathName, LPCWSTR prefix, UINT unique, LPWSTR temp
 
 } // namespace
 
-BOOL CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES* /*security*/) noexcept {
+BOOL CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES* security) noexcept {
     return FileCalls::entry(FaultPoint::CreateDirectoryW, FALSE,
-                            [&] { return createDirectory(pathName); });
+                            [&] { return createDirectory(pathName, security); });
 }
 
 BOOL RemoveDirectoryW(LPCWSTR pathName) noexcept {

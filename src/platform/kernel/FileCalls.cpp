@@ -74,6 +74,14 @@ DWORD FileCalls::attributesOf(const struct stat& status, DWORD storedBits) noexc
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
+DWORD FileCalls::withLinkBit(const char* path, DWORD attributes) noexcept {
+    struct stat status {};
+    if (::lstat(path, &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return attributes;
+    }
+    return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
 FILETIME FileCalls::creationTimeOf(int fd, const char* path, const struct stat& status) noexcept {
     UniqueFd opened;
     if (fd < 0) {
@@ -95,7 +103,7 @@ FILETIME FileCalls::creationTimeOf(int fd, const char* path, const struct stat& 
 
 void FileCalls::describe(const char* path, const struct stat& status,
                          WIN32_FILE_ATTRIBUTE_DATA& data) noexcept {
-    data.dwFileAttributes = attributesOf(status, FileAttributeStore::read(path));
+    data.dwFileAttributes = withLinkBit(path, attributesOf(status, FileAttributeStore::read(path)));
     data.ftCreationTime = creationTimeOf(-1, path, status);
     data.ftLastAccessTime = FileTime::fromUnix(status.st_atim.tv_sec, status.st_atim.tv_nsec);
     data.ftLastWriteTime = FileTime::fromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);

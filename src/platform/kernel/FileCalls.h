@@ -69,6 +69,9 @@ public:
 
     // The Windows attributes of a stat record and the stored bits.
     static DWORD attributesOf(const struct stat& status, DWORD storedBits) noexcept;
+    // attributes with FILE_ATTRIBUTE_REPARSE_POINT added when path itself is a
+    // symbolic link, as Windows marks a link whatever it points to.
+    static DWORD withLinkBit(const char* path, DWORD attributes) noexcept;
     // The creation time: the stored one, else the birth time, else ctime.
     static FILETIME creationTimeOf(int fd, const char* path, const struct stat& status) noexcept;
     static void describe(const char* path, const struct stat& status,

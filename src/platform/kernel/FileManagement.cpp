@@ -4,6 +4,7 @@
 #include "platform/kernel/FileAttributeStore.h"
 #include "platform/kernel/FileCalls.h"
 #include "platform/kernel/FileObject.h"
+#include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/FileTime.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
@@ -37,6 +38,9 @@ BOOL deleteFile(LPCWSTR fileName) {
     }
     if (S_ISDIR(status.st_mode) || (!S_ISLNK(status.st_mode) && isReadOnly(*path))) {
         return FileCalls::fail(ERROR_ACCESS_DENIED);
+    }
+    if (const DWORD error = FileSecurity::checkDelete(*path)) {
+        return FileCalls::fail(error);
     }
     UniqueFd held;
     if (const DWORD error = FileCalls::openForDelete(*path, held)) {
@@ -132,6 +136,9 @@ DWORD checkReplaceable(const std::filesystem::path& target, UniqueFd& held) {
     if (S_ISDIR(status.st_mode) || (!S_ISLNK(status.st_mode) && isReadOnly(target))) {
         return ERROR_ACCESS_DENIED;
     }
+    if (const DWORD error = FileSecurity::checkDelete(target)) {
+        return error;
+    }
     return FileCalls::openForDelete(target, held);
 }
 
@@ -179,6 +186,16 @@ BOOL moveAcrossDevices(LPCWSTR existingName, LPCWSTR newName, DWORD flags,
     return deleteFile(existingName);
 }
 
+// A move into another folder needs that folder to allow adding the entry;
+// a missing folder is left for the rename to report.
+DWORD checkMoveTarget(const std::filesystem::path& target, bool caseOnly, bool isFolder) {
+    struct stat status {};
+    if (caseOnly || ::stat(target.parent_path().c_str(), &status) != 0) {
+        return 0;
+    }
+    return FileSecurity::checkCreate(target, isFolder);
+}
+
 BOOL moveFile(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     if (existingName == nullptr) {
         return FileCalls::fail(ERROR_INVALID_PARAMETER);
@@ -196,11 +213,17 @@ BOOL moveFile(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     if (::lstat(source->c_str(), &status) != 0) {
         return FileCalls::fail(FileCalls::errorFor(*source, errno));
     }
+    if (const DWORD error = FileSecurity::checkDelete(*source)) {
+        return FileCalls::fail(error);
+    }
     UniqueFd sourceHeld;
     if (const DWORD error = FileCalls::openForDelete(*source, sourceHeld)) {
         return FileCalls::fail(error);
     }
     const bool caseOnly = sameEntry(*source, *target);
+    if (const DWORD error = checkMoveTarget(*target, caseOnly, S_ISDIR(status.st_mode))) {
+        return FileCalls::fail(error);
+    }
     if (caseOnly) {
         // The target was found as the source itself; it takes the case given.
         target = target->parent_path() / givenLastComponent(newName);
@@ -237,6 +260,10 @@ BOOL setAttributes(LPCWSTR fileName, DWORD attributes) {
     if (::stat(path->c_str(), &status) != 0) {
         return FileCalls::fail(FileCalls::errorFor(*path, errno));
     }
+    ACCESS_MASK granted = 0;
+    if (const DWORD refusal = FileSecurity::grantOnOpen(*path, FILE_WRITE_ATTRIBUTES, granted)) {
+        return FileCalls::fail(refusal);
+    }
     const DWORD error = FileAttributeStore::store(path->c_str(), attributes);
     return error == 0 ? TRUE : FileCalls::fail(error);
 }
@@ -265,7 +292,8 @@ DWORD attributesOf(LPCWSTR fileName) {
         SetLastError(FileCalls::errorFor(*path, errno));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return FileCalls::attributesOf(status, FileAttributeStore::read(path->c_str()));
+    return FileCalls::withLinkBit(
+        path->c_str(), FileCalls::attributesOf(status, FileAttributeStore::read(path->c_str())));
 }
 
 } // namespace

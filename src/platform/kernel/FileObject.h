@@ -1,5 +1,6 @@
 // What a file handle of the stand-in stands for: an open descriptor of the
-// file or folder, the access it was opened with, and the descriptor that
+// file or folder, the access it was opened with (and the rights the access
+// check granted, which GetSecurityInfo and SetSecurityInfo consult), and the descriptor that
 // carries its share-mode locks (ShareModeLock.h). Closing the last handle
 // closes both, which releases the locks, and removes a file opened with
 // FILE_FLAG_DELETE_ON_CLOSE.
@@ -23,6 +24,7 @@ public:
         bool canWriteAttributes = false;
         bool isDirectory = false;
         bool deleteOnClose = false;
+        DWORD granted = 0;
         std::filesystem::path path;
     };
 
@@ -34,6 +36,8 @@ public:
     bool canWrite() const noexcept { return opened_.canWrite; }
     bool canWriteAttributes() const noexcept { return opened_.canWriteAttributes; }
     bool isDirectory() const noexcept { return opened_.isDirectory; }
+    DWORD granted() const noexcept { return opened_.granted; }
+    const std::filesystem::path& path() const noexcept { return opened_.path; }
     void setDeleteOnClose(bool remove) noexcept { opened_.deleteOnClose = remove; }
 
     // The object behind a file handle, or null with ERROR_INVALID_HANDLE set.

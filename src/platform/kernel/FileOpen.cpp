@@ -5,8 +5,10 @@
 #include "platform/kernel/FileAttributeStore.h"
 #include "platform/kernel/FileCalls.h"
 #include "platform/kernel/FileObject.h"
+#include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/ShareModeLock.h"
+#include "platform/security/AccessCheck.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +20,8 @@ namespace win {
 namespace {
 
 struct Request {
-    DWORD access = 0; // ShareModeLock bits
+    DWORD desired = 0; // the access asked for
+    DWORD access = 0;  // ShareModeLock bits
     bool read = false;
     bool write = false;
     bool writeAttributes = false;
@@ -29,6 +32,7 @@ struct Request {
 
 Request requestOf(DWORD desired, DWORD shareMode, DWORD disposition, DWORD flags) {
     Request request;
+    request.desired = desired;
     request.read = (desired & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
     request.write =
         (desired & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
@@ -124,7 +128,32 @@ HANDLE failOpen(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
-HANDLE openFile(LPCWSTR fileName, const Request& request) {
+// The access check of the open, and for a new entry its descriptor: an
+// existing entry grants what its descriptor allows the calling thread; a new
+// one needs FILE_ADD_FILE on its folder and its creator gets what it asked.
+DWORD checkAccess(const Request& request, const std::filesystem::path& path, bool existed,
+                  const SECURITY_ATTRIBUTES* security, DWORD& granted,
+                  std::optional<DescriptorModel>& created) {
+    if (existed) {
+        return FileSecurity::grantOnOpen(path, request.desired, granted);
+    }
+    struct stat folder {};
+    if (::stat(path.parent_path().c_str(), &folder) != 0) {
+        return 0; // the open reports the missing folder
+    }
+    if (const DWORD error = FileSecurity::checkCreate(path, false)) {
+        return error;
+    }
+    created.emplace();
+    if (const DWORD error = FileSecurity::descriptorForNew(path, false, security, *created)) {
+        return error;
+    }
+    granted = (request.desired & MAXIMUM_ALLOWED) != 0 ? FILE_ALL_ACCESS : request.desired;
+    MapGenericMask(&granted, &mappings::kFile);
+    return 0;
+}
+
+HANDLE openFile(LPCWSTR fileName, const Request& request, const SECURITY_ATTRIBUTES* security) {
     if (request.disposition < CREATE_NEW || request.disposition > TRUNCATE_EXISTING ||
         (request.disposition == TRUNCATE_EXISTING && !request.write)) {
         return failOpen(ERROR_INVALID_PARAMETER);
@@ -143,6 +172,11 @@ HANDLE openFile(LPCWSTR fileName, const Request& request) {
             return failOpen(refusal);
         }
     }
+    DWORD granted = 0;
+    std::optional<DescriptorModel> created;
+    if (const DWORD refusal = checkAccess(request, *path, existed, security, granted, created)) {
+        return failOpen(refusal);
+    }
     const bool directory = existed && S_ISDIR(status.st_mode);
     bool readable = true;
     FileObject::Opened opened;
@@ -156,6 +190,7 @@ HANDLE openFile(LPCWSTR fileName, const Request& request) {
     opened.canWrite = request.write;
     opened.canWriteAttributes = request.writeAttributes;
     opened.isDirectory = directory;
+    opened.granted = granted;
     opened.path = *path;
     const int fd = opened.fd;
     const int lockFd = opened.lockFd;
@@ -174,6 +209,11 @@ HANDLE openFile(LPCWSTR fileName, const Request& request) {
         // file then simply has none.
         FileAttributeStore::storeFd(fd, attributesForNewFile(request.flags));
     }
+    if (created) {
+        // As with the attributes: without extended attributes the file
+        // inherits everything from its folder.
+        FileSecurity::storeFd(fd, *created);
+    }
     // Set only now, so that a failure on the way cannot remove the file.
     file->setDeleteOnClose((request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
     const HANDLE handle = HandleTable::process().addAs<HANDLE>(std::move(file));
@@ -189,11 +229,12 @@ HANDLE openFile(LPCWSTR fileName, const Request& request) {
 } // namespace
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                   SECURITY_ATTRIBUTES* /*security*/, DWORD creationDisposition,
+                   SECURITY_ATTRIBUTES* security, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE /*templateFile*/) noexcept {
     return FileCalls::entry(machine::FaultPoint::CreateFileW, INVALID_HANDLE_VALUE, [&] {
         return openFile(
-            fileName, requestOf(desiredAccess, shareMode, creationDisposition, flagsAndAttributes));
+            fileName, requestOf(desiredAccess, shareMode, creationDisposition, flagsAndAttributes),
+            security);
     });
 }
 

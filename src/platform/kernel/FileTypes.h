@@ -52,6 +52,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// A symbolic link (to a file or, with FILE_ATTRIBUTE_DIRECTORY, to a folder).
 inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 // The reparse tag a search reports in dwReserved0 for a symbolic link.
 inline constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;

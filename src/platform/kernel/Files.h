@@ -7,6 +7,13 @@
 // hook under its own name.
 //
 // Rules kept from Windows, beyond plain POSIX:
+// - access is checked against the calling thread's identity and each entry's
+//   security descriptor (FileSecurity.h), not the Linux mode bits: opening
+//   needs the rights asked for (the handle keeps what was granted), creating
+//   needs the folder's add right, deleting, renaming and replacing need DELETE
+//   (or the folder's FILE_DELETE_CHILD), SetFileAttributesW needs
+//   FILE_WRITE_ATTRIBUTES; a new file or folder gets its inherited descriptor
+//   (or the one in its SECURITY_ATTRIBUTES) when it is created;
 // - share modes hold between handles of any process (ShareModeLock.h); a
 //   conflict is ERROR_SHARING_VIOLATION (32);
 // - the read-only, hidden, system and archive attributes are the stand-in's
@@ -64,7 +71,8 @@ KELVO_API BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME
                            const FILETIME* lastWrite) noexcept;
 
 // A file answers its stored attributes, or FILE_ATTRIBUTE_NORMAL when it has
-// none; a folder adds FILE_ATTRIBUTE_DIRECTORY.
+// none; a folder adds FILE_ATTRIBUTE_DIRECTORY. A symbolic link adds
+// FILE_ATTRIBUTE_REPARSE_POINT to the attributes of what it points to.
 KELVO_API DWORD GetFileAttributesW(LPCWSTR fileName) noexcept;
 KELVO_API BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level,
                                     LPVOID information) noexcept;
@@ -83,11 +91,14 @@ KELVO_API BOOL CopyFileW(LPCWSTR existingName, LPCWSTR newName, BOOL failIfExist
 KELVO_API BOOL MoveFileExW(LPCWSTR existingName, LPCWSTR newName, DWORD flags) noexcept;
 
 KELVO_API BOOL CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES* security) noexcept;
+// A symbolic link to a folder is removed as the link; its target stays.
 KELVO_API BOOL RemoveDirectoryW(LPCWSTR pathName) noexcept;
 
 // Wildcards '*' and '?' in the last component, matched without case; "*.*"
 // matches every name. A folder other than a drive root or share lists "." and
-// "..". Names come in ascending order of their case-folded UTF-16 form.
+// "..". Names come in ascending order of their case-folded UTF-16 form. A
+// symbolic link carries FILE_ATTRIBUTE_REPARSE_POINT; one that leads nowhere
+// is listed with that bit alone.
 KELVO_API HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) noexcept;
 KELVO_API BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* findData) noexcept;
 KELVO_API BOOL FindClose(HANDLE find) noexcept;

@@ -93,8 +93,13 @@ bool isRootForm(const std::u16string& full) {
 bool entryFor(const std::filesystem::path& path, const std::u16string& name,
               WIN32_FIND_DATAW& entry) {
     struct stat status {};
-    if (name.size() >= MAX_PATH || ::stat(path.c_str(), &status) != 0) {
-        return false; // a link to nowhere, or a name Windows could not hold
+    if (name.size() >= MAX_PATH) {
+        return false; // a name Windows could not hold
+    }
+    // A link to nowhere is listed as the link it is, so a tree holding one can
+    // still be emptied.
+    if (::stat(path.c_str(), &status) != 0 && ::lstat(path.c_str(), &status) != 0) {
+        return false;
     }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     FileCalls::describe(path.c_str(), status, data);

@@ -23,6 +23,7 @@
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
+// - the system clock held at a fixed moment: SystemClock.h;
 // - the print spooler's local printers and the print execution data of the
 //   current process: SpoolerControl.h.
 //
@@ -39,5 +40,6 @@
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
 #include "platform/machine/SpoolerControl.h"
+#include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
 #include "platform/machine/WindowsVersion.h"

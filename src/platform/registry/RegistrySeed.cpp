@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFacts.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/shell/ShellFolderFacts.h"
 
 #include <random>
 #include <string>
@@ -74,6 +75,31 @@ DWORD seedVersion(Seeder& seeder) {
     return error != 0 ? error : seeder.dword(u"CurrentMinorVersionNumber", facts::kMinorVersion);
 }
 
+// The machine's known folders (ShellFolderFacts.h).
+DWORD seedMachineFolders(Seeder& seeder) {
+    DWORD error = seeder.open(shell::kMachineShellFoldersKey);
+    error =
+        error != 0 ? error : seeder.text(shell::kCommonAppDataValue, shell::kDefaultProgramData);
+    error = error != 0 ? error : seeder.open(kCurrentVersionKey);
+    error = error != 0 ? error : seeder.text(shell::kSystemRootValue, shell::kDefaultSystemRoot);
+    error = error != 0 ? error : seeder.open(shell::kWindowsCurrentVersionKey);
+    return error != 0 ? error : seeder.text(shell::kProgramFilesValue, shell::kDefaultProgramFiles);
+}
+
+// The user's known folders beneath the profile of the hive's user; a SID that
+// is no account of the machine has no profile and gets none.
+DWORD seedUserFolders(Seeder& seeder, std::u16string_view sid) {
+    const std::u16string profile = shell::profileFolderOf(sid);
+    if (profile.empty()) {
+        return 0;
+    }
+    DWORD error = seeder.open(shell::kUserShellFoldersKey);
+    error = error != 0 ? error : seeder.text(shell::kAppDataValue, profile + u"\\AppData\\Roaming");
+    error =
+        error != 0 ? error : seeder.text(shell::kLocalAppDataValue, profile + u"\\AppData\\Local");
+    return error != 0 ? error : seeder.text(shell::kPersonalValue, profile + u"\\Documents");
+}
+
 // A product UUID of the machine's own, in the upper-case form WMI gives it,
 // for when the host's DMI data cannot be read.
 std::u16string randomProductUuid() {
@@ -113,6 +139,7 @@ DWORD seedMachineFacts(RegistryStore& store) {
     Seeder seeder(store, kMachineHive);
     DWORD error = seedVersion(seeder);
     error = error != 0 ? error : seedProduct(seeder);
+    error = error != 0 ? error : seedMachineFolders(seeder);
     error = error != 0 ? error : seeder.open(kCodePageKey);
     error = error != 0 ? error : seeder.text(u"ACP", decimal(EmulatedMachineFacts::kAnsiCodePage));
     error = error != 0 ? error : seeder.text(u"OEMCP", u"437");
@@ -125,7 +152,7 @@ DWORD seedMachineFacts(RegistryStore& store) {
     return error;
 }
 
-DWORD seedUserFacts(RegistryStore& store, KeyId hive) {
+DWORD seedUserFacts(RegistryStore& store, KeyId hive, std::u16string_view sid) {
     Seeder seeder(store, hive);
     DWORD error = seeder.open(kInternationalKey);
     error = error != 0 ? error : seeder.text(u"LocaleName", EmulatedMachineFacts::kUserLocaleName);
@@ -133,7 +160,8 @@ DWORD seedUserFacts(RegistryStore& store, KeyId hive) {
     error = error != 0 ? error : seeder.open(kHighContrastKey);
     error = error != 0 ? error : seeder.text(u"Flags", u"126");
     error = error != 0 ? error : seeder.open(kThemeManagerKey);
-    return error != 0 ? error : seeder.text(u"ThemeActive", u"1");
+    error = error != 0 ? error : seeder.text(u"ThemeActive", u"1");
+    return error != 0 ? error : seedUserFolders(seeder, sid);
 }
 
 } // namespace win::registry

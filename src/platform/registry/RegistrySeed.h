@@ -7,9 +7,12 @@
 #include "platform/WinTypes.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <string_view>
+
 namespace win::registry {
 
 DWORD seedMachineFacts(RegistryStore& store);
-DWORD seedUserFacts(RegistryStore& store, KeyId hive);
+// sid: the user SID text the hive belongs to.
+DWORD seedUserFacts(RegistryStore& store, KeyId hive, std::u16string_view sid);
 
 } // namespace win::registry

@@ -517,7 +517,7 @@ DWORD RegistryStore::userHive(std::u16string_view sid, KeyId& hive) {
     if (const DWORD error = insertChild(kUsersHive, sid, false, hive); error != 0) {
         return error;
     }
-    if (const DWORD error = seedUserFacts(*this, hive); error != 0) {
+    if (const DWORD error = seedUserFacts(*this, hive, sid); error != 0) {
         return error;
     }
     return transaction.commit();

@@ -1,5 +1,6 @@
 #include "platform/security/ObjectSecurity.h"
 
+#include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/Heap.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/registry/RegistrySecurity.h"
@@ -97,6 +98,9 @@ ObjectSecurityStore* resolveStore(SE_OBJECT_TYPE type) {
 
 // The stores of the stand-in's own layers, unless a test registered another.
 ObjectSecurityStore* builtInStore(SE_OBJECT_TYPE type) {
+    if (type == SE_FILE_OBJECT) {
+        return &fileSecurityStore();
+    }
     return type == SE_REGISTRY_KEY ? &registry::registrySecurityStore() : nullptr;
 }
 
