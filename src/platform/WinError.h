@@ -96,6 +96,7 @@ inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr DWORD ERROR_INVALID_SECURITY_DESCR = 1338;
 inline constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 inline constexpr DWORD ERROR_NOT_GUI_PROCESS = 1471;
+inline constexpr DWORD ERROR_NO_SUCH_USER = 1317;
 
 // Registry.
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;

@@ -5,6 +5,8 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/UnicodeText.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/security/AccountDirectory.h"
+#include "platform/security/TokenFunctions.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
@@ -53,6 +55,40 @@ void addMachineVariables(std::map<std::u16string, std::u16string, NameOrder>& va
     variables[u"windir"] = u"C:\\Windows";
 }
 
+using Variables = std::map<std::u16string, std::u16string, NameOrder>;
+
+// The profile folder of an account: SYSTEM's lies under the system folder,
+// every other account's under C:\Users.
+std::u16string profileOf(const Account& account) {
+    if (account.sid == wellknown::localSystem()) {
+        return u"C:\\Windows\\system32\\config\\systemprofile";
+    }
+    return u"C:\\Users\\" + account.name;
+}
+
+void addUserVariables(const Account& account, Variables& variables) {
+    const std::u16string profile = profileOf(account);
+    variables[u"USERNAME"] = account.name;
+    variables[u"USERDOMAIN"] = account.domain.empty() ? computerName() : account.domain;
+    variables[u"USERPROFILE"] = profile;
+    variables[u"HOMEDRIVE"] = u"C:";
+    variables[u"HOMEPATH"] = profile.substr(2);
+    variables[u"APPDATA"] = profile + u"\\AppData\\Roaming";
+    variables[u"LOCALAPPDATA"] = profile + u"\\AppData\\Local";
+    variables[u"TEMP"] = profile + u"\\AppData\\Local\\Temp";
+    variables[u"TMP"] = profile + u"\\AppData\\Local\\Temp";
+}
+
+void addInheritedVariables(Variables& variables) {
+    for (char** entry = environ; entry != nullptr && *entry; ++entry) {
+        const std::u16string text = UnicodeText::toUtf16(*entry);
+        const std::size_t equals = text.find(u'=', 1);
+        if (equals != std::u16string::npos) {
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+}
+
 } // namespace
 
 BOOL CreateEnvironmentBlock(LPVOID* environment, HANDLE token, BOOL inherit) noexcept {
@@ -64,22 +100,26 @@ BOOL CreateEnvironmentBlock(LPVOID* environment, HANDLE token, BOOL inherit) noe
     if (machine::failsByInjection(machine::FaultPoint::CreateEnvironmentBlock)) {
         return FALSE;
     }
-    if (token != nullptr) {
-        // No token handle of the machine names a user whose variables are
-        // known here.
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
     try {
-        std::map<std::u16string, std::u16string, NameOrder> variables;
-        addMachineVariables(variables);
-        for (char** entry = inherit != FALSE ? environ : nullptr; entry != nullptr && *entry;
-             ++entry) {
-            const std::u16string text = UnicodeText::toUtf16(*entry);
-            const std::size_t equals = text.find(u'=', 1);
-            if (equals != std::u16string::npos) {
-                variables[text.substr(0, equals)] = text.substr(equals + 1);
+        std::optional<Account> account;
+        if (token != nullptr) {
+            const std::shared_ptr<TokenData> user = TokenHandle::tokenOf(token, TOKEN_QUERY);
+            if (user == nullptr) {
+                return FALSE;
             }
+            account = AccountDirectory::bySid(user->user());
+            if (!account) {
+                SetLastError(ERROR_NONE_MAPPED);
+                return FALSE;
+            }
+        }
+        Variables variables;
+        addMachineVariables(variables);
+        if (inherit != FALSE) {
+            addInheritedVariables(variables);
+        }
+        if (account) {
+            addUserVariables(*account, variables);
         }
         std::u16string block;
         for (const auto& [name, value] : variables) {

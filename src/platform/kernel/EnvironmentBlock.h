@@ -2,11 +2,15 @@
 // "NAME=value" entries, each ending in a NUL, the block ending in one more
 // NUL, sorted by name without regard to case.
 //
-// Without a token the block holds the machine's variables (ALLUSERSPROFILE,
-// ComputerName, PATH, ProgramData, SystemDrive, SystemRoot, windir); with
-// inherit the calling process's variables are added over them. A token that
-// is not a token handle fails with ERROR_INVALID_HANDLE and no block, so a
-// caller never passes on its own environment in place of another user's.
+// The block holds the machine's variables (ALLUSERSPROFILE, ComputerName,
+// PATH, ProgramData, SystemDrive, SystemRoot, windir); with inherit the
+// calling process's variables are added over them; with a token (TOKEN_QUERY
+// access) the variables of the token's user come last: USERNAME, USERDOMAIN,
+// USERPROFILE (C:\Users\<name>; SYSTEM's under C:\Windows\system32\config),
+// HOMEDRIVE, HOMEPATH, APPDATA, LOCALAPPDATA, TEMP and TMP. A token handle
+// that is not one fails with ERROR_INVALID_HANDLE, a user the machine does
+// not know with ERROR_NONE_MAPPED; a failure gives no block, so a caller
+// never passes on its own environment in place of another user's.
 #pragma once
 
 #include "CorvaneExport.h"

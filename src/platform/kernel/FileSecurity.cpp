@@ -57,13 +57,14 @@ struct Level {
     bool isFolder = true;
 };
 
-// The stored descriptor of path, if any: a missing attribute (or a file
+// The stored descriptor of path itself (a link has its own, which is none;
+// it never answers for what it leads to), if any: a missing attribute (or a file
 // system without them) is none, bytes that do not decode are an error.
 DWORD readOwn(Level& level) {
     std::vector<BYTE> bytes(512);
     for (;;) {
         const ssize_t length =
-            ::getxattr(level.path.c_str(), kDescriptorName, bytes.data(), bytes.size());
+            ::lgetxattr(level.path.c_str(), kDescriptorName, bytes.data(), bytes.size());
         if (length >= 0) {
             level.own =
                 DescriptorBytes::parseSelfRelative(bytes.data(), static_cast<std::size_t>(length));
@@ -73,7 +74,7 @@ DWORD readOwn(Level& level) {
             const bool none = errno == ENODATA || errno == ENOTSUP || errno == EPERM;
             return none ? 0 : translateErrno(errno);
         }
-        const ssize_t needed = ::getxattr(level.path.c_str(), kDescriptorName, nullptr, 0);
+        const ssize_t needed = ::lgetxattr(level.path.c_str(), kDescriptorName, nullptr, 0);
         if (needed < 0 || needed > kMaxStoredBytes) {
             return ERROR_INVALID_SECURITY_DESCR;
         }

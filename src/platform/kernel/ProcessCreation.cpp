@@ -1,87 +1,19 @@
 #include "platform/kernel/ProcessCreation.h"
 
 #include "platform/WinError.h"
-#include "platform/kernel/CommandLineArguments.h"
-#include "platform/kernel/EnvironmentBlock.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
-#include "platform/kernel/ProcessHandleObjects.h"
-#include "platform/kernel/ProgramSearch.h"
-#include "platform/kernel/UnicodeText.h"
+#include "platform/kernel/SpawnPlan.h"
 #include "platform/machine/FaultInjection.h"
 
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
 namespace win {
 namespace {
-
-// The argv or envp of posix_spawn over owned strings.
-class CStringArray {
-public:
-    explicit CStringArray(std::vector<std::string> strings) : strings_(std::move(strings)) {
-        for (std::string& text : strings_) {
-            pointers_.push_back(text.data());
-        }
-        pointers_.push_back(nullptr);
-    }
-    char** get() noexcept { return pointers_.data(); }
-
-private:
-    std::vector<std::string> strings_;
-    std::vector<char*> pointers_;
-};
-
-// What posix_spawn needs, or false with the last error set.
-struct SpawnPlan {
-    std::string program;
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;
-    bool ownEnvironment = false;
-    std::string folder;
-};
-
-bool planProgram(LPCWSTR applicationName, LPCWSTR commandLine, SpawnPlan& plan) {
-    const std::u16string_view line = commandLine != nullptr ? commandLine : u"";
-    std::vector<std::u16string> arguments = CommandLineArguments::split(line);
-    if (applicationName != nullptr) {
-        plan.program = ProgramSearch::findApplication(applicationName);
-        if (line.empty()) {
-            arguments = {applicationName};
-        }
-    } else {
-        plan.program = ProgramSearch::find(arguments.front());
-    }
-    if (plan.program.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    for (const std::u16string& argument : arguments) {
-        plan.arguments.push_back(UnicodeText::toUtf8(argument));
-    }
-    return true;
-}
-
-bool planFolder(LPCWSTR currentDirectory, SpawnPlan& plan) {
-    if (currentDirectory == nullptr) {
-        return true;
-    }
-    plan.folder = ProgramSearch::linuxPathOf(currentDirectory);
-    struct stat status {};
-    if (plan.folder.empty() || ::stat(plan.folder.c_str(), &status) != 0 ||
-        !S_ISDIR(status.st_mode)) {
-        SetLastError(ERROR_DIRECTORY);
-        return false;
-    }
-    return true;
-}
 
 // posix_spawn's error, or 0 with pid set.
 int spawn(SpawnPlan& plan, bool inheritHandles, DWORD flags, pid_t& pid) {
@@ -118,35 +50,6 @@ int spawn(SpawnPlan& plan, bool inheritHandles, DWORD flags, pid_t& pid) {
     return error;
 }
 
-BOOL fillInformation(pid_t pid, LPPROCESS_INFORMATION information) {
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) {
-        // Without a pidfd the child cannot be waited for: end it now.
-        const int error = errno;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        SetLastError(translateErrno(error));
-        return FALSE;
-    }
-    const std::shared_ptr<ProcessRecord> record = ProcessRecord::adoptChild(pid, pidfd);
-    constexpr DWORD kAllAccess = 0x001FFFFF;
-    HANDLE process =
-        HandleTable::process().addAs<HANDLE>(std::make_shared<ProcessObject>(record, kAllAccess));
-    HANDLE thread = HandleTable::process().addAs<HANDLE>(
-        std::make_shared<ThreadObject>(record, static_cast<DWORD>(pid)));
-    if (process == nullptr || thread == nullptr) {
-        CloseHandle(process);
-        CloseHandle(thread);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    information->hProcess = process;
-    information->hThread = thread;
-    information->dwProcessId = static_cast<DWORD>(pid);
-    information->dwThreadId = static_cast<DWORD>(pid);
-    return TRUE;
-}
-
 } // namespace
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, const SECURITY_ATTRIBUTES*,
@@ -167,14 +70,9 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, const SECURITY_
     }
     try {
         SpawnPlan plan;
-        if (!planProgram(applicationName, commandLine, plan) ||
-            !planFolder(currentDirectory, plan)) {
+        if (!plan.prepare(applicationName, commandLine, environment, creationFlags,
+                          currentDirectory)) {
             return FALSE;
-        }
-        if (environment != nullptr) {
-            plan.environment = environmentEntriesOf(
-                environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0);
-            plan.ownEnvironment = true;
         }
         pid_t pid = 0;
         const int error = spawn(plan, inheritHandles != FALSE, creationFlags, pid);
@@ -182,7 +80,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, const SECURITY_
             SetLastError(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : translateErrno(error));
             return FALSE;
         }
-        return fillInformation(pid, processInformation);
+        return SpawnPlan::publish(pid, processInformation);
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -54,7 +55,50 @@ std::string programNameOf(int pid) {
     return name;
 }
 
+// The effective uid in /proc/<pid>/status ("Uid:\treal\teffective\t...").
+bool effectiveUidOf(int pid, std::uint32_t& uid) noexcept {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[4096];
+    const ssize_t read = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (read <= 0) {
+        return false;
+    }
+    buffer[read] = '\0';
+    const char* line = std::strstr(buffer, "\nUid:");
+    if (line == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    std::strtoul(line + 5, &end, 10); // the real uid
+    const unsigned long effective = std::strtoul(end, &end, 10);
+    uid = static_cast<std::uint32_t>(effective);
+    return true;
+}
+
 } // namespace
+
+bool processOwnerOf(HANDLE handle, int& pid, std::uint32_t& uid) noexcept {
+    const std::shared_ptr<ProcessObject> process = processFor(handle);
+    if (process == nullptr) {
+        return false;
+    }
+    if ((process->access() & (PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION)) ==
+        0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    pid = process->record().pid();
+    if (process->record().hasEnded() || !effectiveUidOf(pid, uid)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return true;
+}
 
 BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode) noexcept {
     const std::shared_ptr<ProcessObject> process = processFor(handle);

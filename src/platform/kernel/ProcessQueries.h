@@ -34,4 +34,10 @@ KELVO_API BOOL K32EnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesRetur
 KELVO_API DWORD K32GetModuleBaseNameW(HANDLE process, HMODULE module, LPWSTR baseName,
                                       DWORD size) noexcept;
 
+// For the token layer: the pid and the Linux user (effective uid) of the
+// process behind a process handle opened with PROCESS_QUERY_INFORMATION or
+// PROCESS_QUERY_LIMITED_INFORMATION; false with the last error set
+// (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED, or the process has gone).
+bool processOwnerOf(HANDLE process, int& pid, std::uint32_t& uid) noexcept;
+
 } // namespace win

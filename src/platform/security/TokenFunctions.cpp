@@ -2,6 +2,7 @@
 
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/ProcessQueries.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/security/AccessCheck.h"
@@ -51,6 +52,25 @@ bool sameAsciiName(std::u16string_view left, std::u16string_view right) {
 
 bool isCallingThread(HANDLE thread) noexcept {
     return thread == GetCurrentThread();
+}
+
+// The primary token of a process: the calling process's own, or for another
+// process of the machine one of the Linux user it runs as. Null with the last
+// error set.
+std::shared_ptr<TokenData> tokenOfProcess(HANDLE process) {
+    if (process == GetCurrentProcess()) {
+        return ThreadIdentity::processToken();
+    }
+    int pid = 0;
+    std::uint32_t uid = 0;
+    if (!processOwnerOf(process, pid, uid)) {
+        return nullptr;
+    }
+    if (static_cast<DWORD>(pid) == GetCurrentProcessId()) {
+        return ThreadIdentity::processToken();
+    }
+    return std::make_shared<TokenData>(TokenData::forLinuxUser(uid), TokenPrimary,
+                                       SecurityImpersonation);
 }
 
 // Opens token with the rights the check of its descriptor granted.
@@ -238,11 +258,11 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) noexce
     if (token == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    if (process != GetCurrentProcess()) {
-        return fail(ERROR_INVALID_HANDLE);
-    }
     try {
-        const std::shared_ptr<TokenData> processToken = ThreadIdentity::processToken();
+        const std::shared_ptr<TokenData> processToken = tokenOfProcess(process);
+        if (processToken == nullptr) {
+            return FALSE;
+        }
         ACCESS_MASK granted = 0;
         const DWORD error = ObjectAccessCheck::checkForCallingThread(
             processToken->descriptor(), desiredAccess, mappings::kToken, granted);

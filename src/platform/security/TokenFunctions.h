@@ -6,7 +6,9 @@
 //
 // Thread handles: only the calling thread (its pseudo handle, or null where
 // Windows allows null) is accepted; other handles fail with ERROR_INVALID_HANDLE.
-// Process handles: only the calling process's pseudo handle.
+// Process handles: the calling process's pseudo handle, or a handle of
+// OpenProcess with PROCESS_QUERY_(LIMITED_)INFORMATION, whose token is one of
+// the Linux user the process runs as.
 #pragma once
 
 #include "CorvaneExport.h"

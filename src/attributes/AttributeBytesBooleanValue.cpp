@@ -1,0 +1,50 @@
+#include "attributes/AttributeBytesBooleanValue.h"
+
+#include "text/format/InternalKelvoCP.h"
+
+AttributeBytesBooleanValue::~AttributeBytesBooleanValue() = default;
+
+bool AttributeBytesBooleanValue::operator==(
+    const AttributeBytesBooleanValue& other) const noexcept {
+    return m_value == other.m_value;
+}
+
+bool AttributeBytesBooleanValue::operator<(const AttributeBytesBooleanValue& other) const noexcept {
+    return !m_value && other.m_value;
+}
+
+std::unique_ptr<AttributeBytesValue> AttributeBytesBooleanValue::Clone() const {
+    return std::make_unique<AttributeBytesBooleanValue>(*this);
+}
+
+bool AttributeBytesBooleanValue::IsEqual(const AttributeBytesValue& other) const {
+    return frameIsEqual<AttributeBytesBooleanValue>(other);
+}
+
+bool AttributeBytesBooleanValue::LessThan(const AttributeBytesValue& other) const {
+    return frameLessThan<AttributeBytesBooleanValue>(other);
+}
+
+CPString AttributeBytesBooleanValue::DisplayStringForAttributeBytesValue(
+    const IAttributeBytesDebugDisplayHelper& display) const {
+    return DisplayStringForAttributeBytesBooleanValue(display);
+}
+
+CPString AttributeBytesBooleanValue::DisplayStringForAttributeBytesBooleanValue(
+    const IAttributeBytesDebugDisplayHelper& /*display*/) const {
+    return InternalKelvoCP::formatToCPString("%s%s value=%s", GetTypeDebugDisplayString(),
+                                             DisplayStringForSpecifiedState(),
+                                             m_value ? "TRUE" : "FALSE");
+}
+
+void AttributeBytesBooleanValue::AttributeBytesDump(
+    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
+
+ByteBuffer AttributeBytesBooleanValue::GetValueState() const {
+    return ByteBuffer::createFromBoolValue(m_value);
+}
+
+void AttributeBytesBooleanValue::WalkBufferToSetValue(const unsigned char*& position,
+                                                      unsigned int& remaining) {
+    m_value = ByteBuffer::WalkBufferToGetByte(position, remaining) != 0;
+}

@@ -1,0 +1,53 @@
+#include "attributes/AttributeBytesDimensionValue.h"
+
+#include "attributes/AttributeBytesDimensionForm.h"
+#include "text/format/InternalKelvoCP.h"
+
+AttributeBytesDimensionValue::~AttributeBytesDimensionValue() = default;
+
+bool AttributeBytesDimensionValue::operator==(
+    const AttributeBytesDimensionValue& other) const noexcept {
+    return m_value == other.m_value;
+}
+
+bool AttributeBytesDimensionValue::operator<(
+    const AttributeBytesDimensionValue& other) const noexcept {
+    return m_value < other.m_value;
+}
+
+std::unique_ptr<AttributeBytesValue> AttributeBytesDimensionValue::Clone() const {
+    return std::make_unique<AttributeBytesDimensionValue>(*this);
+}
+
+bool AttributeBytesDimensionValue::IsEqual(const AttributeBytesValue& other) const {
+    return frameIsEqual<AttributeBytesDimensionValue>(other);
+}
+
+bool AttributeBytesDimensionValue::LessThan(const AttributeBytesValue& other) const {
+    return frameLessThan<AttributeBytesDimensionValue>(other);
+}
+
+CPString AttributeBytesDimensionValue::DisplayStringForAttributeBytesValue(
+    const IAttributeBytesDebugDisplayHelper& display) const {
+    return DisplayStringForAttributeBytesDimensionValue(display);
+}
+
+CPString AttributeBytesDimensionValue::DisplayStringForAttributeBytesDimensionValue(
+    const IAttributeBytesDebugDisplayHelper& /*display*/) const {
+    return InternalKelvoCP::formatToCPString("%s%s value=%s", GetTypeDebugDisplayString(),
+                                             DisplayStringForSpecifiedState(),
+                                             m_value.GetDumpDisplayString(true));
+}
+
+void AttributeBytesDimensionValue::AttributeBytesDump(
+    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
+
+ByteBuffer AttributeBytesDimensionValue::GetValueState() const {
+    return ByteBuffer::createFromLongValue(AttributeBytesDimensionForm::toStored(m_value));
+}
+
+void AttributeBytesDimensionValue::WalkBufferToSetValue(const unsigned char*& position,
+                                                        unsigned int& remaining) {
+    m_value = AttributeBytesDimensionForm::fromStored(
+        ByteBuffer::WalkBufferToGetLong(position, remaining));
+}

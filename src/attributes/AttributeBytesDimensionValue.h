@@ -1,0 +1,43 @@
+// AttributeBytesDimensionValue: the value of one length; body the length in
+// whole thousandths of a millimetre, i32 (AttributeBytesDimensionForm). A read
+// length is held in thousandths of a millimetre, whatever unit it had. Lengths
+// compare as Dimension does, at one thousandth of a millimetre.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "attributes/AttributeBytesValue.h"
+#include "values/Dimension.h"
+
+class KELVO_API AttributeBytesDimensionValue final : public AttributeBytesValue {
+public:
+    AttributeBytesDimensionValue() = default;
+    AttributeBytesDimensionValue(const Dimension& value, bool isSpecified)
+        : AttributeBytesValue(isSpecified), m_value(value) {}
+    AttributeBytesDimensionValue(const AttributeBytesDimensionValue& other) = default;
+    AttributeBytesDimensionValue& operator=(const AttributeBytesDimensionValue& other) = default;
+    ~AttributeBytesDimensionValue() override;
+
+    Dimension GetValue() const noexcept { return m_value; }
+    void SetValue(const Dimension& value) noexcept { m_value = value; }
+
+    bool operator==(const AttributeBytesDimensionValue& other) const noexcept;
+    bool operator<(const AttributeBytesDimensionValue& other) const noexcept;
+
+    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_DIMENSION; }
+    std::unique_ptr<AttributeBytesValue> Clone() const override;
+    bool IsEqual(const AttributeBytesValue& other) const override;
+    bool LessThan(const AttributeBytesValue& other) const override;
+    CPString DisplayStringForAttributeBytesValue(
+        const IAttributeBytesDebugDisplayHelper& display) const override;
+    CPString DisplayStringForAttributeBytesDimensionValue(
+        const IAttributeBytesDebugDisplayHelper& display) const;
+    void AttributeBytesDump(DumpArgs arguments,
+                            const IAttributeBytesDebugDisplayHelper& display) const override;
+
+protected:
+    ByteBuffer GetValueState() const override;
+    void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) override;
+
+private:
+    Dimension m_value;
+};

@@ -1,0 +1,69 @@
+#include "attributes/AttributeBytesId.h"
+
+#include "attributes/AttributeBytesIdFactory.h"
+#include "attributes/AttributeBytesStateCopy.h"
+
+namespace {
+
+constexpr const char* kTypeNames[] = {
+    "ABIDE_UNSPECIFIED", "ABIDE_FEATURE",       "ABIDE_NEWFEATURE",
+    "ABIDE_VALUE",       "ABIDE_NEWVALUE",      "ABIDE_LISTOFVALUESITEM",
+    "ABIDE_CAPABILITY",  "ABIDE_NEWCAPABILITY", "ABIDE_NAMESPACE",
+};
+
+} // namespace
+
+AttributeBytesId::~AttributeBytesId() = default;
+
+ByteBuffer AttributeBytesId::GetTypeAndIdentifierState() const {
+    // The body first: a body that cannot be written (a name too long for its
+    // count) fails before anything is built.
+    const ByteBuffer body = GetIdentifierState();
+    ByteBuffer state;
+    state.reserve(1 + body.size());
+    state.push_back(static_cast<unsigned char>(GetAttributeBytesIdType()));
+    state.insert(state.end(), body.begin(), body.end());
+    return state;
+}
+
+void AttributeBytesId::GetTypeAndIdentifierState(ByteBuffer& out) const {
+    out = GetTypeAndIdentifierState();
+}
+
+unsigned int AttributeBytesId::GetTypeAndIdentifierState(unsigned char* destination,
+                                                         unsigned int size) const {
+    return AttributeBytesStateCopy::copyToArray(
+        GetTypeAndIdentifierState(), destination, size,
+        KELVO_THROW_SITE("CPExceptionNotEnoughBytesForDesiredDataType",
+                         "AttributeBytesId::GetTypeAndIdentifierState"));
+}
+
+std::unique_ptr<AttributeBytesId>
+AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(const unsigned char*& position,
+                                                         unsigned int& remaining) {
+    const auto type =
+        static_cast<AttributeBytesIdEnum>(ByteBuffer::WalkBufferToGetByte(position, remaining));
+    std::unique_ptr<AttributeBytesId> identifier =
+        AttributeBytesIdFactory().CreateAttributeBytesId(type);
+    identifier->WalkBufferToSetIdentifier(position, remaining);
+    return identifier;
+}
+
+const char* AttributeBytesId::GetTypeDebugDisplayString(AttributeBytesIdEnum type) noexcept {
+    if (type < ABIDE_UNSPECIFIED || type > ABIDE_NAMESPACE) {
+        return "UNKNOWN!";
+    }
+    return kTypeNames[type - ABIDE_UNSPECIFIED];
+}
+
+const char* AttributeBytesId::GetTypeDebugDisplayString() const {
+    return GetTypeDebugDisplayString(GetAttributeBytesIdType());
+}
+
+bool AttributeBytesId::operator==(const AttributeBytesId& other) const {
+    return GetAttributeBytesIdType() == other.GetAttributeBytesIdType();
+}
+
+bool AttributeBytesId::operator<(const AttributeBytesId& other) const {
+    return GetAttributeBytesIdType() < other.GetAttributeBytesIdType();
+}

@@ -1,0 +1,40 @@
+// AttributeBytesIntegerValue: the value of a signed 32-bit number; body i32.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "attributes/AttributeBytesValue.h"
+#include "platform/WinTypes.h"
+
+class KELVO_API AttributeBytesIntegerValue final : public AttributeBytesValue {
+public:
+    AttributeBytesIntegerValue() = default;
+    AttributeBytesIntegerValue(const win::LONG& value, bool isSpecified)
+        : AttributeBytesValue(isSpecified), m_value(value) {}
+    AttributeBytesIntegerValue(const AttributeBytesIntegerValue& other) = default;
+    AttributeBytesIntegerValue& operator=(const AttributeBytesIntegerValue& other) = default;
+    ~AttributeBytesIntegerValue() override;
+
+    win::LONG GetValue() const { return m_value; }
+    void SetValue(const win::LONG& value) { m_value = value; }
+
+    bool operator==(const AttributeBytesIntegerValue& other) const noexcept;
+    bool operator<(const AttributeBytesIntegerValue& other) const noexcept;
+
+    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_INTEGER; }
+    std::unique_ptr<AttributeBytesValue> Clone() const override;
+    bool IsEqual(const AttributeBytesValue& other) const override;
+    bool LessThan(const AttributeBytesValue& other) const override;
+    CPString DisplayStringForAttributeBytesValue(
+        const IAttributeBytesDebugDisplayHelper& display) const override;
+    CPString DisplayStringForAttributeBytesIntegerValue(
+        const IAttributeBytesDebugDisplayHelper& display) const;
+    void AttributeBytesDump(DumpArgs arguments,
+                            const IAttributeBytesDebugDisplayHelper& display) const override;
+
+protected:
+    ByteBuffer GetValueState() const override;
+    void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) override;
+
+private:
+    win::LONG m_value = 0;
+};

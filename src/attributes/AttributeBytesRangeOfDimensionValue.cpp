@@ -1,0 +1,70 @@
+#include "attributes/AttributeBytesRangeOfDimensionValue.h"
+
+#include "attributes/AttributeBytesDimensionForm.h"
+#include "text/format/InternalKelvoCP.h"
+
+AttributeBytesRangeOfDimensionValue::~AttributeBytesRangeOfDimensionValue() = default;
+
+void AttributeBytesRangeOfDimensionValue::GetValue(Dimension& first,
+                                                   Dimension& second) const noexcept {
+    first = m_first;
+    second = m_second;
+}
+
+void AttributeBytesRangeOfDimensionValue::SetValue(const Dimension& first,
+                                                   const Dimension& second) noexcept {
+    m_first = first;
+    m_second = second;
+}
+
+bool AttributeBytesRangeOfDimensionValue::operator==(
+    const AttributeBytesRangeOfDimensionValue& other) const noexcept {
+    return m_first == other.m_first && m_second == other.m_second;
+}
+
+bool AttributeBytesRangeOfDimensionValue::operator<(
+    const AttributeBytesRangeOfDimensionValue& other) const noexcept {
+    return m_first == other.m_first ? m_second < other.m_second : m_first < other.m_first;
+}
+
+std::unique_ptr<AttributeBytesValue> AttributeBytesRangeOfDimensionValue::Clone() const {
+    return std::make_unique<AttributeBytesRangeOfDimensionValue>(*this);
+}
+
+bool AttributeBytesRangeOfDimensionValue::IsEqual(const AttributeBytesValue& other) const {
+    return frameIsEqual<AttributeBytesRangeOfDimensionValue>(other);
+}
+
+bool AttributeBytesRangeOfDimensionValue::LessThan(const AttributeBytesValue& other) const {
+    return frameLessThan<AttributeBytesRangeOfDimensionValue>(other);
+}
+
+CPString AttributeBytesRangeOfDimensionValue::DisplayStringForAttributeBytesValue(
+    const IAttributeBytesDebugDisplayHelper& display) const {
+    return DisplayStringForAttributeBytesRangeOfDimensionValue(display);
+}
+
+CPString AttributeBytesRangeOfDimensionValue::DisplayStringForAttributeBytesRangeOfDimensionValue(
+    const IAttributeBytesDebugDisplayHelper& /*display*/) const {
+    return InternalKelvoCP::formatToCPString(
+        "%s%s value=[%s, %s]", GetTypeDebugDisplayString(), DisplayStringForSpecifiedState(),
+        m_first.GetDumpDisplayString(true), m_second.GetDumpDisplayString(true));
+}
+
+void AttributeBytesRangeOfDimensionValue::AttributeBytesDump(
+    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
+
+ByteBuffer AttributeBytesRangeOfDimensionValue::GetValueState() const {
+    ByteBuffer body =
+        ByteBuffer::createFromLongValue(AttributeBytesDimensionForm::toStored(m_first));
+    body.append(ByteBuffer::createFromLongValue(AttributeBytesDimensionForm::toStored(m_second)));
+    return body;
+}
+
+void AttributeBytesRangeOfDimensionValue::WalkBufferToSetValue(const unsigned char*& position,
+                                                               unsigned int& remaining) {
+    const win::LONG first = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    const win::LONG second = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    m_first = AttributeBytesDimensionForm::fromStored(first);
+    m_second = AttributeBytesDimensionForm::fromStored(second);
+}

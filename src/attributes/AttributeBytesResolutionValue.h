@@ -1,0 +1,49 @@
+// AttributeBytesResolutionValue: the value of a printing resolution; body i32
+// feed, i32 cross-feed, i16 units (feed first, although the members put
+// cross-feed first). The units are only carried: they take part in equality
+// but not in the order, which is feed, then cross-feed (signed).
+#pragma once
+
+#include "CorvaneExport.h"
+#include "attributes/AttributeBytesValue.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+
+class KELVO_API AttributeBytesResolutionValue final : public AttributeBytesValue {
+public:
+    AttributeBytesResolutionValue() = default;
+    AttributeBytesResolutionValue(const win::LONG& crossFeed, const win::LONG& feed,
+                                  const std::int16_t& units, bool isSpecified)
+        : AttributeBytesValue(isSpecified), m_crossFeed(crossFeed), m_feed(feed), m_units(units) {}
+    AttributeBytesResolutionValue(const AttributeBytesResolutionValue& other) = default;
+    AttributeBytesResolutionValue& operator=(const AttributeBytesResolutionValue& other) = default;
+    ~AttributeBytesResolutionValue() override;
+
+    void GetValue(win::LONG& crossFeed, win::LONG& feed, std::int16_t& units) const noexcept;
+    void SetValue(const win::LONG& crossFeed, const win::LONG& feed,
+                  const std::int16_t& units) noexcept;
+
+    bool operator==(const AttributeBytesResolutionValue& other) const noexcept;
+    bool operator<(const AttributeBytesResolutionValue& other) const noexcept;
+
+    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_RESOLUTION; }
+    std::unique_ptr<AttributeBytesValue> Clone() const override;
+    bool IsEqual(const AttributeBytesValue& other) const override;
+    bool LessThan(const AttributeBytesValue& other) const override;
+    CPString DisplayStringForAttributeBytesValue(
+        const IAttributeBytesDebugDisplayHelper& display) const override;
+    CPString DisplayStringForAttributeBytesResolutionValue(
+        const IAttributeBytesDebugDisplayHelper& display) const;
+    void AttributeBytesDump(DumpArgs arguments,
+                            const IAttributeBytesDebugDisplayHelper& display) const override;
+
+protected:
+    ByteBuffer GetValueState() const override;
+    void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) override;
+
+private:
+    win::LONG m_crossFeed = 0;
+    win::LONG m_feed = 0;
+    std::int16_t m_units = 0;
+};

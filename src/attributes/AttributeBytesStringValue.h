@@ -1,0 +1,42 @@
+// AttributeBytesStringValue: the value of a UTF-16 text; body a counted string (u16 count, the
+// units). Texts order unit by unit, unsigned; a text longer than 65535 units is refused when
+// written.
+#pragma once
+
+#include "CorvaneExport.h"
+#include "attributes/AttributeBytesValue.h"
+#include "text/CXString.h"
+
+class KELVO_API AttributeBytesStringValue final : public AttributeBytesValue {
+public:
+    AttributeBytesStringValue() = default;
+    AttributeBytesStringValue(const CXString& value, bool isSpecified)
+        : AttributeBytesValue(isSpecified), m_value(value) {}
+    AttributeBytesStringValue(const AttributeBytesStringValue& other) = default;
+    AttributeBytesStringValue& operator=(const AttributeBytesStringValue& other) = default;
+    ~AttributeBytesStringValue() override;
+
+    CXString GetValue() const { return m_value; }
+    void SetValue(const CXString& value) { m_value = value; }
+
+    bool operator==(const AttributeBytesStringValue& other) const noexcept;
+    bool operator<(const AttributeBytesStringValue& other) const noexcept;
+
+    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_STRING; }
+    std::unique_ptr<AttributeBytesValue> Clone() const override;
+    bool IsEqual(const AttributeBytesValue& other) const override;
+    bool LessThan(const AttributeBytesValue& other) const override;
+    CPString DisplayStringForAttributeBytesValue(
+        const IAttributeBytesDebugDisplayHelper& display) const override;
+    CPString DisplayStringForAttributeBytesStringValue(
+        const IAttributeBytesDebugDisplayHelper& display) const;
+    void AttributeBytesDump(DumpArgs arguments,
+                            const IAttributeBytesDebugDisplayHelper& display) const override;
+
+protected:
+    ByteBuffer GetValueState() const override;
+    void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) override;
+
+private:
+    CXString m_value;
+};

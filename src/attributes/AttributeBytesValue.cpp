@@ -1,0 +1,101 @@
+#include "attributes/AttributeBytesValue.h"
+
+#include "attributes/AttributeBytesListValue.h"
+#include "attributes/AttributeBytesStateCopy.h"
+#include "attributes/AttributeBytesValueFactory.h"
+#include "attributes/NoCoreDllsAttributeBytesDebugDisplayHelper.h"
+
+namespace {
+
+constexpr const char* kTypeNames[] = {
+    "ABVTE_UNSPECIFIED",      "ABVTE_OPTION",    "ABVTE_INTEGER",
+    "ABVTE_STRING",           "ABVTE_BOOLEAN",   "ABVTE_RANGE",
+    "ABVTE_RANGEOFDIMENSION", "ABVTE_DIMENSION", "ABVTE_RESOLUTION",
+    "ABVTE_DATABLOB",         "ABVTE_LIST",      "ABVTE_DATETIME",
+};
+
+[[noreturn]] void throwNotAList(const char* typeName) {
+    kelvoThrow<CPExceptionAttributeValueTypeMismatch>(
+        KELVO_THROW_SITE("CPExceptionAttributeValueTypeMismatch",
+                         "AttributeBytesValue::GetListValue"),
+        "Can't convert a '%s' object to an AttributeBytesListValue!", typeName);
+}
+
+} // namespace
+
+AttributeBytesValue::~AttributeBytesValue() = default;
+
+ByteBuffer AttributeBytesValue::GetTypeAndValueState() const {
+    // The body first: a body that cannot be written (a text too long for its
+    // count) fails before anything is built.
+    const ByteBuffer body = GetValueState();
+    ByteBuffer state;
+    state.reserve(2 + body.size());
+    state.push_back(static_cast<unsigned char>(GetAttributeBytesValueType()));
+    state.push_back(m_isSpecified ? 0 : 1);
+    state.insert(state.end(), body.begin(), body.end());
+    return state;
+}
+
+void AttributeBytesValue::GetTypeAndValueState(ByteBuffer& out) const {
+    out = GetTypeAndValueState();
+}
+
+unsigned int AttributeBytesValue::GetTypeAndValueState(unsigned char* destination,
+                                                       unsigned int size) const {
+    return AttributeBytesStateCopy::copyToArray(
+        GetTypeAndValueState(), destination, size,
+        KELVO_THROW_SITE("CPExceptionNotEnoughBytesForDesiredDataType",
+                         "AttributeBytesValue::GetTypeAndValueState"));
+}
+
+std::unique_ptr<AttributeBytesValue>
+AttributeBytesValue::WalkBufferToGetTypeAndCreateValue(const unsigned char*& position,
+                                                       unsigned int& remaining) {
+    const auto type =
+        static_cast<AttributeBytesValueEnum>(ByteBuffer::WalkBufferToGetByte(position, remaining));
+    std::unique_ptr<AttributeBytesValue> value =
+        AttributeBytesValueFactory().CreateAttributeBytesValue(
+            type, NoCoreDllsAttributeBytesDebugDisplayHelper());
+    value->m_isSpecified = ByteBuffer::WalkBufferToGetByte(position, remaining) == 0;
+    value->WalkBufferToSetValue(position, remaining);
+    return value;
+}
+
+AttributeBytesListValue& AttributeBytesValue::GetListValue() {
+    if (!IsList()) {
+        throwNotAList(GetTypeDebugDisplayString());
+    }
+    return static_cast<AttributeBytesListValue&>(*this);
+}
+
+const AttributeBytesListValue& AttributeBytesValue::GetListValue() const {
+    if (!IsList()) {
+        throwNotAList(GetTypeDebugDisplayString());
+    }
+    return static_cast<const AttributeBytesListValue&>(*this);
+}
+
+const char* AttributeBytesValue::GetTypeDebugDisplayString(AttributeBytesValueEnum type) noexcept {
+    if (type < ABVTE_UNSPECIFIED || type > ABVTE_DATETIME) {
+        return "UNKNOWN!";
+    }
+    return kTypeNames[type - ABVTE_UNSPECIFIED];
+}
+
+const char* AttributeBytesValue::GetTypeDebugDisplayString() const {
+    return GetTypeDebugDisplayString(GetAttributeBytesValueType());
+}
+
+bool AttributeBytesValue::operator==(const AttributeBytesValue& other) const {
+    return GetAttributeBytesValueType() == other.GetAttributeBytesValueType() &&
+           m_isSpecified == other.m_isSpecified;
+}
+
+bool AttributeBytesValue::operator<(const AttributeBytesValue& other) const {
+    return GetAttributeBytesValueType() < other.GetAttributeBytesValueType();
+}
+
+const char* AttributeBytesValue::DisplayStringForSpecifiedState() const noexcept {
+    return m_isSpecified ? "" : " <unspecified>";
+}
