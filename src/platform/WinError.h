@@ -134,6 +134,9 @@ inline constexpr DWORD ERROR_GENERIC_NOT_MAPPED = 1360;
 inline constexpr DWORD ERROR_BAD_DESCRIPTOR_FORMAT = 1361;
 inline constexpr DWORD ERROR_CTX_WINSTATION_NOT_FOUND = 7022;
 
+// Spooler.
+inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);

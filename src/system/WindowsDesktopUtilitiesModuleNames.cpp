@@ -3,6 +3,10 @@
 
 #include "platform/kernel/Module.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 namespace {
 
 constexpr win::DWORD kModuleNameBufferSize = 261;
@@ -35,4 +39,33 @@ CXString WindowsDesktopUtilities::getModulePath(win::HINSTANCE instance) {
 
 CXString WindowsDesktopUtilities::getModulePath() {
     return getModulePath(UtilitiesModule::handle());
+}
+
+bool WindowsDesktopUtilities::getFullPathForDependentDllInSameFolder(win::HINSTANCE module,
+                                                                     const win::WCHAR* fileName,
+                                                                     win::WCHAR* buffer,
+                                                                     win::DWORD bufferSize) {
+    if (fileName == nullptr || buffer == nullptr) {
+        return false;
+    }
+    if (bufferSize == 0) {
+        return false; // no room even for the empty text
+    }
+    buffer[0] = u'\0';
+    win::WCHAR modulePath[kModuleNameBufferSize] = {};
+    const win::DWORD length = win::GetModuleFileNameW(module, modulePath, kModuleNameBufferSize);
+    if (length == 0 || length >= kModuleNameBufferSize) {
+        return false; // unreadable, or cut: its folder is not known
+    }
+    const std::u16string_view path(modulePath, length);
+    const std::size_t lastBackslash = path.rfind(u'\\');
+    const std::size_t nameLength = std::char_traits<char16_t>::length(fileName);
+    if (lastBackslash == std::u16string_view::npos || length + nameLength >= bufferSize) {
+        return false;
+    }
+    const std::size_t folderLength = lastBackslash + 1;
+    std::copy_n(modulePath, folderLength, buffer);
+    std::copy_n(fileName, nameLength, buffer + folderLength);
+    buffer[folderLength + nameLength] = u'\0';
+    return true;
 }

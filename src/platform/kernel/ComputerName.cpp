@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -58,9 +59,42 @@ std::u16string computerName(DWORD& error) {
     return hostNetBiosName(error);
 }
 
+constexpr std::u16string_view kTcpipParametersKey =
+    u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+
+// The DNS host name from the machine's registry (where Windows keeps it); else
+// the host name's first label as the host spells it.
+std::u16string dnsHostName(DWORD& error) {
+    std::u16string name;
+    if (registry::readFactText(registry::FactHive::LocalMachine, kTcpipParametersKey, u"Hostname",
+                               name) &&
+        !name.empty()) {
+        return name;
+    }
+    error = ERROR_NOT_FOUND;
+    std::array<char, 256> host{};
+    if (::gethostname(host.data(), host.size() - 1) != 0) {
+        error = translateErrno(errno);
+        return {};
+    }
+    const std::string label =
+        std::string(host.data()).substr(0, std::string(host.data()).find('.'));
+    const int length = static_cast<int>(label.size());
+    const int needed =
+        length > 0 ? MultiByteToWideChar(CP_UTF8, 0, label.data(), length, nullptr, 0) : 0;
+    name.assign(static_cast<std::size_t>(std::max(needed, 0)), u'\0');
+    if (needed > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, label.data(), length, name.data(), needed);
+    }
+    return name;
+}
+
+using NameSource = std::u16string (*)(DWORD& error);
+
 // The buffer protocol both name functions share; tooSmall is the error of a
 // buffer that cannot take the name.
-BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall) noexcept {
+BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall,
+                      NameSource source = &computerName) noexcept {
     if (size == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -68,7 +102,7 @@ BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall) noexcept {
     std::u16string name;
     DWORD error = ERROR_SUCCESS;
     try {
-        name = computerName(error);
+        name = source(error);
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -101,6 +135,9 @@ BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) noexcept {
 BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) noexcept {
     if (machine::failsByInjection(machine::FaultPoint::GetComputerNameExW)) {
         return FALSE;
+    }
+    if (format == ComputerNameDnsHostname || format == ComputerNamePhysicalDnsHostname) {
+        return copyComputerName(buffer, size, ERROR_MORE_DATA, &dnsHostName);
     }
     if (format != ComputerNameNetBIOS && format != ComputerNamePhysicalNetBIOS) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -32,8 +32,10 @@ enum COMPUTER_NAME_FORMAT {
 };
 
 // The NetBIOS forms (ComputerNameNetBIOS, ComputerNamePhysicalNetBIOS) give the
-// name GetComputerNameW gives; the DNS forms are not kept by the emulated
-// machine and fail with ERROR_INVALID_PARAMETER, as does a null size. size as
+// name GetComputerNameW gives; the DNS host name forms give HKEY_LOCAL_MACHINE
+// SYSTEM\CurrentControlSet\Services\Tcpip\Parameters "Hostname", else the
+// Linux host name's first label as it is spelt. The other DNS forms are not
+// kept and fail with ERROR_INVALID_PARAMETER, as does a null size. size as
 // GetComputerNameW, except that a buffer too small fails with ERROR_MORE_DATA.
 KELVO_API BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) noexcept;
 

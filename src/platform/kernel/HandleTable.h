@@ -28,6 +28,7 @@ enum class HandleKind : std::uint8_t {
     ActivationContext,
     UserProfile,
     Monitor,
+    GlobalMemory,
     // The kinds from here on are kernel objects, which CloseHandle closes.
     File,
     Process,

@@ -1,6 +1,7 @@
 #include "platform/kernel/SystemModuleExports.h"
 
 #include "platform/kernel/LastError.h"
+#include "platform/spooler/Printers.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,11 +21,20 @@ const SystemModuleExport kKernel32Exports[] = {
     {"SetLastError", 0, exported(&SetLastError)},
 };
 
+// The default-printer functions have no exported names, only their numbers.
+const SystemModuleExport kWinspoolExports[] = {
+    {nullptr, 203, exported(&GetDefaultPrinterW)},
+    {nullptr, 204, exported(&SetDefaultPrinterW)},
+};
+
 constexpr SystemModule kSystemModules[] = {
-    {u"ntdll.dll", {}},    {u"kernel32.dll", kKernel32Exports},
-    {u"advapi32.dll", {}}, {u"user32.dll", {}},
-    {u"shell32.dll", {}},  {u"version.dll", {}},
-    {u"winspool.drv", {}},
+    {u"ntdll.dll", {}},
+    {u"kernel32.dll", kKernel32Exports},
+    {u"advapi32.dll", {}},
+    {u"user32.dll", {}},
+    {u"shell32.dll", {}},
+    {u"version.dll", {}},
+    {u"winspool.drv", kWinspoolExports},
 };
 
 char16_t foldAscii(char16_t c) noexcept {

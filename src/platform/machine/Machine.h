@@ -27,7 +27,9 @@
 // - the terminal-services session table: SessionControl.h;
 // - the system clock held at a fixed moment: SystemClock.h;
 // - how often the calling thread left its COM apartment:
-//   ComApartmentControl.h.
+//   ComApartmentControl.h;
+// - the print spooler's local printers and the print execution data of the
+//   current process: SpoolerControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -43,6 +45,7 @@
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
+#include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
 #include "platform/machine/WindowsVersion.h"

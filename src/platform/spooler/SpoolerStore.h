@@ -1,0 +1,99 @@
+// The emulated machine's print spooler store: spooler.db in the machine
+// folder, SQLite in WAL mode with a busy timeout, so several processes share it
+// and a killed process loses nothing that was acknowledged.
+//
+// Tables (schema version in meta; one table per kind of spooler object, so
+// queues, jobs, forms and drivers join as tables of their own):
+//   printers(id, name, folded, share, port, driver, comment, location,
+//            sepfile, processor, datatype, parameters, attributes, priority,
+//            defaultpriority, starttime, untiltime)  one row per local
+//            printer, in the order they were added; names compared folded.
+//   defaultprinters(usersid, printer)  each user's default printer; it goes
+//            with its printer.
+//   meta(name, value)  "schema-version".
+//
+// One connection per process and machine folder, opened again when the folder
+// changes or the process forked; every use runs under the process lock, with
+// statements prepared with bound parameters only, and every change is one
+// transaction. Operations answer a Windows error code.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace win::spooler {
+
+// A local printer as the store keeps it (the PRINTER_INFO_2 fields it has).
+struct PrinterRecord {
+    std::u16string name;
+    std::u16string shareName;
+    std::u16string portName;
+    std::u16string driverName;
+    std::u16string comment;
+    std::u16string location;
+    std::u16string sepFile;
+    std::u16string printProcessor = u"winprint";
+    std::u16string datatype = u"RAW";
+    std::u16string parameters;
+    DWORD attributes = 0;
+    DWORD priority = 1;
+    DWORD defaultPriority = 0;
+    DWORD startTime = 0;
+    DWORD untilTime = 0;
+};
+
+class SpoolerStore {
+public:
+    // Runs work(store) under the process lock on the store of the current
+    // machine folder (opened and created when needed). work answers a Windows
+    // error code and may throw std::bad_alloc.
+    template <class Work>
+    static DWORD with(Work&& work) {
+        const std::lock_guard<std::mutex> held(lock());
+        SpoolerStore* store = nullptr;
+        if (const DWORD error = current(store); error != 0) {
+            return error;
+        }
+        return work(*store);
+    }
+
+    ~SpoolerStore();
+    SpoolerStore(const SpoolerStore&) = delete;
+    SpoolerStore& operator=(const SpoolerStore&) = delete;
+
+    // ERROR_PRINTER_ALREADY_EXISTS for a name taken (without regard to case),
+    // ERROR_INVALID_PRINTER_NAME for an empty one or one with "," or "\".
+    DWORD addPrinter(const PrinterRecord& printer);
+    DWORD printers(std::vector<PrinterRecord>& printers);
+    // ERROR_FILE_NOT_FOUND when the user has no default printer.
+    DWORD defaultPrinter(const std::u16string& userSid, std::u16string& printerName);
+    // ERROR_INVALID_PRINTER_NAME when there is no such printer.
+    DWORD setDefaultPrinter(const std::u16string& userSid, const std::u16string& printerName);
+
+    enum class Sql : std::uint8_t;
+
+private:
+    class Statement;
+    SpoolerStore(sqlite3* db, std::string folder, long pid);
+    static std::mutex& lock() noexcept;
+    static DWORD current(SpoolerStore*& store) noexcept;
+    static DWORD openFor(const std::string& folder, SpoolerStore*& store) noexcept;
+    DWORD prepareSchema();
+    DWORD execute(const char* sql);
+    DWORD fail(int code) const noexcept;
+    sqlite3_stmt* statement(Sql which);
+
+    sqlite3* db_;
+    std::string folder_;
+    long pid_;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+} // namespace win::spooler

@@ -1,0 +1,118 @@
+#include "printing/DriverLoadedContext.h"
+
+#include "hosting/KelvoUtilities.h"
+#include "platform/kernel/SystemVersion.h"
+#include "platform/spooler/PrintExecutionData.h"
+#include "system/WindowsDesktopUtilities.h"
+#include "text/CXString.h"
+
+namespace {
+
+struct NamedHost {
+    const win::WCHAR* executable;
+    DriverLoadedContext::ContextType kind;
+};
+
+constexpr NamedHost kNamedHosts[] = {
+    {u"spoolsv.exe", DriverLoadedContext::CONTEXT_SPOOLER},
+    {u"PrintIsolationHost.exe", DriverLoadedContext::CONTEXT_PRINTISOLATIONHOST_AS_SPOOLER},
+    {u"splwow64.exe", DriverLoadedContext::CONTEXT_SPLWOW64},
+    {u"printfilterpipelinesvc.exe", DriverLoadedContext::CONTEXT_FILTERPIPELINE},
+};
+
+DriverLoadedContext::ContextType kindOfExecutionContext(win::PRINT_EXECUTION_CONTEXT context) {
+    switch (context) {
+    case win::PRINT_EXECUTION_CONTEXT_SPOOLER_SERVICE:
+        return DriverLoadedContext::CONTEXT_SPOOLER;
+    case win::PRINT_EXECUTION_CONTEXT_SPOOLER_ISOLATION_HOST:
+        return DriverLoadedContext::CONTEXT_PRINTISOLATIONHOST_AS_SPOOLER;
+    case win::PRINT_EXECUTION_CONTEXT_FILTER_PIPELINE:
+        return DriverLoadedContext::CONTEXT_FILTERPIPELINE;
+    case win::PRINT_EXECUTION_CONTEXT_WOW64:
+        return DriverLoadedContext::CONTEXT_SPLWOW64;
+    case win::PRINT_EXECUTION_CONTEXT_APPLICATION:
+    default:
+        return DriverLoadedContext::CONTEXT_APPLICATION;
+    }
+}
+
+// The executable's file name, from the full path of the process image.
+bool executableFileName(CXString& name) {
+    const CXString path = WindowsDesktopUtilities::getModuleName(nullptr);
+    if (path.IsEmpty()) {
+        return false;
+    }
+    name = KelvoUtilities::getFileNameFromFullPath(path);
+    return true;
+}
+
+// Windows 7 (6.1) or later, service pack 0.0 or later, as version
+// verification sees it; asked anew by every construction.
+bool printSystemHasExecutionData() noexcept {
+    win::OSVERSIONINFOEXW request{};
+    request.dwOSVersionInfoSize = sizeof request;
+    request.dwMajorVersion = 6;
+    request.dwMinorVersion = 1;
+    constexpr win::DWORD fields = win::VER_MAJORVERSION | win::VER_MINORVERSION |
+                                  win::VER_SERVICEPACKMAJOR | win::VER_SERVICEPACKMINOR;
+    const win::ULONGLONG conditions = win::VerSetConditionMask(0, fields, win::VER_GREATER_EQUAL);
+    return win::VerifyVersionInfoW(&request, fields, conditions) != win::FALSE;
+}
+
+} // namespace
+
+DriverLoadedContext::DriverLoadedContext() noexcept {
+    // Without execution data (an older system, or a process the print system
+    // does not host) the executable's name decides.
+    if (!printSystemHasExecutionData() || !GetDriverLoadedContext()) {
+        m_kind = GetDriverLoadedContextByReverseEngineering();
+    }
+}
+
+DriverLoadedContext::~DriverLoadedContext() = default;
+
+bool DriverLoadedContext::GetDriverLoadedContext() noexcept {
+    win::PRINT_EXECUTION_DATA data{};
+    if (!win::GetPrintExecutionData(&data)) {
+        return false;
+    }
+    m_clientProcessId = data.clientAppPID;
+    m_kind = kindOfExecutionContext(data.context);
+    return true;
+}
+
+DriverLoadedContext::ContextType
+DriverLoadedContext::GetDriverLoadedContextByReverseEngineering() noexcept {
+    try {
+        CXString name;
+        if (!executableFileName(name)) {
+            return CONTEXT_UNKNOWN;
+        }
+        for (const NamedHost& host : kNamedHosts) {
+            if (name.CompareNoCase(host.executable) == 0) {
+                return host.kind;
+            }
+        }
+        return CONTEXT_APPLICATION;
+    } catch (...) {
+        return CONTEXT_UNKNOWN;
+    }
+}
+
+const win::WCHAR* DriverLoadedContext::GetContextNameForDebugSpew() noexcept {
+    switch (DriverLoadedContext().m_kind) {
+    case CONTEXT_APPLICATION:
+        return u"APPLICATION";
+    case CONTEXT_SPOOLER:
+        return u"SPOOLER";
+    case CONTEXT_SPLWOW64:
+        return u"SPLWOW64";
+    case CONTEXT_FILTERPIPELINE:
+        return u"FILTERPIPELINE";
+    case CONTEXT_PRINTISOLATIONHOST_AS_SPOOLER:
+        return u"PRINTISOLATIONHOST_AS_SPOOLER";
+    case CONTEXT_UNKNOWN:
+    default:
+        return u"UNKNOWN";
+    }
+}
