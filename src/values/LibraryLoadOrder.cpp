@@ -9,8 +9,9 @@
 //           pool manager's lock, then its lists and private heap, then the
 //           per-thread storage bookkeeping: list lock, list, pool for new
 //           threads, state word, thread slots); CPString's copy of the global
-//           locale for white space; UtcTime's time lock;
-//   unload: the reverse: the time lock, the white-space locale, per-thread
+//           locale for white space; UtcTime's time lock; the execution-context
+//           name lock;
+//   unload: the reverse: the name lock, the time lock, the white-space locale, per-thread
 //           clean-up into one survivor and the bookkeeping, every pool chunk
 //           with the private heap, the manager's lock, then the stand-in's
 //           state.
@@ -20,6 +21,7 @@
 // these objects; the tear-down runs as the matching unload-time destructor,
 // after every static object of the library is destroyed (at process exit and
 // at dlclose alike).
+#include "diagnostics/ExecutionContextEntry.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
 #include "text/CPStringWhitespace.h"
@@ -37,9 +39,11 @@ __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     UtilitiesDllPerThreadStorage::BuildBookkeepingAtLoad();
     CPStringWhitespace::copyLocaleAtLoad();
     UtcTime::m_StaticLibCriticalResource.BuildAtLoad();
+    ExecutionContextEntry::m_soStringMapResource.BuildAtLoad();
 }
 
 __attribute__((destructor(101))) void tearDownProcessObjectsAtUnload() {
+    ExecutionContextEntry::m_soStringMapResource.DeleteAtUnload();
     UtcTime::m_StaticLibCriticalResource.DeleteAtUnload();
     CPStringWhitespace::releaseLocaleAtUnload();
     UtilitiesDllPerThreadStorage::TearDownBookkeepingAtUnload();

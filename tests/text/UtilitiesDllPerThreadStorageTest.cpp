@@ -71,7 +71,7 @@ TEST_F(PerThreadStorageTest, AnEndedThreadLeavesOneListThatTheNextDryPoolTakes) 
     });
 }
 
-TEST_F(PerThreadStorageTest, BeforeInitialisationTheStackIsRefusedOnceThenShared) {
+TEST_F(PerThreadStorageTest, BeforeInitialisationTheStackIsRefusedOnceThenEachThreadsOwn) {
     geUtilitiesDllPerThreadStorageInitializedState = UDPTS_UNINITIALIZED;
     std::latch start(4);
     std::atomic<int> refusals{0};
@@ -104,10 +104,14 @@ TEST_F(PerThreadStorageTest, BeforeInitialisationTheStackIsRefusedOnceThenShared
     EXPECT_EQ(refusals, 1);
     EXPECT_EQ(geUtilitiesDllPerThreadStorageInitializedState,
               UDPTS_ACCESSED_PRIOR_TO_INITIALIZATION);
+    // The threads ran at once, so their stacks cannot share an address: no
+    // stack is pushed and popped by two threads.
     ASSERT_EQ(stacks.size(), 3u);
-    EXPECT_EQ(stacks[0], stacks[1]);
-    EXPECT_EQ(stacks[1], stacks[2]);
-    EXPECT_EQ(&Storage::GetExecutionContextStack(), stacks[0]);
+    EXPECT_NE(stacks[0], stacks[1]);
+    EXPECT_NE(stacks[1], stacks[2]);
+    EXPECT_NE(stacks[0], stacks[2]);
+    ExecutionContextStack* mine = &Storage::GetExecutionContextStack();
+    EXPECT_EQ(&Storage::GetExecutionContextStack(), mine);
     EXPECT_EQ(Storage::TryGetExecutionContextStackForErrorDisplay(), nullptr);
 
     geUtilitiesDllPerThreadStorageInitializedState = UDPTS_UNINITIALIZED;

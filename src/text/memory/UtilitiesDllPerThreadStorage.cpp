@@ -40,9 +40,11 @@ constexpr const char* kAccessPriorToInitializationMessage =
     "UDPTS_UNINITIALIZED. Please leave this process open so that a debugger can be attached to "
     "determine the cause.";
 
-// While the storage is not initialised every thread shares this one stack.
+// While the storage is not initialised each thread gets a stack of its own
+// here: one stack shared by every thread would be pushed and popped by several
+// threads at once, which a stack without a lock cannot survive.
 ExecutionContextStack& processWideFallbackStack() {
-    static ExecutionContextStack stack;
+    thread_local ExecutionContextStack stack;
     return stack;
 }
 

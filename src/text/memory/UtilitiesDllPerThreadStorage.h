@@ -51,8 +51,8 @@ public:
     // The calling thread's execution-context stack, created on first use; the
     // thread's last-error value is kept. Before initialisation (and after the
     // clean-up at unload) the first call throws
-    // CPExceptionAccessPriorToInitialization and later calls return one stack
-    // that every thread shares.
+    // CPExceptionAccessPriorToInitialization and later calls return a stack
+    // of the calling thread's own, apart from its per-thread storage.
     static ExecutionContextStack& GetExecutionContextStack();
     // The calling thread's stack if it has one; never creates a stack, and null
     // while the storage is not initialised.
