@@ -9,6 +9,7 @@
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
 #include "platform/desktop/Messages.h"
+#include "platform/spooler/DeviceMode.h" // CCHDEVICENAME, the GDI device-name width
 
 namespace win {
 
@@ -29,7 +30,6 @@ inline constexpr DWORD MONITOR_DEFAULTTONULL = 0x0;
 inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 0x1;
 inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x2;
 inline constexpr DWORD ERROR_INVALID_MONITOR_HANDLE = 1461;
-inline constexpr int CCHDEVICENAME = 32;
 
 struct MONITORINFO {
     DWORD cbSize; // 40, or 104 for MONITORINFOEXW
