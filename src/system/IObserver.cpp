@@ -24,17 +24,20 @@ IObserver::~IObserver() {
 }
 
 ObserverRefPtr IObserver::GetObserverRef(unsigned int priority) {
-    ObserverRefPtr reference(new ObserverRef(this, priority));
+    // Kept as a plain pointer too: new never answers null, which the optimiser
+    // cannot see through the shared pointer.
+    auto* const created = new ObserverRef(this, priority);
+    ObserverRefPtr reference(created);
     // The set keeps a reference unless one of equal priority and id is there,
     // compared while the new one's id is still 0: so only the first observer
     // (id 0) ever has a reference left out.
     const bool equalOneKept =
         GetObserverId() == 0 &&
         std::any_of(m_setObserverRefs.begin(), m_setObserverRefs.end(),
-                    [&](const ObserverRefPtr& kept) { return *kept == *reference; });
-    reference->m_uiObserverId = GetObserverId();
+                    [&](const ObserverRefPtr& kept) { return *kept == *created; });
+    created->m_uiObserverId = GetObserverId();
     if (equalOneKept) {
-        m_vecUnkeptRefs.push_back(reference.get());
+        m_vecUnkeptRefs.push_back(created);
     } else {
         m_setObserverRefs.insert(reference);
     }
