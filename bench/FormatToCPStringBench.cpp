@@ -120,8 +120,12 @@ void BM_Typical_FormatToCPString(benchmark::State& s) {
         benchmark::DoNotOptimize(text);
     }
 }
-void BM_Typical_Snprintf(benchmark::State& s) { run(s, typicalSnprintf, kTypicalExpected); }
-void BM_Typical_FmtFormat(benchmark::State& s) { run(s, typicalFmt, kTypicalExpected); }
+void BM_Typical_Snprintf(benchmark::State& s) {
+    run(s, typicalSnprintf, kTypicalExpected);
+}
+void BM_Typical_FmtFormat(benchmark::State& s) {
+    run(s, typicalFmt, kTypicalExpected);
+}
 
 void BM_Integers_FormatToCPString(benchmark::State& s) {
     if (integersOurs() != kIntegersExpected) {
@@ -133,8 +137,12 @@ void BM_Integers_FormatToCPString(benchmark::State& s) {
         benchmark::DoNotOptimize(text);
     }
 }
-void BM_Integers_Snprintf(benchmark::State& s) { run(s, integersSnprintf, kIntegersExpected); }
-void BM_Integers_FmtFormat(benchmark::State& s) { run(s, integersFmt, kIntegersExpected); }
+void BM_Integers_Snprintf(benchmark::State& s) {
+    run(s, integersSnprintf, kIntegersExpected);
+}
+void BM_Integers_FmtFormat(benchmark::State& s) {
+    run(s, integersFmt, kIntegersExpected);
+}
 
 void BM_Strings_FormatToCPString(benchmark::State& s) {
     if (stringsOurs() != kStringsExpected) {
@@ -146,8 +154,12 @@ void BM_Strings_FormatToCPString(benchmark::State& s) {
         benchmark::DoNotOptimize(text);
     }
 }
-void BM_Strings_Snprintf(benchmark::State& s) { run(s, stringsSnprintf, kStringsExpected); }
-void BM_Strings_FmtFormat(benchmark::State& s) { run(s, stringsFmt, kStringsExpected); }
+void BM_Strings_Snprintf(benchmark::State& s) {
+    run(s, stringsSnprintf, kStringsExpected);
+}
+void BM_Strings_FmtFormat(benchmark::State& s) {
+    run(s, stringsFmt, kStringsExpected);
+}
 
 void BM_LogLine_FormatToCPString(benchmark::State& s) {
     if (logLineOurs() != kLogLineExpected) {
@@ -159,8 +171,12 @@ void BM_LogLine_FormatToCPString(benchmark::State& s) {
         benchmark::DoNotOptimize(text);
     }
 }
-void BM_LogLine_Snprintf(benchmark::State& s) { run(s, logLineSnprintf, kLogLineExpected); }
-void BM_LogLine_FmtFormat(benchmark::State& s) { run(s, logLineFmt, kLogLineExpected); }
+void BM_LogLine_Snprintf(benchmark::State& s) {
+    run(s, logLineSnprintf, kLogLineExpected);
+}
+void BM_LogLine_FmtFormat(benchmark::State& s) {
+    run(s, logLineFmt, kLogLineExpected);
+}
 void BM_LogLine_Ostringstream(benchmark::State& s) {
     run(s, logLineOstringstream, kLogLineExpected);
 }

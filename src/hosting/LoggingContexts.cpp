@@ -5,7 +5,7 @@
 #include "hosting/RuntimeConfiguration.h"
 #include "hosting/TomlValueHelpers.h"
 
-#include <cpptoml.h>
+#include "platform/toml/CppToml.h"
 
 namespace KelvoConfiguration {
 

@@ -2,7 +2,7 @@
 
 #include "hosting/ConfigurationKeyTables.h"
 
-#include <cpptoml.h>
+#include "platform/toml/CppToml.h"
 
 #include <algorithm>
 #include <iterator>

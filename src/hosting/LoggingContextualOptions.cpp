@@ -3,7 +3,7 @@
 #include "errors/DebugUtilities.h"
 #include "hosting/LoggingKeyNameTable.h"
 
-#include <cpptoml.h>
+#include "platform/toml/CppToml.h"
 
 namespace KelvoConfiguration {
 

@@ -7,7 +7,7 @@
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlValueHelpers.h"
 
-#include <cpptoml.h>
+#include "platform/toml/CppToml.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "errors/DebugUtilities.h"
 
-#include <cpptoml.h>
+#include "platform/toml/CppToml.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The conversions the format engine renders itself, compared with the C
-// runtime path on seeded random conversion specifications and values: every
+// runtime path on seeded random conversion directives and values: every
 // conversion DirectConversion takes must come out byte for byte as the
 // runtime path writes it, and must end where the runtime path's parse ends.
 #include "text/format/DirectConversion.h"
@@ -23,7 +23,7 @@ using InternalKelvoCP::DirectConversion;
 using InternalKelvoCP::FormatSpecification;
 using InternalKelvoCP::FormatStringBuffer;
 
-std::string randomSpecification(std::mt19937& random) {
+std::string randomDirective(std::mt19937& random) {
     static const char* const sizes[] = {"",    "",  "",  "l", "ll", "h", "hh", "I64",
                                         "I32", "I", "z", "t", "j",  "L", "q"};
     static const char conversions[] = "diuoxXfFeEgGpcsaA";
@@ -90,12 +90,12 @@ CrtArgument randomArgument(std::mt19937_64& random) {
 }
 
 // The runtime path's text, or empty optional-like flag when it throws.
-bool runtimeText(const std::string& specification, const CrtArgument& argument, std::string& text,
+bool runtimeText(const std::string& directiveText, const CrtArgument& argument, std::string& text,
                  const char*& end) {
     FormatStringBuffer<1024> buffer;
     try {
         FormatSpecification directive =
-            FormatSpecification::parseAfterFirstPercentCharacter(specification.c_str());
+            FormatSpecification::parseAfterFirstPercentCharacter(directiveText.c_str());
         end = directive.getEndOfFormatSpecificationInOriginalString();
         InternalKelvoCP::processFormatSpecificationWithCrt(buffer, directive, argument);
     } catch (...) {
@@ -105,29 +105,29 @@ bool runtimeText(const std::string& specification, const CrtArgument& argument, 
     return true;
 }
 
-TEST(DirectConversion, MatchesTheRuntimePathOnRandomSpecifications) {
+TEST(DirectConversion, MatchesTheRuntimePathOnRandomDirectives) {
     std::mt19937 random(20250301);
     std::mt19937_64 values(77);
     int rendered = 0;
     for (int i = 0; i < 200000; ++i) {
-        const std::string specification = randomSpecification(random) + "|";
+        const std::string directiveText = randomDirective(random) + "|";
         const CrtArgument argument = randomArgument(values);
         FormatStringBuffer<1024> buffer;
         const char* directEnd =
-            DirectConversion::tryRender(buffer, specification.c_str(), argument);
+            DirectConversion::tryRender(buffer, directiveText.c_str(), argument);
         if (directEnd == nullptr) {
-            EXPECT_EQ(buffer.getUsedCount(), 0u) << "%" << specification;
+            EXPECT_EQ(buffer.getUsedCount(), 0u) << "%" << directiveText;
             continue;
         }
         ++rendered;
         std::string expected;
         const char* runtimeEnd = nullptr;
-        ASSERT_TRUE(runtimeText(specification, argument, expected, runtimeEnd))
-            << "the runtime path refuses %" << specification;
+        ASSERT_TRUE(runtimeText(directiveText, argument, expected, runtimeEnd))
+            << "the runtime path refuses %" << directiveText;
         ASSERT_EQ(std::string(buffer.getText()), expected)
-            << "%" << specification << " kind " << static_cast<int>(argument.kind) << " bits "
+            << "%" << directiveText << " kind " << static_cast<int>(argument.kind) << " bits "
             << argument.bits << " value " << argument.floating;
-        ASSERT_EQ(directEnd, runtimeEnd) << "%" << specification;
+        ASSERT_EQ(directEnd, runtimeEnd) << "%" << directiveText;
     }
     EXPECT_GT(rendered, 20000); // a good share is taken, not left to the runtime
 }
@@ -135,9 +135,9 @@ TEST(DirectConversion, MatchesTheRuntimePathOnRandomSpecifications) {
 TEST(DirectConversion, LeavesWhatItDoesNotRenderToTheRuntime) {
     FormatStringBuffer<1024> buffer;
     const CrtArgument number = CrtArgument::signed32(5);
-    for (const char* specification : {"*d", "Ld", "s", "c", "n", "500d", "w", "-p", "lp"}) {
-        EXPECT_EQ(DirectConversion::tryRender(buffer, specification, number), nullptr)
-            << specification;
+    for (const char* directiveText : {"*d", "Ld", "s", "c", "n", "500d", "w", "-p", "lp"}) {
+        EXPECT_EQ(DirectConversion::tryRender(buffer, directiveText, number), nullptr)
+            << directiveText;
     }
     EXPECT_EQ(DirectConversion::tryRender(buffer, "f", CrtArgument::floatingPoint(INFINITY)),
               nullptr);
