@@ -21,6 +21,9 @@
 //   them, the cursor and the Start screen: DisplayControl.h;
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
+// - the headless desktop's timer clock, its idle wait, dialog base units, the
+//   scripted user's hands on windows, what progress bars and the cursor
+//   showed, and the process's window station and session: DesktopControl.h;
 // - the user's default locale: MachineLocale.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
@@ -36,6 +39,7 @@
 #pragma once
 
 #include "platform/machine/ComApartmentControl.h"
+#include "platform/machine/DesktopControl.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
