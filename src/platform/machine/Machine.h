@@ -22,6 +22,8 @@
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
 // - the user's default locale: MachineLocale.h;
+// - the user's display language: UiLanguageControl.h;
+// - the calling process's command line: CommandLineControl.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
@@ -36,6 +38,7 @@
 #pragma once
 
 #include "platform/machine/ComApartmentControl.h"
+#include "platform/machine/CommandLineControl.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
@@ -48,4 +51,5 @@
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
