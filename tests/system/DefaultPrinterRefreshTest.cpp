@@ -81,9 +81,10 @@ TEST_F(DefaultPrinterRefresh, OnlyTheUsersWhoseDefaultIsThePrinterAreCounted) {
     EXPECT_EQ(defaultPrinterOf(kGamesUid), u"Office");
     EXPECT_EQ(defaultPrinterOf(kManUid), u"Other");
 
-    // The comparison is exact, and a null name matches no user with a default.
+    // The comparison is exact. (A null name is not tried here: it matches
+    // every user without a default, which the shell processes of tests
+    // running beside this one are.)
     EXPECT_EQ(ForceUpdateofDefaultPrinterForAllInteractiveUsers(u"office"), 0u);
-    EXPECT_EQ(ForceUpdateofDefaultPrinterForAllInteractiveUsers(nullptr), 0u);
     EXPECT_EQ(defaultPrinterOf(kGamesUid), u"Office");
 }
 
