@@ -24,6 +24,7 @@
 #include "diagnostics/ExecutionContextEntry.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
+#include "system/HotKeyHandler.h"
 #include "text/CPStringWhitespace.h"
 #include "text/memory/GlobalMemoryPoolManager.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
@@ -34,6 +35,7 @@ namespace {
 __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     win::buildCrtLocaleAtLoad();
     win::machine::buildDesktopScriptAtLoad();
+    HotKeyHandler::AddHotKeyAtomAtLoad();
     GlobalMemoryPoolManager::CreateLockAtLoad();
     GlobalMemoryPoolManager::CreateHeapAndListsAtLoad();
     UtilitiesDllPerThreadStorage::BuildBookkeepingAtLoad();
