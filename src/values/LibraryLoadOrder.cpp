@@ -26,6 +26,7 @@
 #include "diagnostics/TestAutomationSupport.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
+#include "system/HotKeyHandler.h"
 #include "text/CPStringWhitespace.h"
 #include "text/memory/GlobalMemoryPoolManager.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
@@ -36,6 +37,7 @@ namespace {
 __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     win::buildCrtLocaleAtLoad();
     win::machine::buildDesktopScriptAtLoad();
+    HotKeyHandler::AddHotKeyAtomAtLoad();
     GlobalMemoryPoolManager::CreateLockAtLoad();
     GlobalMemoryPoolManager::CreateHeapAndListsAtLoad();
     UtilitiesDllPerThreadStorage::BuildBookkeepingAtLoad();
