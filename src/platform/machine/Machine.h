@@ -26,6 +26,9 @@
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
 // - the system clock held at a fixed moment: SystemClock.h;
+// - the command line GetCommandLineW answers: CommandLineControl.h;
+// - the monotonic clock of the performance counter and the tick count, held
+//   and moved by hand: PerformanceClock.h;
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
@@ -36,6 +39,7 @@
 #pragma once
 
 #include "platform/machine/ComApartmentControl.h"
+#include "platform/machine/CommandLineControl.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
@@ -43,6 +47,7 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
+#include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
 #include "platform/machine/SpoolerControl.h"
