@@ -72,7 +72,9 @@ bool DebugMessageManager::AllowsMessageWithTheseCategories(const std::uint64_t& 
 // Timing notifications
 
 bool DebugMessageManager::checkGap(std::int64_t startCount, double& gapMilliseconds) {
-    if (win::IsDebuggerPresent() != win::FALSE || !IsMainThread()) {
+    gapMilliseconds = 0;
+    // The debugger question reads the process status: asked last and once.
+    if (!IsMainThread() || win::IsDebuggerPresent() != win::FALSE) {
         return false;
     }
     bool alreadyWarned = false;
@@ -106,9 +108,6 @@ void DebugMessageManager::NotifyTimingScopeStarted(
     win::GetLocalTime(&startTime);
     double gapMilliseconds = 0;
     const bool warned = checkGap(timer.startCount, gapMilliseconds);
-    if (!warned && (win::IsDebuggerPresent() != win::FALSE || !IsMainThread())) {
-        gapMilliseconds = 0;
-    }
     if (record != nullptr) {
         auto created = std::make_unique<PerformanceScopeDataType>();
         created->startTime = startTime;
@@ -138,8 +137,9 @@ void DebugMessageManager::NotifyTimingScopeStarted(
 bool DebugMessageManager::checkUnmeasuredTime(const KelvoPerformanceTimer& timer,
                                               std::int32_t level) {
     std::int64_t accounted = 0;
-    if (!IsMainThread() || win::IsDebuggerPresent() != win::FALSE || level < 0 ||
-        !m_configuration.GetMeasuredTimeAtLowerLevels(level, accounted)) {
+    if (!IsMainThread() || level < 0 ||
+        !m_configuration.GetMeasuredTimeAtLowerLevels(level, accounted) ||
+        win::IsDebuggerPresent() != win::FALSE) {
         return false;
     }
     const double elapsed =

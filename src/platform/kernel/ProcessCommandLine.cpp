@@ -2,8 +2,9 @@
 
 #include "platform/machine/CommandLineControl.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,8 +79,15 @@ std::u16string quoted(const std::u16string& argument) {
 }
 
 std::u16string ownLine() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int file = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        char chunk[4096];
+        for (ssize_t count; (count = ::read(file, chunk, sizeof chunk)) > 0;) {
+            bytes.append(chunk, static_cast<std::size_t>(count));
+        }
+        ::close(file);
+    }
     std::u16string line;
     std::size_t start = 0;
     while (start < bytes.size()) {
