@@ -5,6 +5,8 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
 
+#include <iterator>
+
 namespace {
 
 // A key that refers to the identifier without owning it, so nothing is cloned.
@@ -91,7 +93,15 @@ AttributeBytesIndexedList::GetAttributeBytesRef(const AttributeBytesId& identifi
 }
 
 void AttributeBytesIndexedList::AddAttributeBytes(const KlvSharedPtr<AttributeBytes>& attribute) {
-    KlvSharedPtr<AttributeBytesId> key(&attribute->GetAttributeBytesId(), false);
+    AttributeBytes& held =
+        AttributeBytesList::heldAttribute(attribute, "AttributeBytesIndexedList");
+    KlvSharedPtr<AttributeBytesId> key(&held.GetAttributeBytesId(), false);
+    // A stored list arrives in ascending order: an identifier beyond the
+    // last goes to the end without a search.
+    if (!m_entries.empty() && m_entries.key_comp()(std::prev(m_entries.end())->first, key)) {
+        m_entries.emplace_hint(m_entries.end(), std::move(key), attribute);
+        return;
+    }
     const auto position = m_entries.lower_bound(key);
     if (position != m_entries.end() && !m_entries.key_comp()(key, position->first)) {
         kelvoThrow<CPExceptionDuplicateAttributeId>(

@@ -116,6 +116,15 @@ TEST(AttributeBytesIndexedList, DuplicateAddRaisesAndKeepsTheFirstSetReplaces) {
     EXPECT_EQ(list.GetNumberOfAttributeBytes(), 1u);
 }
 
+TEST(AttributeBytesIndexedList, SetAcceptsTheStoredIdentifierAndValueThemselves) {
+    AttributeBytesIndexedList list;
+    list.AddAttributeBytes(integer(6, 1));
+    const AttributeBytes& stored = list.GetAttributeBytesRef(AttributeBytesFeatureId(6));
+    list.SetAttributeBytes(stored.GetAttributeBytesId(), stored.GetAttributeBytesValue());
+    EXPECT_EQ(list.GetIntegerValue(AttributeBytesFeatureId(6)), 1);
+    EXPECT_EQ(list.GetNumberOfAttributeBytes(), 1u);
+}
+
 TEST(AttributeBytesIndexedList, ARawListWithARepeatImportsThePrefixThenRaises) {
     AttributeBytesRawList raw;
     raw.AddAttributeBytes(integer(1, 1));
