@@ -75,11 +75,15 @@ void AttributeBytes::GetAttributeBytesState(ByteBuffer& out) const {
 }
 
 void AttributeBytes::AppendAttributeBytesState(ByteBuffer& out) const {
-    // Both parts are made before out changes, so a part that cannot be
-    // written (a name too long for its count) leaves out as it was.
-    const ByteBuffer identifier = m_identifier->GetTypeAndIdentifierState();
-    const ByteBuffer value = m_value->GetTypeAndValueState();
+    // Both bodies are made before out changes, so a part that cannot be
+    // written (a name too long for its count) leaves out as it was. No
+    // reserve: out grows geometrically, so a list is built in linear time.
+    const ByteBuffer identifier = m_identifier->GetIdentifierState();
+    const ByteBuffer value = m_value->GetValueState();
+    out.push_back(static_cast<unsigned char>(m_identifier->GetAttributeBytesIdType()));
     out.insert(out.end(), identifier.begin(), identifier.end());
+    out.push_back(static_cast<unsigned char>(m_value->GetAttributeBytesValueType()));
+    out.push_back(m_value->IsSpecified() ? 0 : 1);
     out.insert(out.end(), value.begin(), value.end());
 }
 

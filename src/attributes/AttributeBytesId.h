@@ -74,6 +74,9 @@ public:
     const char* GetTypeDebugDisplayString() const;
 
 protected:
+    // An attribute writes the bodies straight into a list's buffer.
+    friend class AttributeBytes;
+
     AttributeBytesId() = default;
     AttributeBytesId(const AttributeBytesId&) = default;
     // Copies nothing: the base has no fields.

@@ -5,11 +5,33 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
 
+#include <iterator>
+
 namespace {
 
 // A key that refers to the identifier without owning it, so nothing is cloned.
 KlvSharedPtr<AttributeBytesId> probeFor(const AttributeBytesId& identifier) {
     return KlvSharedPtr<AttributeBytesId>(const_cast<AttributeBytesId*>(&identifier), false);
+}
+
+void appendSignature(ByteBuffer& out, std::uint32_t signature) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<unsigned char>(signature >> shift));
+    }
+}
+
+// Reads a list signature; fewer than 4 bytes raise CPExceptionNotEnoughBytesForDesiredDataType,
+// another signature CPExceptionMissingOrBadAttributeBytesFormat.
+void checkSignature(const unsigned char*& position, unsigned int& remaining,
+                    std::uint32_t expected) {
+    const auto signature =
+        static_cast<std::uint32_t>(ByteBuffer::WalkBufferToGetLong(position, remaining));
+    if (signature != expected) {
+        kelvoThrow<CPExceptionMissingOrBadAttributeBytesFormat>(
+            KELVO_THROW_SITE("CPExceptionMissingOrBadAttributeBytesFormat",
+                             "AttributeBytesIndexedList::ImportAttributeBytesIndexedListState"),
+            "Import request ignored. This expected signature is missing or doesn't match.");
+    }
 }
 
 [[noreturn]] void throwWrongIterator() {
@@ -39,26 +61,30 @@ AttributeBytesIndexedList::operator=(const AttributeBytesIndexedList& other) {
 AttributeBytesIndexedList::~AttributeBytesIndexedList() = default;
 
 void AttributeBytesIndexedList::GetAttributeBytesIndexedListState(ByteBuffer& out) const {
-    AttributeBytesRawList raw;
-    raw.ImportFromIndexedList(*this);
-    ByteBuffer state = ByteBuffer::createFromLongValue(static_cast<win::LONG>(kSignature));
-    state.append(raw.GetAttributeBytesRawListState());
-    out = std::move(state);
+    // The bytes of the signature followed by the raw-list state of the
+    // entries in order, written into one buffer sized for typical settings
+    // (no intermediate raw list); out changes only once all is written.
+    ByteBuffer state;
+    state.reserve(8 + 16 * m_entries.size());
+    appendSignature(state, kSignature);
+    appendSignature(state, AttributeBytesRawList::kSignature);
+    for (const auto& entry : m_entries) {
+        entry.second->AppendAttributeBytesState(state);
+    }
+    out.swap(state);
 }
 
 void AttributeBytesIndexedList::ImportAttributeBytesIndexedListState(const ByteBuffer& state) {
+    // Both signatures are checked before the list is emptied; the attributes
+    // are then decoded in place, as a raw list of the bytes would decode them.
     const unsigned char* position = state.data();
     unsigned int remaining = state.getDword();
-    const auto signature =
-        static_cast<std::uint32_t>(ByteBuffer::WalkBufferToGetLong(position, remaining));
-    if (signature != kSignature) {
-        kelvoThrow<CPExceptionMissingOrBadAttributeBytesFormat>(
-            KELVO_THROW_SITE("CPExceptionMissingOrBadAttributeBytesFormat",
-                             "AttributeBytesIndexedList::ImportAttributeBytesIndexedListState"),
-            "Import request ignored. This expected signature is missing or doesn't match.");
+    checkSignature(position, remaining, kSignature);
+    checkSignature(position, remaining, AttributeBytesRawList::kSignature);
+    DeleteAllAttributeBytes();
+    while (remaining > 0) {
+        AddAttributeBytes(AttributeBytes::WalkBufferToCreateAttributeBytes(position, remaining));
     }
-    const AttributeBytesRawList raw(ByteBuffer(position, remaining));
-    ImportFromRawList(raw);
 }
 
 void AttributeBytesIndexedList::ImportFromRawList(const AttributeBytesRawList& raw) {
@@ -91,7 +117,15 @@ AttributeBytesIndexedList::GetAttributeBytesRef(const AttributeBytesId& identifi
 }
 
 void AttributeBytesIndexedList::AddAttributeBytes(const KlvSharedPtr<AttributeBytes>& attribute) {
-    KlvSharedPtr<AttributeBytesId> key(&attribute->GetAttributeBytesId(), false);
+    AttributeBytes& held =
+        AttributeBytesList::heldAttribute(attribute, "AttributeBytesIndexedList");
+    KlvSharedPtr<AttributeBytesId> key(&held.GetAttributeBytesId(), false);
+    // A stored list arrives in ascending order: an identifier beyond the
+    // last goes to the end without a search.
+    if (!m_entries.empty() && m_entries.key_comp()(std::prev(m_entries.end())->first, key)) {
+        m_entries.emplace_hint(m_entries.end(), std::move(key), attribute);
+        return;
+    }
     const auto position = m_entries.lower_bound(key);
     if (position != m_entries.end() && !m_entries.key_comp()(key, position->first)) {
         kelvoThrow<CPExceptionDuplicateAttributeId>(

@@ -49,6 +49,11 @@ protected:
     AttributeBytesList(const AttributeBytesList&) = default;
     AttributeBytesList& operator=(const AttributeBytesList&) = default;
 
+    // The attribute that attribute holds; an empty pointer raises
+    // CPExceptionInvalidArgumentNullPointer naming listClass.
+    static AttributeBytes& heldAttribute(const KlvSharedPtr<AttributeBytes>& attribute,
+                                         const char* listClass);
+
     // The attribute at the iterator as a shared pointer; moves it on.
     virtual KlvSharedPtr<AttributeBytes>
     GetNextAttributeBytesSharedPtr(AttributeBytesListIterator& iterator) const = 0;

@@ -127,7 +127,7 @@ void AttributeBytesRawList::AddAttributeBytes(const AttributeBytes& attribute) {
 }
 
 void AttributeBytesRawList::AddAttributeBytes(const KlvSharedPtr<AttributeBytes>& attribute) {
-    AddAttributeBytes(*attribute);
+    AddAttributeBytes(AttributeBytesList::heldAttribute(attribute, "AttributeBytesRawList"));
 }
 
 void AttributeBytesRawList::DeleteAllAttributeBytes() noexcept {

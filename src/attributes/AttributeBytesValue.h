@@ -82,6 +82,9 @@ public:
     const char* GetTypeDebugDisplayString() const;
 
 protected:
+    // An attribute writes the bodies straight into a list's buffer.
+    friend class AttributeBytes;
+
     explicit AttributeBytesValue(bool isSpecified = true) noexcept : m_isSpecified(isSpecified) {}
     AttributeBytesValue(const AttributeBytesValue&) = default;
     AttributeBytesValue& operator=(const AttributeBytesValue&) = default;

@@ -116,6 +116,15 @@ TEST(AttributeBytesIndexedList, DuplicateAddRaisesAndKeepsTheFirstSetReplaces) {
     EXPECT_EQ(list.GetNumberOfAttributeBytes(), 1u);
 }
 
+TEST(AttributeBytesIndexedList, SetAcceptsTheStoredIdentifierAndValueThemselves) {
+    AttributeBytesIndexedList list;
+    list.AddAttributeBytes(integer(6, 1));
+    const AttributeBytes& stored = list.GetAttributeBytesRef(AttributeBytesFeatureId(6));
+    list.SetAttributeBytes(stored.GetAttributeBytesId(), stored.GetAttributeBytesValue());
+    EXPECT_EQ(list.GetIntegerValue(AttributeBytesFeatureId(6)), 1);
+    EXPECT_EQ(list.GetNumberOfAttributeBytes(), 1u);
+}
+
 TEST(AttributeBytesIndexedList, ARawListWithARepeatImportsThePrefixThenRaises) {
     AttributeBytesRawList raw;
     raw.AddAttributeBytes(integer(1, 1));
@@ -128,6 +137,11 @@ TEST(AttributeBytesIndexedList, ARawListWithARepeatImportsThePrefixThenRaises) {
     EXPECT_EQ(list.GetNumberOfAttributeBytes(), 2u);
     EXPECT_EQ(list.GetIntegerValue(AttributeBytesFeatureId(1)), 1);
     EXPECT_EQ(list.GetAttributeBytesPtr(AttributeBytesFeatureId(9)), nullptr);
+    ByteBuffer state = bytes({0x41, 0x42, 0x49, 0x4C});
+    state.append(raw.GetAttributeBytesRawListState());
+    AttributeBytesIndexedList fromState;
+    EXPECT_EQ(raisedBy([&] { fromState.ImportAttributeBytesIndexedListState(state); }).code, 43);
+    EXPECT_EQ(fromState.GetNumberOfAttributeBytes(), 2u);
 }
 
 TEST(AttributeBytesIndexedList, MissingReferenceNamesTheIdentifier) {

@@ -58,6 +58,19 @@ TEST(AttributeBytesRawList, KeepsRepeatedIdentifiersInAddingOrder) {
     EXPECT_EQ(list.GetAttributeBytesRawListState(), expected);
 }
 
+TEST(AttributeBytesRawList, EmptyAttributePointersAreRefusedByBothLists) {
+    AttributeBytesRawList raw;
+    AttributeBytesIndexedList indexed;
+    const KlvSharedPtr<AttributeBytes> none;
+    const auto rawRaised = raisedBy([&] { raw.AddAttributeBytes(none); });
+    EXPECT_EQ(rawRaised.code, 45);
+    EXPECT_EQ(rawRaised.message,
+              "AttributeBytesRawList::AddAttributeBytes() was given an empty attribute pointer!");
+    EXPECT_EQ(raisedBy([&] { indexed.AddAttributeBytes(none); }).code, 45);
+    EXPECT_TRUE(raw.IsEmpty());
+    EXPECT_TRUE(indexed.IsEmpty());
+}
+
 TEST(AttributeBytesRawList, AfterTheLastAttributeTheIteratorIsAtTheEnd) {
     AttributeBytesRawList list;
     list.AddAttributeBytes(integer(1, 10));
