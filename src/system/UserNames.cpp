@@ -128,18 +128,16 @@ bool User::GetCurrentUsersDomain(CXString& domain) {
         win::DWORD size = 261;
         if (win::GetUserNameExW(win::NameCanonical, buffer.data(), &size)) {
             domain = domainOfCanonicalName(textOf(buffer));
-            if (!domain.IsEmpty()) {
-                return found = true;
-            }
+            found = !domain.IsEmpty();
         }
+        // No canonical name (a local account): the domain of the account's SID.
         CXString account;
-        if (!GetCurrentUserName(account)) {
-            return false;
+        if (!found && GetCurrentUserName(account)) {
+            domain.Empty();
+            CXString accountName;
+            found = ResourceAccessControl::GetAccountNameAndDomainFromUserName(account, accountName,
+                                                                               domain);
         }
-        domain.Empty();
-        CXString accountName;
-        found = ResourceAccessControl::GetAccountNameAndDomainFromUserName(account, accountName,
-                                                                           domain);
     } catch (...) {
         DebugContextReference location(__FILE__, __LINE__, "User::GetCurrentUsersDomain",
                                        KC_UTILDLL);

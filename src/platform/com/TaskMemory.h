@@ -13,5 +13,8 @@ namespace win {
 KELVO_API LPVOID CoTaskMemAlloc(SIZE_T size) noexcept;
 // Null is accepted and does nothing.
 KELVO_API void CoTaskMemFree(LPVOID block) noexcept;
+// A null block allocates; a size of 0 frees the block and answers null; null
+// when memory runs out (the block then stays as it was).
+KELVO_API LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size) noexcept;
 
 } // namespace win

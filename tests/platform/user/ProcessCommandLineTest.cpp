@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +63,36 @@ TEST(ProcessCommandLineTest, HarnessLineIsAnsweredExactlyAndOldPointersStayValid
         EXPECT_EQ(std::u16string(win::GetCommandLineW()), u"second");
     }
     EXPECT_EQ(std::u16string(win::GetCommandLineW()), own);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessCommandLineTest, ReadersSeeWholeLinesWhileTheHarnessReplacesThem) {
+    win::machine::setProcessCommandLine(u"first line");
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const std::u16string line = win::GetCommandLineW();
+                if (line != u"first line" && line != u"second line") {
+                    torn.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        win::machine::setProcessCommandLine(i % 2 == 0 ? u"second line" : u"first line");
+    }
+    stop.store(true);
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    win::machine::setProcessCommandLine(nullptr);
+    EXPECT_EQ(torn.load(), 0);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +68,30 @@ TEST_F(WorkstationUserTest, FreeRefusesWhatItDidNotHandOutAndAcceptsNull) {
     ASSERT_EQ(win::NetWkstaUserGetInfo(nullptr, 1, &block), win::NERR_Success);
     EXPECT_EQ(win::NetApiBufferFree(block), win::NERR_Success);
     EXPECT_EQ(win::NetApiBufferFree(block), win::ERROR_INVALID_PARAMETER); // a second free
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkstationUserTest, BlocksOfManyThreadsAreHandedOutAndFreedApart) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&failures, t] {
+            for (int i = 0; i < 50; ++i) {
+                unsigned char* block = nullptr;
+                if (win::NetWkstaUserGetInfo(nullptr, 1, &block) != win::NERR_Success ||
+                    win::NetApiBufferFree(block) != win::NERR_Success) {
+                    ++failures[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 } // namespace
