@@ -10,6 +10,7 @@
 #include "platform/kernel/WaitFunctions.h"
 #include "platform/security/Sessions.h"
 #include "platform/security/TokenFunctions.h"
+#include "system/Application.h"
 #include "system/ExplorerProcesses.h"
 #include "system/ResourceAccessControl.h"
 
@@ -205,6 +206,10 @@ void XProcess::CloseProcessToken() noexcept {
         win::CloseHandle(m_hProcessToken);
         m_hProcessToken = nullptr;
     }
+}
+
+CXString XProcess::GetProcessExecutableName(unsigned long processId) {
+    return Application::GetProcessExecutableName(processId);
 }
 
 void* XProcess::GetUserTokenFromExplorerExe(CXString userSid) noexcept {

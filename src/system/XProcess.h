@@ -70,6 +70,9 @@ public:
     void CloseProcessToken() noexcept;
     void* GetProcessToken() const noexcept { return m_hProcessToken; }
 
+    // The same as Application::GetProcessExecutableName.
+    static CXString GetProcessExecutableName(unsigned long processId);
+
     // The token (TOKEN_DUPLICATE | TOKEN_QUERY) of an explorer.exe process
     // whose user's SID text is exactly userSid (case counts).
     static void* GetUserTokenFromExplorerExe(CXString userSid) noexcept;

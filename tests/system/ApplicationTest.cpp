@@ -1,4 +1,5 @@
 #include "system/Application.h"
+#include "system/XProcess.h"
 
 #include "errors/ExceptionClasses.h"
 #include "platform/desktop/Dialogs.h"
@@ -147,6 +148,9 @@ TEST_F(ApplicationTest, ProcessExecutableNameKeepsItsCase) {
     EXPECT_EQ(textOf(Application::GetProcessExecutableName(static_cast<unsigned long>(::getpid()))),
               ownProgram());
     EXPECT_TRUE(Application::GetProcessExecutableName(0).IsEmpty());
+    // XProcess answers the same.
+    EXPECT_EQ(textOf(XProcess::GetProcessExecutableName(static_cast<unsigned long>(::getpid()))),
+              ownProgram());
 }
 
 TEST_F(ApplicationTest, VersionAndKpifNameComeFromTheServedFile) {
