@@ -26,7 +26,11 @@ void BackgroundWorker::wake() {
     std::uint32_t running = kRun;
     runState_.compare_exchange_strong(running, kRun);
     woken_ = true;
-    condition_.notify_all();
+    // A busy worker sees the flag after its pass; only a waiting one needs the
+    // (system-call) notification.
+    if (waiting_) {
+        condition_.notify_all();
+    }
 }
 
 void BackgroundWorker::stopAndJoin() {
@@ -56,7 +60,9 @@ void BackgroundWorker::run() {
             return;
         }
         std::unique_lock<std::mutex> lock(mutex_);
+        waiting_ = true;
         condition_.wait(lock, [this] { return woken_ || runState_.load() == kStop; });
+        waiting_ = false;
     }
 }
 

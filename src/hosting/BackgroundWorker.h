@@ -47,7 +47,8 @@ private:
     std::atomic<std::uint32_t> runState_{kRun};
     std::condition_variable condition_;
     std::mutex mutex_;
-    bool woken_ = false; // guarded by mutex_
+    bool woken_ = false;   // guarded by mutex_
+    bool waiting_ = false; // guarded by mutex_: the thread is in its wait
     std::thread thread_;
 };
 
