@@ -1,6 +1,7 @@
 #include "hosting/LogMessageDestinationBase.h"
 
 #include "errors/DebugUtilities.h"
+#include "hosting/LogMessageDestinationFile.h"
 #include "hosting/LogMessageDestinationNull.h"
 #include "hosting/LogMessageDestinationOutputDebugString.h"
 #include "hosting/LogMessageDestinationStderr.h"
@@ -33,6 +34,8 @@ std::unique_ptr<LogMessageDestinationBase> LogMessageDestinationBase::createLogM
     const KelvoConfiguration::LoggingOptions& options) {
     auto&& patterns = std::move(applicableContexts);
     switch (type) {
+    case DestinationTypesEnum::File:
+        return make<LogMessageDestinationFile>(type, name, contexts, std::move(patterns), options);
     case DestinationTypesEnum::Stderr:
         return make<LogMessageDestinationStderr>(type, name, contexts, std::move(patterns),
                                                  options);

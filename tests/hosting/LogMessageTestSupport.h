@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hosting/ILogMessage.h"
+#include "hosting/ILogMessageDestinationServices.h"
 #include "hosting/LoggingOptions.h"
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"
@@ -78,5 +79,21 @@ inline KelvoConfiguration::LoggingOptions optionsFrom(const std::string& toml = 
         KelvoConfiguration::LoggingOptions(spoolerContext(), *parseToml(toml)));
     return options;
 }
+
+// The facts a file destination builds its names from, as a test sets them.
+class TestDestinationServices final : public KelvoLogging::ILogMessageDestinationServices {
+public:
+    explicit TestDestinationServices(std::string home = "C:\\h") : home_(std::move(home)) {}
+    std::string getUserConfigurationHomeDirectoryPath() override { return home_; }
+    std::string getProcessIdAsHexString() override { return "00012c"; }
+    std::string getProcessIdAsDecimalString() override { return "300"; }
+    std::string getProcessName() override { return "spoolsv"; }
+    std::string getComputerName() override { return "PRINTSERVER01"; }
+    unsigned int getThreadIdWidthAsHexString() const override { return 6; }
+    unsigned int getThreadIdWidthAsDecimalString() const override { return 8; }
+
+private:
+    std::string home_;
+};
 
 } // namespace corvane::testing

@@ -32,6 +32,8 @@ public:
     ~FileObject() override;
 
     int fd() const noexcept { return opened_.fd; }
+    // The descriptor carrying the share-mode locks: fd itself, another one, or -1.
+    int lockFd() const noexcept { return opened_.lockFd; }
     bool canRead() const noexcept { return opened_.canRead; }
     bool canWrite() const noexcept { return opened_.canWrite; }
     bool canWriteAttributes() const noexcept { return opened_.canWriteAttributes; }

@@ -1,0 +1,7 @@
+#include "hosting/ILogMessageProcessor.h"
+
+namespace KelvoLogging {
+
+ILogMessageProcessor::~ILogMessageProcessor() = default;
+
+} // namespace KelvoLogging

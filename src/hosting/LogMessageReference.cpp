@@ -1,0 +1,7 @@
+#include "hosting/LogMessageReference.h"
+
+namespace KelvoLogging {
+
+LogMessageReference::~LogMessageReference() = default;
+
+} // namespace KelvoLogging
