@@ -4,6 +4,7 @@
 #include "platform/cabinet/CabinetLayout.h"
 #include "platform/kernel/CrtFiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace win {
@@ -106,13 +107,13 @@ bool FciSession::emitBlock(const Progress& progress) {
         tempSize_ + L::kDataSize + L::kMostCompressedBlock > 0x7FFFFFFF) {
         return fail(FCIERR_CAB_FILE);
     }
-    std::vector<unsigned char> block(L::kDataSize, 0);
-    if (folderType_ == tcompTYPE_MSZIP) {
-        if (!codec_.compressBlock(pending_.data(), pending_.size(), block)) {
-            return fail(FCIERR_MCI_FAIL);
-        }
-    } else {
-        block.insert(block.end(), pending_.begin(), pending_.end());
+    const bool stored = folderType_ != tcompTYPE_MSZIP;
+    const std::size_t count = std::min<std::size_t>(pending_.size(), CB_MAX_CHUNK);
+    std::vector<unsigned char> block(L::kDataSize + (stored ? count : 0), 0);
+    if (stored) {
+        std::memcpy(block.data() + L::kDataSize, pending_.data(), count);
+    } else if (!codec_.compressBlock(pending_.data(), pending_.size(), block)) {
+        return fail(FCIERR_MCI_FAIL);
     }
     const std::size_t compressed = block.size() - L::kDataSize;
     if (compressed > L::kMostCompressedBlock ||
@@ -245,10 +246,9 @@ bool FciSession::flushFolder(const Progress& progress) {
 }
 
 std::vector<unsigned char> FciSession::cabinetRecords(std::uint32_t dataStart) const {
-    std::vector<unsigned char> out;
+    std::vector<unsigned char> out{'M', 'S', 'C', 'F'};
     const auto coffFiles =
         static_cast<std::uint32_t>(L::kHeaderSize + L::kFolderSize * folders_.size());
-    out.insert(out.end(), {'M', 'S', 'C', 'F'});
     L::putU32(out, 0);
     L::putU32(out, static_cast<std::uint32_t>(dataStart + tempSize_));
     L::putU32(out, 0);
