@@ -1,5 +1,6 @@
 #include "compression/ZlibCompressedBuffer.h"
 
+#include "compression/CabCompressedBuffer.h"
 #include "compression/DeflateExpansion.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
@@ -7,14 +8,11 @@
 #include "text/format/InternalKelvoCP.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
 namespace Z = win::ZlibResult;
 using Flush = win::ZlibStream::Flush;
-
-constinit std::atomic<ZlibCompressedBuffer::CabinetExpansion> gCabinetExpansion{nullptr};
 
 #define KELVO_ZLIB_SITE(functionText)                                                              \
     KELVO_THROW_SITE_IN("CPExceptionCompression", functionText, KC_COMPRESS)
@@ -141,22 +139,17 @@ bool ZlibCompressedBuffer::ConvertCompressedDataToNativeFormat(CompressionFormat
     if (format == ZlibCompressionFormat) {
         return true;
     }
-    const CabinetExpansion expansion = gCabinetExpansion.load(std::memory_order_acquire);
-    if (format != CabCompressionFormat || expansion == nullptr) {
+    if (format != CabCompressionFormat) {
         if (throwOnFailure) {
             raiseUnrecognizedFormat(static_cast<int>(format));
         }
         return false;
     }
     ByteBuffer expanded;
-    expansion(data, expanded);
+    CabCompressedBuffer::UncompressBuffer(data, expanded);
     data.clear();
     CompressBuffer(expanded, data, level);
     return true;
-}
-
-void ZlibCompressedBuffer::SetCabinetExpansion(CabinetExpansion expansion) noexcept {
-    gCabinetExpansion.store(expansion, std::memory_order_release);
 }
 
 void ZlibCompressedBuffer::CompressBuffer(const ByteBuffer& input, ByteBuffer& out, int level) {

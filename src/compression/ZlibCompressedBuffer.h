@@ -6,8 +6,9 @@
 //
 // Every zlib failure raises CPExceptionCompression with the code's name in its
 // message; a zlib stream that ends before its end marker is such a failure
-// (Z_DATA_ERROR), never a shorter result. A stored format other than 1 or 2,
-// or format 2 while no Cabinet expansion is registered, raises
+// (Z_DATA_ERROR), never a shorter result. A Cabinet state (format 2) loads
+// through the Cabinet kind's expansion (CabCompressedBuffer::UncompressBuffer)
+// and is compressed again with zlib; a stored format other than 1 or 2 raises
 // CPExceptionIncompatibleCompressionFormat.
 #pragma once
 
@@ -30,10 +31,6 @@ class KELVO_API ZlibCompressedBuffer : public CompressedBuffer {
 public:
     // The output window of the streaming functions, in bytes.
     static constexpr win::DWORD m_skuiWorkingBufferSize = 16384;
-
-    // Expands a Cabinet image (possibly followed by other bytes) into out, as
-    // the Cabinet kind's UncompressBuffer does; used to convert format-2 states.
-    using CabinetExpansion = void (*)(const ByteBuffer& cabinetImage, ByteBuffer& out);
 
     // An empty buffer: original size 0, the state is the 13-byte footer.
     explicit ZlibCompressedBuffer(int level = -1);
@@ -64,8 +61,8 @@ public:
     // count as Z_DATA_ERROR.
     void UncompressData(const ByteBuffer& compressed, win::LONG originalSize,
                         ByteBuffer& out) const override;
-    // Format 1 is kept; format 2 is expanded with the registered Cabinet
-    // expansion and compressed again with level.
+    // Format 1 is kept; format 2 is expanded by the Cabinet kind and
+    // compressed again with level.
     bool ConvertCompressedDataToNativeFormat(CompressionFormatEnum format, int level,
                                              win::LONG originalSize, ByteBuffer& data,
                                              bool throwOnFailure) const override;
@@ -83,10 +80,6 @@ public:
 
     // "Z_OK", "Z_STREAM_END", ... or "<Unrecognized ZLIB Return Code n>".
     static CXString ConvertZlibReturnCodeToString(int code);
-
-    // The Cabinet kind registers its expansion here; null removes it. Until
-    // one is registered, format-2 states cannot be loaded.
-    static void SetCabinetExpansion(CabinetExpansion expansion) noexcept;
 
 private:
     explicit ZlibCompressedBuffer(const ByteBuffer& state);

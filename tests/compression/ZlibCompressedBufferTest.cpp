@@ -244,39 +244,6 @@ TEST(ZlibCompressedBuffer, FormatsOtherThanZlibAndCabinetAreIncompatible) {
     EXPECT_EQ(hexOf(data), "01 02");
 }
 
-// A stand-in for the Cabinet kind's expansion: its "image" is "CAB" and the
-// plain bytes.
-void fakeCabinetExpansion(const ByteBuffer& image, ByteBuffer& out) {
-    out.assign(image.begin() + 3, image.end());
-}
-
-class CabinetExpansionRegistered : public ::testing::Test {
-protected:
-    void SetUp() override { ZlibCompressedBuffer::SetCabinetExpansion(&fakeCabinetExpansion); }
-    void TearDown() override { ZlibCompressedBuffer::SetCabinetExpansion(nullptr); }
-};
-
-TEST_F(CabinetExpansionRegistered, ACabinetStateLoadsAsAZlibStreamOfTheSameData) {
-    const ByteBuffer data = wordyBytes(5000, 13);
-    ByteBuffer image = bufferFromHex("43 41 42");
-    image.insert(image.end(), data.begin(), data.end());
-    const auto loaded = ZlibCompressedBuffer::CreateWithBufferState(
-        withCurrentFooter(image, 2, 9, static_cast<std::uint32_t>(data.size())));
-    const ByteBuffer state = loaded->GetCompressedBufferState();
-    EXPECT_EQ(hexTail(state, 13), "01 00 00 00 09 00 00 13 88 43 4F 4D 35");
-    ByteBuffer body;
-    loaded->GetCompressedData(body);
-    EXPECT_EQ(body, zlibStreamOf(data, 9));
-    EXPECT_EQ(originalDataOf(*loaded), data);
-}
-
-TEST(ZlibCompressedBuffer, ACabinetStateWithoutTheCabinetKindIsIncompatible) {
-    expectThrowsWith<CPExceptionIncompatibleCompressionFormat>(
-        [] { ZlibCompressedBuffer::CreateWithBufferState(withCurrentFooter({'C'}, 2, -1, 1)); }, 47,
-        "ZlibCompressedBuffer::ConvertCompressedDataToNativeFormat(): Compression data is in an "
-        "unrecognized format (2)!");
-}
-
 TEST(ZlibCompressedBuffer, OlderFootersLoadIntoACurrentFooter) {
     const ByteBuffer data = wordyBytes(777, 14);
     ByteBuffer com4 = zlibStreamOf(data, 4);

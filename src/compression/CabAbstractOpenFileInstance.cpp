@@ -1,0 +1,3 @@
+#include "compression/CabAbstractOpenFileInstance.h"
+
+CabAbstractOpenFileInstance::~CabAbstractOpenFileInstance() = default;
