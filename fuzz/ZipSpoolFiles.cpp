@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the sequential ZIP reader as a ZIP file and walks
 // it: every entry's header, then its data read, skipped, or moved past. Each
-// result must be one of the reader's four codes; a read entry of known size
-// must have that size; the walk ends by itself.
+// result must be one of the reader's four codes, and the walk ends by itself.
+// The entries read go to an XPS package, as a spooler's reader feeds them, so
+// the OPC assembly and the relationships reading see the same bytes.
+#include "compression/XpsPackage.h"
 #include "compression/ZipDataReader.h"
 
 #include <cstddef>
@@ -38,6 +40,7 @@ void writeInput(const std::uint8_t* data, std::size_t size) {
 // or passed by moving on.
 void walk(std::uint8_t choices) {
     ZipDataReader reader(CXString(gFile.string().c_str()), nullptr);
+    XpsPackage package(reader);
     CXString name;
     ByteBuffer contents;
     for (int entry = 0; entry < 256; ++entry) {
@@ -54,6 +57,10 @@ void walk(std::uint8_t choices) {
             const win::HRESULT read = reader.GetContentsOfCurrentFile(&contents);
             check(isReaderResult(read));
             check(read == win::S_OK || contents.empty());
+            package.ProcessPieceOrPart(name, contents);
+            if (OpcPart* ticket = package.TryToGetCompleteJobPrintTicketPart()) {
+                check(ticket->IsComplete());
+            }
             break;
         }
         case 2:

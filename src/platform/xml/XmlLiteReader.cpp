@@ -1,0 +1,353 @@
+#include "platform/xml/XmlLiteReader.h"
+
+#include "platform/com/Stream.h"
+#include "platform/kernel/UnicodeText.h"
+#include "platform/machine/FaultInjection.h"
+#include "platform/xml/LibXml2Headers.h"
+
+#include <mutex>
+
+namespace win {
+
+namespace {
+
+// Parse errors are answered through Read's result; libxml2 prints nothing.
+void ignoreParseError(void* /*context*/, xmlErrorPtr /*error*/) {}
+
+void initialiseLibXml2Once() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// Network access off; no DTD loaded or validated, no entity substituted.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// The code units of the document's start, whatever its encoding form: a
+// UTF-16 document (with or without its byte order mark) is read two bytes a
+// unit, anything else one byte a unit, which keeps ASCII markup recognisable.
+class PrologUnits {
+public:
+    explicit PrologUnits(const std::vector<unsigned char>& bytes) : bytes_(bytes) {
+        const std::size_t n = bytes.size();
+        if (n >= 2 &&
+            ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == '<' && bytes[1] == 0))) {
+            width_ = 2;
+            littleEndian_ = true;
+        } else if (n >= 2 &&
+                   ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0 && bytes[1] == '<'))) {
+            width_ = 2;
+            littleEndian_ = false;
+        }
+        if (width_ == 2 && (bytes[0] == 0xFF || bytes[0] == 0xFE)) {
+            at_ = 1;
+        } else if (width_ == 1 && n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB &&
+                   bytes[2] == 0xBF) {
+            offset_ = 3;
+        }
+    }
+    // The unit at index (from the current position), or -1 past the end.
+    int peek(std::size_t index) const noexcept {
+        const std::size_t byte = offset_ + (at_ + index) * width_;
+        if (byte + width_ > bytes_.size()) {
+            return -1;
+        }
+        if (width_ == 1) {
+            return bytes_[byte];
+        }
+        return littleEndian_ ? bytes_[byte] | bytes_[byte + 1] << 8
+                             : bytes_[byte] << 8 | bytes_[byte + 1];
+    }
+    bool startsWith(const char* text) const noexcept {
+        for (std::size_t i = 0; text[i] != 0; ++i) {
+            if (peek(i) != static_cast<unsigned char>(text[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void advance(std::size_t count) noexcept { at_ += count; }
+    // Moves past the first occurrence of text; false when it never comes.
+    bool skipPast(const char* text) noexcept {
+        while (peek(0) >= 0) {
+            if (startsWith(text)) {
+                advance(std::char_traits<char>::length(text));
+                return true;
+            }
+            advance(1);
+        }
+        return false;
+    }
+
+private:
+    const std::vector<unsigned char>& bytes_;
+    std::size_t width_ = 1;
+    bool littleEndian_ = true;
+    std::size_t offset_ = 0;
+    std::size_t at_ = 0;
+};
+
+bool isXmlSpace(int unit) {
+    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
+}
+
+XmlNodeType nodeTypeOf(int libxml2Type) {
+    switch (libxml2Type) {
+    case XML_READER_TYPE_ELEMENT:
+        return XmlNodeType_Element;
+    case XML_READER_TYPE_TEXT:
+        return XmlNodeType_Text;
+    case XML_READER_TYPE_CDATA:
+        return XmlNodeType_CDATA;
+    case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+        return XmlNodeType_ProcessingInstruction;
+    case XML_READER_TYPE_COMMENT:
+        return XmlNodeType_Comment;
+    case XML_READER_TYPE_DOCUMENT_TYPE:
+        return XmlNodeType_DocumentType;
+    case XML_READER_TYPE_WHITESPACE:
+    case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+        return XmlNodeType_Whitespace;
+    case XML_READER_TYPE_END_ELEMENT:
+        return XmlNodeType_EndElement;
+    case XML_READER_TYPE_XML_DECLARATION:
+        return XmlNodeType_XmlDeclaration;
+    default:
+        return XmlNodeType_None;
+    }
+}
+
+} // namespace
+
+struct XmlLiteReader::Engine {
+    xmlTextReaderPtr reader = nullptr;
+    ~Engine() {
+        if (reader != nullptr) {
+            xmlFreeTextReader(reader);
+        }
+    }
+};
+
+XmlLiteReader::XmlLiteReader() = default;
+XmlLiteReader::~XmlLiteReader() = default;
+
+bool XmlLiteReader::PrologDeclaresDocumentType(const std::vector<unsigned char>& bytes) noexcept {
+    PrologUnits units(bytes);
+    // Before the root element come only white space, the XML declaration,
+    // processing instructions, comments and the document type declaration.
+    for (;;) {
+        while (isXmlSpace(units.peek(0))) {
+            units.advance(1);
+        }
+        if (units.startsWith("<?")) {
+            if (!units.skipPast("?>")) {
+                return false;
+            }
+        } else if (units.startsWith("<!--")) {
+            if (!units.skipPast("-->")) {
+                return false;
+            }
+        } else {
+            return units.startsWith("<!");
+        }
+    }
+}
+
+HRESULT XmlLiteReader::SetInput(IUnknown* input) noexcept {
+    ISequentialStream* stream = nullptr;
+    if (input == nullptr ||
+        input->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream)) != S_OK) {
+        return E_INVALIDARG;
+    }
+    engine_.reset();
+    input_.clear();
+    failed_ = false;
+    current_ = XmlNodeType_None;
+    unsigned char chunk[4096];
+    ULONG read = 0;
+    HRESULT result = S_OK;
+    do {
+        result = stream->Read(chunk, sizeof chunk, &read);
+        input_.insert(input_.end(), chunk, chunk + (result == S_OK ? read : 0));
+    } while (result == S_OK && read != 0);
+    stream->Release();
+    hasInput_ = result == S_OK;
+    return result == S_OK ? S_OK : result;
+}
+
+HRESULT XmlLiteReader::SetProperty(UINT property, LONG_PTR value) noexcept {
+    return property == XmlReaderProperty_DtdProcessing && value == DtdProcessing_Prohibit
+               ? S_OK
+               : E_INVALIDARG;
+}
+
+HRESULT XmlLiteReader::startEngine() noexcept {
+    if (PrologDeclaresDocumentType(input_)) {
+        return E_FAIL;
+    }
+    initialiseLibXml2Once();
+    engine_ = std::make_unique<Engine>();
+    // An empty document still needs a valid address.
+    static const char kNothing = 0;
+    const char* bytes = input_.empty() ? &kNothing : reinterpret_cast<const char*>(input_.data());
+    engine_->reader =
+        xmlReaderForMemory(bytes, static_cast<int>(input_.size()), nullptr, nullptr, kParseOptions);
+    if (engine_->reader == nullptr) {
+        return E_FAIL;
+    }
+    xmlTextReaderSetStructuredErrorHandler(engine_->reader, ignoreParseError, nullptr);
+    return S_OK;
+}
+
+HRESULT XmlLiteReader::Read(XmlNodeType* nodeType) noexcept {
+    if (!hasInput_) {
+        return E_UNEXPECTED;
+    }
+    if (!failed_ && !engine_ && startEngine() != S_OK) {
+        failed_ = true;
+    }
+    while (!failed_) {
+        const int step = xmlTextReaderRead(engine_->reader);
+        if (step == 0) {
+            current_ = XmlNodeType_None;
+            return S_FALSE;
+        }
+        const XmlNodeType type =
+            step < 0 ? XmlNodeType_None : nodeTypeOf(xmlTextReaderNodeType(engine_->reader));
+        // A DTD is refused wherever it shows, as is an entity reference.
+        if (step < 0 || type == XmlNodeType_DocumentType ||
+            xmlTextReaderNodeType(engine_->reader) == XML_READER_TYPE_ENTITY_REFERENCE) {
+            failed_ = true;
+            break;
+        }
+        if (type == XmlNodeType_None) {
+            continue;
+        }
+        current_ = type;
+        if (nodeType != nullptr) {
+            *nodeType = type;
+        }
+        return S_OK;
+    }
+    current_ = XmlNodeType_None;
+    return E_FAIL;
+}
+
+HRESULT XmlLiteReader::GetNodeType(XmlNodeType* nodeType) noexcept {
+    if (nodeType == nullptr) {
+        return E_INVALIDARG;
+    }
+    *nodeType = current_;
+    return S_OK;
+}
+
+HRESULT XmlLiteReader::MoveToFirstAttribute() noexcept {
+    if (!engine_ || failed_ || current_ == XmlNodeType_None) {
+        return S_FALSE;
+    }
+    const int moved = xmlTextReaderMoveToFirstAttribute(engine_->reader);
+    if (moved == 1) {
+        current_ = XmlNodeType_Attribute;
+    }
+    return moved == 1 ? S_OK : (moved == 0 ? S_FALSE : E_FAIL);
+}
+
+HRESULT XmlLiteReader::MoveToNextAttribute() noexcept {
+    if (!engine_ || failed_ || current_ == XmlNodeType_None) {
+        return S_FALSE;
+    }
+    const int moved = xmlTextReaderMoveToNextAttribute(engine_->reader);
+    if (moved == 1) {
+        current_ = XmlNodeType_Attribute;
+    }
+    return moved == 1 ? S_OK : (moved == 0 ? S_FALSE : E_FAIL);
+}
+
+HRESULT XmlLiteReader::MoveToElement() noexcept {
+    if (!engine_ || failed_ || current_ != XmlNodeType_Attribute) {
+        return S_FALSE;
+    }
+    const int moved = xmlTextReaderMoveToElement(engine_->reader);
+    if (moved == 1) {
+        current_ = XmlNodeType_Element;
+    }
+    return moved == 1 ? S_OK : (moved == 0 ? S_FALSE : E_FAIL);
+}
+
+HRESULT XmlLiteReader::answer(const unsigned char* utf8, std::u16string& holder, const WCHAR** text,
+                              UINT* length) noexcept {
+    if (text == nullptr) {
+        return E_INVALIDARG;
+    }
+    try {
+        holder = utf8 == nullptr ? std::u16string()
+                                 : UnicodeText::toUtf16(reinterpret_cast<const char*>(utf8));
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    *text = holder.c_str();
+    if (length != nullptr) {
+        *length = static_cast<UINT>(holder.size());
+    }
+    return S_OK;
+}
+
+HRESULT XmlLiteReader::GetQualifiedName(const WCHAR** name, UINT* length) noexcept {
+    const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
+    return answer(named ? xmlTextReaderConstName(engine_->reader) : nullptr, name_, name, length);
+}
+
+HRESULT XmlLiteReader::GetNamespaceUri(const WCHAR** uri, UINT* length) noexcept {
+    const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
+    return answer(named ? xmlTextReaderConstNamespaceUri(engine_->reader) : nullptr, namespace_,
+                  uri, length);
+}
+
+HRESULT XmlLiteReader::GetLocalName(const WCHAR** name, UINT* length) noexcept {
+    const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
+    return answer(named ? xmlTextReaderConstLocalName(engine_->reader) : nullptr, localName_, name,
+                  length);
+}
+
+HRESULT XmlLiteReader::GetValue(const WCHAR** value, UINT* length) noexcept {
+    const bool valued = engine_ && !failed_ && current_ != XmlNodeType_None;
+    return answer(valued ? xmlTextReaderConstValue(engine_->reader) : nullptr, value_, value,
+                  length);
+}
+
+HRESULT XmlLiteReader::GetDepth(UINT* depth) noexcept {
+    if (depth == nullptr) {
+        return E_INVALIDARG;
+    }
+    const int level = engine_ && !failed_ ? xmlTextReaderDepth(engine_->reader) : 0;
+    *depth = level < 0 ? 0 : static_cast<UINT>(level);
+    return S_OK;
+}
+
+BOOL XmlLiteReader::IsEmptyElement() noexcept {
+    return engine_ && !failed_ && current_ == XmlNodeType_Element &&
+                   xmlTextReaderIsEmptyElement(engine_->reader) == 1
+               ? TRUE
+               : FALSE;
+}
+
+HRESULT CreateXmlReader(REFIID iid, void** reader, void* /*malloc*/) noexcept {
+    if (reader == nullptr) {
+        return E_POINTER;
+    }
+    *reader = nullptr;
+    if (iid != IID_IXmlReader && iid != IID_IUnknown) {
+        return E_NOINTERFACE;
+    }
+    if (const DWORD error = machine::takeInjectedFailure(machine::FaultPoint::CreateXmlReader);
+        error != 0) {
+        return HRESULT_FROM_WIN32(error);
+    }
+    XmlLiteReader* created = new (std::nothrow) XmlLiteReader();
+    if (created == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    *reader = static_cast<IXmlReader*>(created);
+    return S_OK;
+}
+
+} // namespace win
