@@ -3,12 +3,16 @@
 #include "platform/desktop/MessageBox.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/text/CodePage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <span>
 
 namespace win {
@@ -90,6 +94,58 @@ void HeadlessDesktop::appendToLog(const std::string& record) noexcept {
     } catch (...) {
         // The log is a convenience; a box is answered whether or not it was written.
     }
+}
+
+std::string HeadlessDesktop::recordHeader(std::string_view kind, std::string_view ending) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[128];
+    std::snprintf(text, sizeof text, " %04d-%02d-%02dT%02d:%02d:%02d.%03dZ pid %d tid %d",
+                  parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                  parts.tm_min, parts.tm_sec, static_cast<int>(millis),
+                  static_cast<int>(::getpid()), static_cast<int>(::gettid()));
+    std::string header = "=== ";
+    header += kind;
+    header += text;
+    header += ending;
+    return header;
+}
+
+void HeadlessDesktop::appendQuoted(std::string& record, std::string_view text) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        record += "| ";
+        record += text.substr(start, end == std::string_view::npos ? end : end - start);
+        record += '\n';
+        if (end == std::string_view::npos) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+std::string HeadlessDesktop::toUtf8(std::u16string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const std::u16string terminated(text);
+    // Lenient conversion: an unpaired surrogate becomes U+FFFD rather than
+    // losing the whole text from the log.
+    const int needed =
+        WideCharToMultiByte(CP_UTF8, 0, terminated.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 1) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, terminated.c_str(), -1, bytes.data(), needed, nullptr, nullptr);
+    bytes.resize(static_cast<std::size_t>(needed - 1));
+    return bytes;
 }
 
 } // namespace win

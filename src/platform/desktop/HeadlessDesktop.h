@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -32,6 +33,21 @@ public:
     // Appends one record to the log in a single write. A log that cannot be
     // written is skipped: the desktop never fails or blocks because of it.
     static void appendToLog(const std::string& record) noexcept;
+
+    // The first line of a record: "=== <kind> <UTC time> pid <pid> tid <tid>"
+    // and the given ending (a newline included).
+    static std::string recordHeader(std::string_view kind, std::string_view ending);
+    // Every line of text behind a "| " bar, so a record's end stays visible
+    // whatever the text holds.
+    static void appendQuoted(std::string& record, std::string_view text);
+    // UTF-8 of wide text, an unpaired surrogate as U+FFFD.
+    static std::string toUtf8(std::u16string_view text);
 };
+
+// The record of a box: its header line ("=== <kind> ..." and the ending), the
+// caption, the type, the text and the answer.
+std::string describeMessageBox(std::string_view kind, std::string_view headerEnding,
+                               const std::string& text, const std::string& caption, UINT type,
+                               const HeadlessDesktop::Answer& answer);
 
 } // namespace win

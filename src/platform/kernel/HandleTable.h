@@ -39,6 +39,7 @@ enum class HandleKind : std::uint8_t {
     Semaphore,
     Token,
     FileMapping,
+    LocalThread,
 };
 
 constexpr bool isClosedByCloseHandle(HandleKind kind) noexcept {

@@ -6,6 +6,7 @@
 #include "platform/kernel/NamedObjects.h"
 #include "platform/kernel/ProcessHandleObjects.h"
 #include "platform/kernel/SharedSyncObject.h"
+#include "platform/kernel/ThreadCreation.h"
 
 #include <array>
 #include <cerrno>
@@ -42,6 +43,13 @@ bool resolve(HANDLE handle, Target& target) noexcept {
     } else if (auto thread = table.find<ThreadObject>(handle)) {
         target.process = thread->sharedRecord();
         return true;
+    } else if (auto local = table.find<LocalThreadObject>(handle)) {
+        // A thread of this process is signalled through its exit event.
+        target.shared = table.find<EventObject>(local->exitEvent());
+        if (target.shared == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
     } else {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;

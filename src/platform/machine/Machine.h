@@ -21,7 +21,12 @@
 //   them, the cursor and the Start screen: DisplayControl.h;
 // - the scripted user of the headless desktop (the answers message boxes and
 //   dialogs take before their defaults): DesktopScript.h;
+// - the headless desktop's timer clock, its idle wait, dialog base units, the
+//   scripted user's hands on windows, what progress bars and the cursor
+//   showed, and the process's window station and session: DesktopControl.h;
 // - the user's default locale: MachineLocale.h;
+// - the user's display language: UiLanguageControl.h;
+// - the calling process's command line: CommandLineControl.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
@@ -36,6 +41,8 @@
 #pragma once
 
 #include "platform/machine/ComApartmentControl.h"
+#include "platform/machine/CommandLineControl.h"
+#include "platform/machine/DesktopControl.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
@@ -48,4 +55,5 @@
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"

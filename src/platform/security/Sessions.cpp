@@ -3,6 +3,7 @@
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/ProcessThreads.h"
+#include "platform/machine/DesktopControl.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/security/AccountDirectory.h"
 #include "platform/security/ThreadIdentity.h"
@@ -133,7 +134,9 @@ BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) noexcept {
         return fail(ERROR_INVALID_PARAMETER);
     }
     try {
-        *sessionId = ThreadIdentity::processToken()->sessionId();
+        // A harness may put the process in another session (a service's 0).
+        const std::optional<DWORD> scripted = machine::processSession();
+        *sessionId = scripted ? *scripted : ThreadIdentity::processToken()->sessionId();
         return TRUE;
     } catch (...) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
