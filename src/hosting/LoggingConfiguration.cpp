@@ -234,9 +234,11 @@ void LoggingConfiguration::getDestinationsFromTable(const cpptoml::table& loggin
                 kErrorTitle);
             continue;
         }
-        destinations.push_back(std::make_unique<Destination>(type.getValue(), name, currentContexts,
-                                                             getLoggingContextsSetFromTable(table),
-                                                             defaultOptions));
+        if (std::unique_ptr<Destination> created = Destination::createLogMessageDestination(
+                type.getValue(), name, currentContexts, getLoggingContextsSetFromTable(table),
+                defaultOptions)) {
+            destinations.push_back(std::move(created));
+        }
     }
     for (const std::string& name : names) {
         if (findDestination(name) == nullptr) {

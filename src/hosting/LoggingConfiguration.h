@@ -20,9 +20,9 @@
 
 #include "CorvaneExport.h"
 #include "hosting/ILoggingConfigurationHost.h"
+#include "hosting/LogMessageDestinationBase.h"
 #include "hosting/LoggingContexts.h"
 #include "hosting/LoggingContextualOptions.h"
-#include "hosting/LoggingDestinationRecord.h"
 #include "hosting/LoggingOptions.h"
 #include "text/format/XOptional.h"
 
@@ -41,7 +41,7 @@ namespace KelvoConfiguration {
 
 class KELVO_API LoggingConfiguration {
 public:
-    using Destination = LoggingDestinationRecord;
+    using Destination = KelvoLogging::LogMessageDestinationBase;
     using OwnedDestinations = std::vector<std::unique_ptr<Destination>>;
     using OwnedContextualOptions = std::vector<std::unique_ptr<LoggingContextualOptions>>;
 

@@ -28,9 +28,9 @@ const char* orEmpty(const char* text) {
 }
 
 int showMessageBox(const std::string& text, const std::string& caption, win::UINT type) {
-    const std::u16string wideText = CPStringUtils::widenTo_wstringForLowLevelUtilities(text);
-    const std::u16string wideCaption = CPStringUtils::widenTo_wstringForLowLevelUtilities(caption);
-    return win::MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), type);
+    return WindowsDesktopUtilities::noHangDebugMessageBox(
+        nullptr, CPStringUtils::widenTo_wstringForLowLevelUtilities(text),
+        CPStringUtils::widenTo_wstringForLowLevelUtilities(caption), type, true, false);
 }
 
 bool isNeverOfferedForDebugging(std::string_view className) {

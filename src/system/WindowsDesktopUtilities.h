@@ -135,9 +135,47 @@ public:
                            const KelvoAssertion::DefaultsAndOverridesForAssertionAction& record,
                            bool flag);
 
+    // Shows a box in the first active terminal-services session, so that it
+    // is seen even from session 0 or a process without a visible desktop, and
+    // waits for the answer (an ID value; 0 when no box could be shown). With
+    // decorateCaption the caption carries the process id and the executable's
+    // name, and a process that may be non-interactive or runs managed code
+    // gets MB_SERVICE_NOTIFICATION | MB_SETFOREGROUND and no owner. The last
+    // argument has no effect. The thread's last-error value is kept.
+    static int noHangDebugMessageBox(win::HWND owner, const std::u16string& text,
+                                     const std::u16string& caption, unsigned int type,
+                                     bool decorateCaption, bool unused);
+    // UTF-8 forms; a null pointer counts as empty text.
+    static int noHangDebugMessageBox(win::HWND owner, const std::string& text,
+                                     const std::string& caption, unsigned int type,
+                                     bool decorateCaption, bool unused);
+    static int noHangDebugMessageBox(win::HWND owner, const char* text, const char* caption,
+                                     unsigned int type, bool decorateCaption, bool unused);
+    // True when the process (0: this one) may have no interactive desktop: it
+    // is in session 0 or its session is unknown, it has no window station,
+    // or its station is not visible or cannot say. The bool has no effect.
+    static bool mayBeANonInteractiveProcess(unsigned long processId, bool unused);
+    // Shows "Attach debugger now, if desired." when HKEY_LOCAL_MACHINE
+    // "Software\Kelvo\PrinterDriver\V6.0\PromptToAttachDebugger" holds
+    // "always" (any letter case) under the executable's name without its
+    // extension; returns when the box is closed. The thread's last-error
+    // value is kept.
+    static void PromptToAttachDebugger();
+
 private:
     friend struct WindowsDesktopUtilitiesTestAccess;
+    enum class ProcessKind { Ordinary, NonInteractive, Managed };
+    // The caption with the process id and the executable's file name, as the
+    // kind of process reads it.
+    static std::u16string decorateCaption(const std::u16string& caption, win::DWORD processId,
+                                          const std::u16string& executable, ProcessKind kind);
     // The address of the first byte; throws CPExceptionOutOfRange for an
     // empty vector, whose storage a resize() would change anyway.
     static unsigned char* getUint8PtrFromVector(std::vector<unsigned char>& bytes);
 };
+
+// Copies both texts (neither may be null) and shows them as
+// WindowsDesktopUtilities::noHangDebugMessageBox does, the last argument false.
+extern "C" KELVO_API int NoHangDebugMessageBoxExported(win::HWND owner, const win::WCHAR* text,
+                                                       const win::WCHAR* caption, unsigned int type,
+                                                       bool decorateCaption);

@@ -31,6 +31,7 @@
 #include "hosting/RuntimeConfiguration.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
+#include "system/HotKeyHandler.h"
 #include "text/CPStringWhitespace.h"
 #include "text/memory/GlobalMemoryPoolManager.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
@@ -41,6 +42,7 @@ namespace {
 __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     win::buildCrtLocaleAtLoad();
     win::machine::buildDesktopScriptAtLoad();
+    HotKeyHandler::AddHotKeyAtomAtLoad();
     GlobalMemoryPoolManager::CreateLockAtLoad();
     GlobalMemoryPoolManager::CreateHeapAndListsAtLoad();
     UtilitiesDllPerThreadStorage::BuildBookkeepingAtLoad();

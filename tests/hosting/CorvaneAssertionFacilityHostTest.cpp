@@ -100,7 +100,7 @@ TEST_F(CorvaneAssertionHostRequestTest, TheUserIsAskedWithTheRecordsTitleAndText
     EXPECT_EQ(gCorvaneAssertionFacilityHostHolder.host.requestAssertionAction(results, false),
               IGNORE_AND_CONTINUE);
     const std::string log = desktopLog();
-    EXPECT_NE(log.find("Caption: Assertion Title\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Caption: Assertion Title ("), std::string::npos) << log;
     EXPECT_NE(log.find("| Assertion body\n"), std::string::npos) << log;
 }
 

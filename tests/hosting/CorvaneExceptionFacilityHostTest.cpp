@@ -37,7 +37,7 @@ TEST_F(CorvaneExceptionFacilityHostTest, WithoutADebuggerAThrowIsNeverOffered) {
 
 TEST_F(CorvaneExceptionFacilityHostTest, ACaughtExceptionIsShownAndCancelThrowsItAgain) {
     EXPECT_NO_THROW(host().reportAndProcessChoiceForCaughtException("Exception Caught", "body"));
-    EXPECT_NE(desktopLog().find("Caption: Exception Caught\n"), std::string::npos) << desktopLog();
+    EXPECT_NE(desktopLog().find("Caption: Exception Caught ("), std::string::npos) << desktopLog();
     win::machine::scriptDesktopAnswers({win::IDCANCEL});
     try {
         throw std::logic_error("caught");

@@ -2,6 +2,7 @@
 // records and their enabled flags, the switches and the message filters.
 #include "hosting/LoggingConfiguration.h"
 #include "hosting/DebugLoggingCategories.h"
+#include "hosting/LogMessageDestinationStringStream.h"
 #include "hosting/ProcessContextInfo.h"
 
 #include "TomlText.h"
@@ -77,6 +78,10 @@ TEST_F(LoggingConfigurationTest, ADestinationWithItsOptionsIsEnabledAndFiltersBy
     ASSERT_EQ(configuration.getLogMessageDestinations().size(), 1u);
     EXPECT_EQ(configuration.getLogMessageDestinations()[0]->getDestinationType(),
               DestinationTypesEnum::StringStream);
+    // Made by the destination factory.
+    EXPECT_NE(dynamic_cast<const KelvoLogging::LogMessageDestinationStringStream*>(
+                  configuration.getLogMessageDestinations()[0].get()),
+              nullptr);
     EXPECT_TRUE(
         configuration.isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(
             3, KC_UTILDLL));
@@ -126,16 +131,16 @@ TEST_F(LoggingConfigurationTest, CategoryMasksFollowTheErrorBitRule) {
 
 TEST_F(LoggingConfigurationTest, AConflictingTypeIsReportedAndKept) {
     LoggingConfiguration configuration(home, context,
-                                       *parseToml("[logging.destination.x]\ntype = \"file\"\n"));
+                                       *parseToml("[logging.destination.x]\ntype = \"stderr\"\n"));
     EXPECT_EQ(
         reportTextOf([&] { apply(configuration, "[logging.destination.x]\ntype = \"stdout\"\n"); }),
         "Error Parsing Logging Configuration TOML Data: The 'type' key is present, 4, in "
         "the [logging.destination.x] section. However, the destination already exists "
-        "with a different type, 2! Ignoring the new type value.");
+        "with a different type, 3! Ignoring the new type value.");
     apply(configuration, "[logging.destination.x]\ntype = \"stdout\"\n");
     ASSERT_EQ(configuration.getLogMessageDestinations().size(), 1u);
     EXPECT_EQ(configuration.getLogMessageDestinations()[0]->getDestinationType(),
-              DestinationTypesEnum::File);
+              DestinationTypesEnum::Stderr);
 }
 
 TEST_F(LoggingConfigurationTest, ADestinationWithoutATypeOrANamedOneThatIsMissingIsReported) {

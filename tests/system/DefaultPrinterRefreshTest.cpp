@@ -18,10 +18,14 @@ namespace {
 using namespace win;
 using corvane::testing::ExplorerOfUser;
 
-// Two Linux accounts that no other test starts shell processes for, so the
-// explorer.exe processes of tests running beside this one never match.
+// Linux accounts that no other test starts shell processes for, one set per
+// test, so the explorer.exe processes of tests running beside one another
+// never match.
 constexpr std::uint32_t kGamesUid = 5;
 constexpr std::uint32_t kManUid = 6;
+constexpr std::uint32_t kLpUid = 7;
+constexpr std::uint32_t kMailUid = 8;
+constexpr std::uint32_t kNewsUid = 9;
 
 std::u16string defaultPrinterOf(std::uint32_t uid) {
     const auto identity = machine::ScopedThreadIdentity::asLinuxUser(uid);
@@ -58,9 +62,11 @@ protected:
 };
 
 TEST_F(DefaultPrinterRefresh, WithoutABuiltInPrinterNothingIsDone) {
-    const ExplorerOfUser games(kGamesUid);
-    ASSERT_TRUE(games.running());
+    const ExplorerOfUser lp(kLpUid);
+    ASSERT_TRUE(lp.running());
+    setDefaultPrinterOf(kLpUid, u"Office");
     EXPECT_EQ(ForceUpdateofDefaultPrinterForAllInteractiveUsers(u"Office"), 0u);
+    EXPECT_EQ(defaultPrinterOf(kLpUid), u"Office");
     EXPECT_EQ(defaultPrinterOf(kGamesUid), u"Office");
 }
 
@@ -75,17 +81,18 @@ TEST_F(DefaultPrinterRefresh, OnlyTheUsersWhoseDefaultIsThePrinterAreCounted) {
     EXPECT_EQ(defaultPrinterOf(kGamesUid), u"Office");
     EXPECT_EQ(defaultPrinterOf(kManUid), u"Other");
 
-    // The comparison is exact, and a null name matches no user with a default.
+    // The comparison is exact. (A null name is not tried here: it matches
+    // every user without a default, which the shell processes of tests
+    // running beside this one are.)
     EXPECT_EQ(ForceUpdateofDefaultPrinterForAllInteractiveUsers(u"office"), 0u);
-    EXPECT_EQ(ForceUpdateofDefaultPrinterForAllInteractiveUsers(nullptr), 0u);
     EXPECT_EQ(defaultPrinterOf(kGamesUid), u"Office");
 }
 
 TEST_F(DefaultPrinterRefresh, ACallerWhoImpersonatesComparesItsOwnDefaultForEveryExplorer) {
     addBuiltInPrinter();
-    const ExplorerOfUser games(kGamesUid);
-    const ExplorerOfUser man(kManUid);
-    ASSERT_TRUE(games.running() && man.running());
+    const ExplorerOfUser mail(kMailUid);
+    const ExplorerOfUser news(kNewsUid);
+    ASSERT_TRUE(mail.running() && news.running());
     {
         // A service impersonating: only its own default is looked at.
         const auto identity = machine::ScopedThreadIdentity::asSystem();

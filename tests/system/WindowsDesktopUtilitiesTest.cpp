@@ -140,23 +140,28 @@ TEST_F(WindowsDesktopUtilitiesTest, WithADebuggerAThrowIsOfferedUnlessItsClassIs
         GTEST_SKIP() << "this machine does not allow tracing";
     }
     EXPECT_EQ(outcome->exitCode, 0);
-    EXPECT_TRUE(logContains("Caption: First Chance Debug - About to Throw CPExceptionOutOfRange\n"
-                            "Type: 0x00002014 (default button: Yes)\n"
-                            "Text:\n| Where it was thrown\n| \n"
-                            "| This message is *always* displayed whenever an exception is thrown "
-                            "and the debugger is attached. Eventually, whether or not to display "
-                            "this will be developer-configurable.\n| \n"
-                            "| Debug this exception?\n"
-                            "| \tYes - Break into the debugger\n"
-                            "| \tNo - Just let the exception propagate\nAnswer: 7 (No, scripted)"))
+    // The caption carries the process id and the executable's name.
+    EXPECT_TRUE(logContains("Caption: First Chance Debug - About to Throw CPExceptionOutOfRange ("))
+        << desktopLog();
+    EXPECT_TRUE(
+        logContains(": Process: corvane-tests-system)\nType: 0x00002014 (default button: Yes)\n"
+                    "Text:\n| Where it was thrown\n| \n"
+                    "| This message is *always* displayed whenever an exception is thrown "
+                    "and the debugger is attached. Eventually, whether or not to display "
+                    "this will be developer-configurable.\n| \n"
+                    "| Debug this exception?\n"
+                    "| \tYes - Break into the debugger\n"
+                    "| \tNo - Just let the exception propagate\nAnswer: 7 (No, scripted)"))
         << desktopLog();
     EXPECT_FALSE(logContains("About to Throw -- Dummy Placeholder --"));
 }
 
 TEST_F(WindowsDesktopUtilitiesTest, ACaughtExceptionsReportGoesOnAfterOk) {
     EXPECT_NO_THROW(desktop_.reportAndProcessChoiceForCaughtException("Caught", "What happened"));
+    EXPECT_TRUE(logContains("Caption: Caught (")) << desktopLog();
     EXPECT_TRUE(logContains(
-        "Caption: Caught\nType: 0x00002011 (default button: OK)\nText:\n| What happened\n| \n"
+        ": Process: corvane-tests-system)\nType: 0x00002011 (default button: OK)\nText:\n| What "
+        "happened\n| \n"
         "| This untranslated message will not appear in releases intended for customers. Please "
         "report this to development in case further action is needed.\n| \n"
         "| Select OK to ignore the exception and continue execution following the catch block. "

@@ -10,8 +10,9 @@
 
 namespace win {
 
-struct WindowStationTag;
-using HWINSTA = WindowStationTag*;
+// A station handle is one of the user-object handles that
+// GetUserObjectInformationW takes.
+using HWINSTA = HANDLE;
 
 inline constexpr int UOI_FLAGS = 1;
 inline constexpr int UOI_NAME = 2;

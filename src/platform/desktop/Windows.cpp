@@ -310,6 +310,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                              className,
                              exStyle};
         const LPARAM record = reinterpret_cast<LPARAM>(&create);
+        if ((style & WS_CHILD) == 0) {
+            // A window that is not a child is asked its size limits before
+            // anything else, as on Windows.
+            MINMAXINFO limits{};
+            callWindowProcedure(window->handle, WM_GETMINMAXINFO, 0,
+                                reinterpret_cast<LPARAM>(&limits));
+        }
         if (!callWindowProcedure(window->handle, WM_NCCREATE, 0, record) ||
             callWindowProcedure(window->handle, WM_CREATE, 0, record) == -1) {
             destroyTree(window);

@@ -12,8 +12,9 @@
 
 namespace win {
 
-// Sends WM_NCCREATE (a FALSE answer destroys the window and gives null) and
-// WM_CREATE (-1 does the same) before it returns. Parent
+// Sends WM_GETMINMAXINFO (to a window that is no child), WM_NCCREATE (a
+// FALSE answer destroys the window and gives null) and WM_CREATE (-1 does the
+// same) before it returns. Parent
 // HWND_MESSAGE makes a message-only window; a child (WS_CHILD) needs a parent
 // and is placed relative to it. Null with ERROR_CANNOT_FIND_WND_CLASS for a
 // class the module and the system lack, ERROR_INVALID_WINDOW_HANDLE for a

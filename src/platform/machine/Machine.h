@@ -31,6 +31,8 @@
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
 // - the system clock held at a fixed moment: SystemClock.h;
+// - the monotonic clock of the performance counter and the tick count, held
+//   and moved by hand: PerformanceClock.h;
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
@@ -50,6 +52,7 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
+#include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
 #include "platform/machine/SpoolerControl.h"

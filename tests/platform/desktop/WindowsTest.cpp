@@ -118,9 +118,10 @@ TEST_F(Windows, CreationAndDestructionSendTheirMessagesInOrder) {
     tSeen = &seen;
     const HWND window = make(u"Recording", moduleA(), nullptr, WS_VISIBLE, u"Title");
     ASSERT_NE(window, nullptr);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen[0], WM_NCCREATE);
-    EXPECT_EQ(seen[1], WM_CREATE);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], WM_GETMINMAXINFO);
+    EXPECT_EQ(seen[1], WM_NCCREATE);
+    EXPECT_EQ(seen[2], WM_CREATE);
     seen.clear();
     ASSERT_TRUE(DestroyWindow(window));
     tSeen = nullptr;
