@@ -1,10 +1,13 @@
 #include "diagnostics/TestAutomationSupport.h"
 
+#include "platform/desktop/Windows.h"
 #include "platform/kernel/TickCount.h"
 #include "platform/registry/Registry.h"
 #include "printing/Printer.h"
 #include "system/RegistryKey.h"
 #include "text/CriticalResource.h"
+
+#include <string>
 
 namespace {
 
@@ -22,10 +25,19 @@ void writeString(const char16_t* key, const CXString& name, const CXString& valu
     RegistryKey::WriteOneRegistryString(win::HKEY_CURRENT_USER, CXString(key), name, value);
 }
 
-// The headless desktop keeps no windows, so no handle names one with a text:
-// every caption is missing, which the record writes as "null".
-CXString captionOf(win::HWND) {
-    return CXString(u"null");
+// The window's text, sized from its length plus one; "null" when there is
+// no window or no text.
+CXString captionOf(win::HWND window) {
+    if (window == nullptr) {
+        return CXString(u"null");
+    }
+    const int length = win::GetWindowTextLengthW(window);
+    if (length <= 0) {
+        return CXString(u"null");
+    }
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    const int copied = win::GetWindowTextW(window, text.data(), length + 1);
+    return copied > 0 ? CXString(text.c_str(), copied) : CXString(u"null");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "system/OperatingSystem.h"
 #include "system/RegistryKey.h"
 #include "system/SimpleFile.h"
+#include "system/WindowsDesktopUtilities.h"
 #include "system/XFolder.h"
 #include "text/CPStringUtils.h"
 #include "values/ByteBuffer.h"
@@ -220,9 +221,8 @@ CorvanePlatformUtilities::GetIpAddressFromIpOrHostName(const std::string& ipOrHo
 
 void CorvanePlatformUtilities::displayDebugMessageForLowLevelUtilities(const char* title,
                                                                        const char* message) const {
-    const CXString caption(title);
-    const CXString text(message);
-    win::MessageBoxW(nullptr, text, caption, win::MB_TASKMODAL | win::MB_ICONERROR);
+    WindowsDesktopUtilities::noHangDebugMessageBox(
+        nullptr, message, title, win::MB_TASKMODAL | win::MB_ICONERROR, true, true);
 }
 
 bool CorvanePlatformUtilities::CheckWhetherAFlagIsSet(const std::string& flagName) const {

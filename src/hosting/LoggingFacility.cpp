@@ -3,13 +3,8 @@
 #include "errors/DebugUtilities.h"
 #include "text/memory/LifetimeSignature.h"
 
-namespace {
-// The configuration the global facility logs by until the runtime
-// configuration owns one.
-constinit const KelvoConfiguration::LoggingConfiguration gLeastLoggingConfiguration;
-} // namespace
-
-constinit KelvoLogging::LoggingFacility gGlobalLoggingFacility{gLeastLoggingConfiguration};
+// Bound at load to the runtime configuration's logging configuration.
+constinit KelvoLogging::LoggingFacility gGlobalLoggingFacility;
 
 namespace KelvoLogging {
 
@@ -24,7 +19,8 @@ bool LoggingFacility::isInitialized() const noexcept {
 
 bool LoggingFacility::isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(
     signed char level, std::uint64_t categories) const noexcept {
-    return isInitialized() && level <= configuration_->getMaximumVerbosityLevel() &&
+    return isInitialized() && configuration_ != nullptr &&
+           level <= configuration_->getMaximumVerbosityLevel() &&
            configuration_->isMessageContextWithPossiblyIncompleteCategoriesAllowed(level,
                                                                                    categories);
 }

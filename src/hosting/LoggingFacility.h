@@ -28,6 +28,9 @@ public:
     constexpr explicit LoggingFacility(
         const KelvoConfiguration::LoggingConfiguration& configuration) noexcept
         : configuration_(&configuration) {}
+    // Without a configuration until the library's load-order place binds the
+    // runtime configuration's: every admission test answers false till then.
+    constexpr LoggingFacility() noexcept : configuration_(nullptr) {}
     ~LoggingFacility();
     LoggingFacility(const LoggingFacility&) = delete;
     LoggingFacility& operator=(const LoggingFacility&) = delete;
@@ -42,6 +45,12 @@ public:
 
     const KelvoConfiguration::LoggingConfiguration& getLoggingConfiguration() const noexcept {
         return *configuration_;
+    }
+
+    // For the load-order place: the runtime configuration's logging configuration.
+    void bindLoggingConfigurationAtLoad(
+        const KelvoConfiguration::LoggingConfiguration& configuration) noexcept {
+        configuration_ = &configuration;
     }
 
     // Holds the facilities mutex until the returned lock is destroyed.

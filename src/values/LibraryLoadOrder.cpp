@@ -10,9 +10,12 @@
 //           per-thread storage bookkeeping: list lock, list, pool for new
 //           threads, state word, thread slots); CPString's copy of the global
 //           locale for white space; UtcTime's time lock; the execution-context
-//           name lock; the test-automation lock;
-//   unload: the reverse: the closed tick count of test automation (while
-//           the registry still works) and its lock, the name lock, the time lock, the white-space
+//           name lock; the test-automation lock; the runtime configuration
+//           (its built-in text and the user's Config.toml applied), to whose
+//           logging configuration the logging facility is bound;
+//   unload: the reverse: the runtime configuration, the closed tick count of
+//           test automation (while the registry still works) and its lock,
+//           the name lock, the time lock, the white-space
 //           locale, per-thread clean-up into one survivor and the bookkeeping, every pool chunk
 //           with the private heap, the manager's lock, then the stand-in's
 //           state.
@@ -24,6 +27,8 @@
 // at dlclose alike).
 #include "diagnostics/ExecutionContextEntry.h"
 #include "diagnostics/TestAutomationSupport.h"
+#include "hosting/LoggingFacility.h"
+#include "hosting/RuntimeConfiguration.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
 #include "system/HotKeyHandler.h"
@@ -45,9 +50,13 @@ __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     UtcTime::m_StaticLibCriticalResource.BuildAtLoad();
     ExecutionContextEntry::m_soStringMapResource.BuildAtLoad();
     TestAutomationSupport::BuildAtLoad();
+    gRuntimeConfigurationHolder.BuildAtLoad();
+    gGlobalLoggingFacility.bindLoggingConfigurationAtLoad(
+        gGlobalRuntimeConfiguration.getLoggingConfiguration());
 }
 
 __attribute__((destructor(101))) void tearDownProcessObjectsAtUnload() {
+    gRuntimeConfigurationHolder.DestroyAtUnload();
     TestAutomationSupport::RecordAndDeleteAtUnload();
     ExecutionContextEntry::m_soStringMapResource.DeleteAtUnload();
     UtcTime::m_StaticLibCriticalResource.DeleteAtUnload();

@@ -3,6 +3,7 @@
 // case runs in a child process of its own and reports through its exit code.
 #include "diagnostics/TestAutomationSupport.h"
 #include "platform/WinError.h"
+#include "platform/desktop/Windows.h"
 #include "platform/kernel/TickCount.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"
@@ -149,6 +150,30 @@ TEST_F(TestAutomation, APrinterHandleGivesTheQueueNameAndANullHandleGivesFalse) 
               }),
               0);
     EXPECT_EQ(userString(kBuildType, u"Queue Y"), "FREE");
+}
+
+TEST_F(TestAutomation, AWindowGivesItsCaption) {
+    setAutomation(1);
+    EXPECT_EQ(inChild([] {
+                  const win::HWND window =
+                      win::CreateWindowExW(0, u"Static", u"Printing Preferences", 0, 0, 0, 10, 10,
+                                           nullptr, nullptr, nullptr, nullptr);
+                  const win::HWND untitled = win::CreateWindowExW(
+                      0, u"Static", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+                  if (window == nullptr || untitled == nullptr ||
+                      !TAS::RecordPerformanceDataWhenDriverUiOpenedIfAutomationEnabled(
+                          window, CXString(u"app"))) {
+                      return false;
+                  }
+                  const std::string first = userString(kPerformance, u"DriverUIWindowCaption");
+                  TAS::RecordPerformanceDataWhenDriverUiOpenedIfAutomationEnabled(untitled,
+                                                                                  CXString(u"app"));
+                  win::DestroyWindow(window);
+                  win::DestroyWindow(untitled);
+                  return first == "Printing Preferences";
+              }),
+              0);
+    EXPECT_EQ(userString(kPerformance, u"DriverUIWindowCaption"), "null");
 }
 
 TEST_F(TestAutomation, ThreadsRecordTogether) {

@@ -2,6 +2,7 @@
 #include "errors/ExceptionClasses.h"
 #include "hosting/CorvanePlatformUtilities.h"
 #include "platform/WinError.h"
+#include "platform/kernel/Files.h"
 #include "platform/registry/Registry.h"
 #include "platform/security/SecurityTypes.h"
 
@@ -121,15 +122,16 @@ TEST_F(FeatureChangeDebuggerFile, IsMadeFromTheTemplateThenReadAsItIs) {
 }
 
 TEST_F(FeatureChangeDebuggerFile, AnEmptyHintUsesTheCurrentDirectory) {
-    const fs::path work = machineFolder() / "work";
-    fs::create_directories(work);
-    const fs::path before = fs::current_path();
-    fs::current_path(work);
+    fs::create_directories(machineFolder() / "drive_c" / "Work");
+    win::WCHAR before[win::MAX_PATH] = {};
+    ASSERT_GT(win::GetCurrentDirectoryW(win::MAX_PATH, before), 0u);
+    ASSERT_TRUE(win::SetCurrentDirectoryW(u"C:\\Work"));
     const CXString contents =
         platform.GetFeatureChangeDebuggerConfigurationFileContentsFromLocationHint(CXString());
-    fs::current_path(before);
+    win::SetCurrentDirectoryW(before);
     EXPECT_TRUE(utf8(contents).starts_with(kFirstLine));
-    EXPECT_TRUE(fs::is_regular_file(work / "Debug" / "FeatureChangeDebuggerConfiguration.txt"));
+    EXPECT_TRUE(fs::is_regular_file(machineFolder() / "drive_c" / "Work" / "Debug" /
+                                    "FeatureChangeDebuggerConfiguration.txt"));
 }
 
 TEST_F(FeatureChangeDebuggerFile, AFolderThatCannotBeMadeGivesTheEmptyTextAndIsTriedAgain) {
