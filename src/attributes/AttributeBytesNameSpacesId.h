@@ -11,7 +11,8 @@
 class KELVO_API AttributeBytesNameSpacesId final : public AttributeBytesId {
 public:
     AttributeBytesNameSpacesId() = default;
-    explicit AttributeBytesNameSpacesId(const std::int32_t& value) : m_value(value) {}
+    // constexpr, so the persistent container's six name spaces are constants of the image.
+    constexpr explicit AttributeBytesNameSpacesId(const std::int32_t& value) : m_value(value) {}
     AttributeBytesNameSpacesId(const AttributeBytesNameSpacesId& other) = default;
     AttributeBytesNameSpacesId& operator=(const AttributeBytesNameSpacesId& other) = default;
     ~AttributeBytesNameSpacesId() override;

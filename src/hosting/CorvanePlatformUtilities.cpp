@@ -2,13 +2,20 @@
 
 #include "errors/DebugUtilities.h"
 #include "platform/WinError.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/kernel/ComputerName.h"
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/SystemVersion.h"
-#include "platform/network/NameResolution.h"
+#include "platform/registry/Registry.h"
 #include "platform/security/UserName.h"
+#include "printing/CIPAddress.h"
+#include "system/OperatingSystem.h"
+#include "system/RegistryKey.h"
+#include "system/SimpleFile.h"
+#include "system/XFolder.h"
 #include "text/CPStringUtils.h"
+#include "values/ByteBuffer.h"
 
 #include <algorithm>
 #include <optional>
@@ -95,34 +102,56 @@ bool looksLikeIPv6(std::string_view text) {
     return splitAtDots(text).size() != 4 && std::count(text.begin(), text.end(), ':') > 2;
 }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-}
+constexpr const char16_t* kDebugFlagsKey = u"Software\\Kelvo\\Corvane\\Debug";
+// KEY_READ.
+constexpr win::DWORD kReadAccess = 0x20019;
 
-// The numeric text of the host name's first IPv4 address; empty when it has none.
-std::string resolveToIPv4Text(const std::string& hostName) {
-    if (isBlank(hostName)) {
-        return {};
-    }
-    const std::u16string name = CPStringUtils::widenTo_wstringForLowLevelUtilities(hostName);
-    win::ADDRINFOW hints{};
-    hints.ai_family = win::AF_INET;
-    win::ADDRINFOW* list = nullptr;
-    if (win::GetAddrInfoW(name.c_str(), nullptr, &hints, &list) != 0) {
-        return {};
-    }
-    win::WCHAR text[win::NI_MAXHOST] = {};
-    const int status = win::GetNameInfoW(list->ai_addr, static_cast<int>(list->ai_addrlen), text,
-                                         win::NI_MAXHOST, nullptr, 0, win::NI_NUMERICHOST);
-    win::FreeAddrInfoW(list);
-    if (status != 0) {
-        return {};
-    }
-    std::string address = CPStringUtils::narrowToStdString(std::u16string(text));
-    return isBlank(address) ? std::string() : address;
-}
+// Each line ends with carriage return and line feed, the last one too.
+constexpr const char* kFeatureChangeDebuggerTemplate =
+    "// FeatureChangeDebugger Configuration File\r\n"
+    "//   Each line is a single RegisterFeatureChangeDebugger() call. Two possible args:\r\n"
+    "//   1. SettingInstanceId:\r\n"
+    "//    The SettingInstanceId can come first or last\r\n"
+    "//    The SettingInstanceId can be omitted entirely (default is SETTINGS_CURRENT)\r\n"
+    "//    Enum symbol names and a variety of abbreviations are supported\r\n"
+    "//       SETTINGS_CURRENT, current, curr, cur\r\n"
+    "//       SETTINGS_CAPABILITIES, capabilities, caps\r\n"
+    "//       SETTINGS_DEFAULT, defaults, default, def\r\n"
+    "//       SETTINGS_ANY, all\r\n"
+    "//   2. FeatureIdWithContext arguments:\r\n"
+    "//       Enum symbol names are accepted (\"FEAT_\" is optional)\r\n"
+    "//       VRSS names are accepted (\"kdrv-\" is optional)\r\n"
+    "//       Numbers are treated as ListOfValuesItemId/indexes\r\n"
+    "//       FEAT_MEDIA_COL will be added as a parent automatically if necessary\r\n"
+    "//   Single-line comments (//) and INI-style comments (;) are supported\r\n"
+    "//   Blank lines are ignored\r\n"
+    "//   Case doesn't matter\r\n"
+    "//   Delimiters are whitespace | , \\ / +\r\n"
+    "//   Carriage-return and/or line-feed terminate lines\r\n"
+    "//   Examples:\r\n"
+    ";   current media-col any\r\n"
+    ";   FEAT_MEDIA_SIZE caps\r\n"
+    ";   finishings\r\n"
+    ";   capabilities copies\r\n"
+    ";   SETTINGS_DEFAULT application-media-size\r\n"
+    ";   priv-edit-annotation-name SETTINGS_ANY\r\n"
+    ";   PRIV_UI_NL_MODIFIER\r\n";
 
 } // namespace
+
+CorvanePlatformUtilities::CorvanePlatformUtilities(CorvanePlatformUtilities&& other) noexcept {
+    const std::lock_guard<std::mutex> held(other.fileNameLock_);
+    featureChangeDebuggerFileName_.swap(other.featureChangeDebuggerFileName_);
+}
+
+CorvanePlatformUtilities&
+CorvanePlatformUtilities::operator=(CorvanePlatformUtilities&& other) noexcept {
+    if (this != &other) {
+        const std::scoped_lock held(fileNameLock_, other.fileNameLock_);
+        featureChangeDebuggerFileName_.swap(other.featureChangeDebuggerFileName_);
+    }
+    return *this;
+}
 
 CorvanePlatformUtilities::~CorvanePlatformUtilities() = default;
 
@@ -178,10 +207,76 @@ CorvanePlatformUtilities::GetIpAddressFromIpOrHostName(const std::string& ipOrHo
         if (looksLikeIPv4(ipOrHostName) || looksLikeIPv6(ipOrHostName)) {
             return ipOrHostName;
         }
-        return resolveToIPv4Text(ipOrHostName);
+        CXString address;
+        if (!CIPAddress::ConvertDNSToIPAddress(CXString(ipOrHostName.c_str()), address)) {
+            return {};
+        }
+        return CPStringUtils::narrowToStdString(
+            std::u16string(address, static_cast<std::size_t>(address.GetLength())));
     } catch (...) {
         return {};
     }
+}
+
+void CorvanePlatformUtilities::displayDebugMessageForLowLevelUtilities(const char* title,
+                                                                       const char* message) const {
+    const CXString caption(title);
+    const CXString text(message);
+    win::MessageBoxW(nullptr, text, caption, win::MB_TASKMODAL | win::MB_ICONERROR);
+}
+
+bool CorvanePlatformUtilities::CheckWhetherAFlagIsSet(const std::string& flagName) const {
+    RegistryKey debugKey(nullptr, false);
+    if (!RegistryKey::OpenRegistryKey(debugKey, RegistryKey(win::HKEY_LOCAL_MACHINE, false),
+                                      CXString(kDebugFlagsKey), kReadAccess)) {
+        return false;
+    }
+    ByteBuffer value;
+    if (!debugKey.GetValue(CXString(flagName.c_str()), value, nullptr) || value.empty()) {
+        return false;
+    }
+    const unsigned char* cursor = value.data();
+    unsigned int remaining = static_cast<unsigned int>(value.size());
+    return ByteBuffer::WalkBufferToGetLong(cursor, remaining) != 0;
+}
+
+CXString CorvanePlatformUtilities::GetFeatureChangeDebuggerConfigurationFileName(
+    const CXString& locationHint) const {
+    const std::lock_guard<std::mutex> held(fileNameLock_);
+    if (featureChangeDebuggerFileName_ && !featureChangeDebuggerFileName_->IsEmpty()) {
+        return *featureChangeDebuggerFileName_;
+    }
+    const CXString folder =
+        locationHint.IsEmpty() ? CXString(u"Debug") : XFolder::XPathCombine(locationHint, u"Debug");
+    if (XFolder::DoesFolderExist(folder) != 1) {
+        if (!OperatingSystem::CreateDirectoryW(folder)) {
+            return CXString();
+        }
+        XFolder::MakeFolderAccessibleToAllAuthenticatedUsers(folder);
+    }
+    featureChangeDebuggerFileName_ =
+        XFolder::XPathCombine(folder, u"FeatureChangeDebuggerConfiguration.txt");
+    return *featureChangeDebuggerFileName_;
+}
+
+CXString
+CorvanePlatformUtilities::GetFeatureChangeDebuggerConfigurationFileContentsFromLocationHint(
+    const CXString& locationHint) const {
+    const CXString name = GetFeatureChangeDebuggerConfigurationFileName(locationHint);
+    if (name.IsEmpty()) {
+        return CXString();
+    }
+    SimpleFile file(name, SimpleFile::CHARACTER_ENCODING_AS_STORED);
+    ByteBuffer contents;
+    if (file.FileExists2()) {
+        file.ReadTheFile(contents, 0);
+    } else {
+        contents = ByteBuffer::createByteBufferWithUtf8EncodedStringData(
+            std::string(kFeatureChangeDebuggerTemplate));
+        file.WriteTheFile(contents, SimpleFile::FILE_ATTRIBUTES_LEAVE);
+    }
+    return CXString(reinterpret_cast<const char*>(contents.data()),
+                    static_cast<int>(contents.size()));
 }
 
 constinit CorvanePlatformUtilitiesHolder gCorvanePlatformUtilitiesHolder;

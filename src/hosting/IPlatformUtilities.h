@@ -5,6 +5,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "text/CXString.h"
 
 #include <string>
 
@@ -23,6 +24,15 @@ public:
     virtual std::string GetCurrentUserName() const = 0;
     // The IP address for an address or host name; empty when it cannot be resolved.
     virtual std::string GetIpAddressFromIpOrHostName(const std::string& ipOrHostName) const = 0;
+    // Shows a debug message (title, then message) without waiting on a person.
+    virtual void displayDebugMessageForLowLevelUtilities(const char* title,
+                                                         const char* message) const = 0;
+    // Whether the named debug flag of the machine is set.
+    virtual bool CheckWhetherAFlagIsSet(const std::string& flagName) const = 0;
+    // The FeatureChangeDebugger configuration text, the file made from its
+    // template when missing.
+    virtual CXString GetFeatureChangeDebuggerConfigurationFileContentsFromLocationHint(
+        const CXString& locationHint) const = 0;
 };
 
 // The process's platform object, present from load to unload.

@@ -3,8 +3,9 @@
 #include "errors/ReportAndProcessCurrentException.h"
 #include "hosting/DebugLoggingCategories.h"
 #include "platform/desktop/SystemParameters.h"
-#include "platform/desktop/VisualStyles.h"
 #include "platform/kernel/ComputerName.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/SystemDirectories.h"
 #include "platform/text/LocaleInformation.h"
 #include "system/OperatingSystem.h"
 
@@ -53,11 +54,28 @@ bool isEnglishPaperCountry(unsigned long country) {
     return country <= 2 || (country >= 50 && country <= 59) || (country >= 500 && country <= 599);
 }
 
-// The theme service of uxtheme.dll. Windows callers load the file from the
-// system folder and find IsThemeActive in it at run time; the stand-in's
-// theme service is reached directly, through this one function.
+using IsThemeActiveFunction = win::BOOL() noexcept;
+
+// The theme service of the system folder's uxtheme.dll, loaded by its full
+// path for the one question and freed again. A missing file fails the load,
+// which answers as no theme; the emulated system modules have no file behind
+// them, so the load itself is the test that the module is there.
 bool themeServiceSaysActive() {
-    return win::IsThemeActive() != win::FALSE;
+    win::WCHAR folder[win::MAX_PATH] = {};
+    const win::UINT length = win::GetSystemDirectoryW(folder, win::MAX_PATH);
+    if (length == 0 || length >= win::MAX_PATH) {
+        return false;
+    }
+    const std::u16string path = std::u16string(folder, length) + u"\\UxTheme.dll";
+    const win::HMODULE module = win::LoadLibraryW(path.c_str());
+    if (module == nullptr) {
+        return false;
+    }
+    auto* const isThemeActive =
+        win::procAs<IsThemeActiveFunction>(win::GetProcAddress(module, "IsThemeActive"));
+    const bool active = isThemeActive != nullptr && isThemeActive() != win::FALSE;
+    win::FreeLibrary(module);
+    return active;
 }
 
 } // namespace

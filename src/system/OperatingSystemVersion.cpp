@@ -6,6 +6,7 @@
 #include "platform/kernel/SystemInformation.h"
 #include "platform/kernel/SystemVersion.h"
 #include "system/OperatingSystem.h"
+#include "system/RuntimeImport.h"
 
 std::atomic<OperatingSystem::OperatingSystemType> OperatingSystem::m_eOS{OSUnknown};
 std::atomic<OperatingSystem::TriValueType> OperatingSystem::m_b64bitOS{TriUnknown};
@@ -17,14 +18,19 @@ constexpr win::DWORD kFirstWindows11Build = 22000;
 constexpr win::DWORD kFirstPsaApiV2Build = 22621;
 constexpr win::WORD kServerSuites = win::VER_SUITE_SMALLBUSINESS | win::VER_SUITE_ENTERPRISE;
 
-// The kernel's version record. Windows callers find RtlGetVersion in the
-// loaded ntdll.dll at run time; the stand-in has no ntdll module to look it
-// up in, so this one function calls its entry directly.
+using RtlGetVersionFunction = win::NTSTATUS(win::RTL_OSVERSIONINFOW*) noexcept;
+using IsWow64Process2Function = win::BOOL(win::HANDLE, win::USHORT*, win::USHORT*) noexcept;
+using GetNativeSystemInfoFunction = void(win::SYSTEM_INFO*) noexcept;
+
+// The kernel's version record, from ntdll.dll's RtlGetVersion (no import: it
+// is not part of the documented interface); false when it is missing or fails.
 bool kernelVersionRecord(win::OSVERSIONINFOEXW& record) {
     record = win::OSVERSIONINFOEXW{};
     record.dwOSVersionInfoSize = sizeof record;
-    return win::RtlGetVersion(reinterpret_cast<win::RTL_OSVERSIONINFOW*>(&record)) ==
-           win::STATUS_SUCCESS;
+    static RtlGetVersionFunction* const getVersion =
+        runtimeImport<RtlGetVersionFunction>(u"ntdll.dll", "RtlGetVersion");
+    return getVersion != nullptr &&
+           getVersion(reinterpret_cast<win::RTL_OSVERSIONINFOW*>(&record)) == win::STATUS_SUCCESS;
 }
 
 // At least major.minor (service pack 0.0 or later), as the host process may see it.
@@ -138,9 +144,12 @@ bool IsArm64Device() {
 }
 
 unsigned short OperatingSystem::GetNativeOsArchitecture() {
+    static IsWow64Process2Function* const isWow64Process2 =
+        runtimeImport<IsWow64Process2Function>(u"kernel32.dll", "IsWow64Process2");
     win::USHORT process = 0;
     win::USHORT native = 0;
-    if (!win::IsWow64Process2(win::GetCurrentProcess(), &process, &native)) {
+    if (isWow64Process2 == nullptr ||
+        !isWow64Process2(win::GetCurrentProcess(), &process, &native)) {
         return 0;
     }
     return native;
@@ -149,8 +158,12 @@ unsigned short OperatingSystem::GetNativeOsArchitecture() {
 bool OperatingSystem::Is_x64Windows() {
     if (m_b64bitOS.load(std::memory_order_relaxed) == TriUnknown) {
         m_b64bitOS.store(TriNo, std::memory_order_relaxed);
+        static GetNativeSystemInfoFunction* const getNativeSystemInfo =
+            runtimeImport<GetNativeSystemInfoFunction>(u"kernel32.dll", "GetNativeSystemInfo");
         win::SYSTEM_INFO info{};
-        win::GetNativeSystemInfo(&info);
+        if (getNativeSystemInfo != nullptr) {
+            getNativeSystemInfo(&info);
+        }
         if (info.wProcessorArchitecture == win::PROCESSOR_ARCHITECTURE_AMD64) {
             m_b64bitOS.store(TriYes, std::memory_order_relaxed);
         }

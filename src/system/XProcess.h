@@ -93,3 +93,12 @@ private:
     win::STARTUPINFOW m_startupInfo;
     win::PROCESS_INFORMATION m_processInfo;
 };
+
+// Refreshes the default printer of every interactive user whose default is
+// printerName (a null name counts as empty): in the context of each
+// explorer.exe process's user, the default is set to a printer with one of
+// Windows' built-in drivers and back again, so running applications see a
+// change of default. Answers how many explorer.exe processes matched; 0 and
+// no change when the machine has no printer with a built-in driver.
+extern "C" KELVO_API win::DWORD
+ForceUpdateofDefaultPrinterForAllInteractiveUsers(const win::WCHAR* printerName) noexcept;

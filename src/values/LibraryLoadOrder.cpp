@@ -10,9 +10,10 @@
 //           per-thread storage bookkeeping: list lock, list, pool for new
 //           threads, state word, thread slots); CPString's copy of the global
 //           locale for white space; UtcTime's time lock; the execution-context
-//           name lock;
-//   unload: the reverse: the name lock, the time lock, the white-space locale, per-thread
-//           clean-up into one survivor and the bookkeeping, every pool chunk
+//           name lock; the test-automation lock;
+//   unload: the reverse: the closed tick count of test automation (while
+//           the registry still works) and its lock, the name lock, the time lock, the white-space
+//           locale, per-thread clean-up into one survivor and the bookkeeping, every pool chunk
 //           with the private heap, the manager's lock, then the stand-in's
 //           state.
 //
@@ -22,6 +23,7 @@
 // after every static object of the library is destroyed (at process exit and
 // at dlclose alike).
 #include "diagnostics/ExecutionContextEntry.h"
+#include "diagnostics/TestAutomationSupport.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
 #include "system/HotKeyHandler.h"
@@ -42,9 +44,11 @@ __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     CPStringWhitespace::copyLocaleAtLoad();
     UtcTime::m_StaticLibCriticalResource.BuildAtLoad();
     ExecutionContextEntry::m_soStringMapResource.BuildAtLoad();
+    TestAutomationSupport::BuildAtLoad();
 }
 
 __attribute__((destructor(101))) void tearDownProcessObjectsAtUnload() {
+    TestAutomationSupport::RecordAndDeleteAtUnload();
     ExecutionContextEntry::m_soStringMapResource.DeleteAtUnload();
     UtcTime::m_StaticLibCriticalResource.DeleteAtUnload();
     CPStringWhitespace::releaseLocaleAtUnload();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "errors/CPException.h"
+#include "text/CXString.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ inline Raised raisedBy(const std::function<void()>& call) {
         return {e.getExceptionTypeByNumericCode(), e.getExceptionMessage()};
     }
     return {};
+}
+
+// CXString has no equality of its own (it compares as a pointer).
+inline std::u16string u16(const CXString& text) {
+    return std::u16string(static_cast<const char16_t*>(text),
+                          static_cast<std::size_t>(text.GetLength()));
 }
 
 inline std::string shortage(unsigned int have, unsigned int need) {

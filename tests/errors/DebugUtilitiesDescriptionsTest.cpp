@@ -54,6 +54,12 @@ public:
         const auto found = addresses.find(text);
         return found != addresses.end() ? found->second : text;
     }
+    void displayDebugMessageForLowLevelUtilities(const char*, const char*) const override {}
+    bool CheckWhetherAFlagIsSet(const std::string&) const override { return false; }
+    CXString GetFeatureChangeDebuggerConfigurationFileContentsFromLocationHint(
+        const CXString&) const override {
+        return CXString();
+    }
 };
 
 constexpr int kAddress = 31701;

@@ -11,6 +11,7 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/SessionControl.h"
 #include "platform/security/MachineAccounts.h"
+#include "support/ExplorerOfUser.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
 #include "system/ResourceAccessControl.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace win;
+using corvane::testing::ExplorerOfUser;
 using corvane::testing::kNobodyUid;
 using corvane::testing::primaryTokenOf;
 
@@ -119,38 +121,6 @@ TEST_F(XProcessUserTokensTest, TheDestructorClosesTheHeldProcessToken) {
     }
     EXPECT_EQ(HandleTable::process().find<TokenHandle>(static_cast<HANDLE>(token)), nullptr);
 }
-
-// A shell process of a user: a copy of sleep named explorer.exe, started as
-// that user.
-class ExplorerOfUser {
-public:
-    explicit ExplorerOfUser(std::uint32_t uid) {
-        const std::filesystem::path program = folder_.path() / "explorer.exe";
-        std::filesystem::copy_file("/bin/sleep", program);
-        const HANDLE token = primaryTokenOf(uid);
-        std::u16string line = u"\"" + program.u16string() + u"\" 30";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        CreateProcessAsUserW(token, nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &information_);
-        CloseHandle(token);
-    }
-    ~ExplorerOfUser() {
-        if (information_.hProcess != nullptr) {
-            TerminateProcess(information_.hProcess, 1);
-            WaitForSingleObject(information_.hProcess, 10000);
-            CloseHandle(information_.hProcess);
-            CloseHandle(information_.hThread);
-        }
-    }
-    ExplorerOfUser(const ExplorerOfUser&) = delete;
-    ExplorerOfUser& operator=(const ExplorerOfUser&) = delete;
-    bool running() const noexcept { return information_.hProcess != nullptr; }
-
-private:
-    corvane::testing::OpenFolder folder_;
-    PROCESS_INFORMATION information_{};
-};
 
 TEST_F(XProcessUserTokensTest, TheExplorerTokenOfAUserIsFoundByTheExactSidText) {
     const ExplorerOfUser explorer(kNobodyUid);

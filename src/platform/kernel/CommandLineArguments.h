@@ -12,13 +12,15 @@
 // No shell is involved: ";", "|", "$(...)" and the like are plain characters.
 #pragma once
 
+#include "CorvaneExport.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace win {
 
-class CommandLineArguments {
+class KELVO_API CommandLineArguments {
 public:
     static std::vector<std::u16string> split(std::u16string_view commandLine);
 };

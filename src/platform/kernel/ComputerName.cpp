@@ -14,8 +14,23 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace win {
+
+namespace {
+
+// At most MAX_COMPUTERNAME_LENGTH characters, never splitting a surrogate pair.
+std::u16string cutToNetBiosLength(std::u16string name) {
+    std::size_t keep = std::min<std::size_t>(name.size(), MAX_COMPUTERNAME_LENGTH);
+    if (keep < name.size() && keep > 0 && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) {
+        --keep;
+    }
+    name.resize(keep);
+    return name;
+}
+
+} // namespace
 
 // The host name's first label in upper case (ASCII letters only; other bytes
 // keep their UTF-8 meaning), cut to the NetBIOS length.
@@ -37,24 +52,21 @@ std::u16string hostNetBiosName(DWORD& error) {
     const int needed = MultiByteToWideChar(CP_UTF8, 0, label.data(), length, nullptr, 0);
     std::u16string name(static_cast<std::size_t>(std::max(needed, 0)), u'\0');
     MultiByteToWideChar(CP_UTF8, 0, label.data(), length, name.data(), needed);
-    std::size_t keep = std::min<std::size_t>(name.size(), MAX_COMPUTERNAME_LENGTH);
-    // Never split a surrogate pair at the cut.
-    if (keep < name.size() && keep > 0 && name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) {
-        --keep;
-    }
-    name.resize(keep);
-    return name;
+    return cutToNetBiosLength(std::move(name));
 }
 
 namespace {
 
 // The machine's name from its registry; the host's when the registry has none.
+// A longer name written there is cut to the NetBIOS length, as the host's is,
+// so the name always fits the buffer of MAX_COMPUTERNAME_LENGTH + 1 that
+// callers size for it.
 std::u16string computerName(DWORD& error) {
     std::u16string name;
     if (registry::readFactText(registry::FactHive::LocalMachine, registry::kComputerNameKey,
                                u"ComputerName", name) &&
         !name.empty()) {
-        return name;
+        return cutToNetBiosLength(std::move(name));
     }
     return hostNetBiosName(error);
 }

@@ -1,5 +1,8 @@
-// Debugger presence and the breakpoint trap of the stand-in. A debugger is
-// attached when the process has a tracer (TracerPid in /proc/self/status).
+// Debugger presence, the breakpoint trap and debugger output of the stand-in.
+// A debugger is attached when the process has a tracer (TracerPid in
+// /proc/self/status). Debugger output has no debugger to go to: it is
+// appended to "debugger.log" in the machine folder, where a person or a test
+// can read it.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -15,5 +18,11 @@ KELVO_API BOOL IsDebuggerPresent() noexcept;
 // attached it stops there; without one the trap ends the process, as an
 // unhandled breakpoint does on Windows, so callers test IsDebuggerPresent first.
 KELVO_API void DebugBreak() noexcept;
+
+// Appends the zero-terminated text, as it is, to debugger.log in the machine
+// folder (created with the folder when missing). Each call is one append, so
+// texts of several threads and processes never interleave. A null text and
+// any failure to write are ignored, as Windows ignores them.
+KELVO_API void OutputDebugStringA(LPCSTR text) noexcept;
 
 } // namespace win

@@ -29,6 +29,7 @@ enum class HandleKind : std::uint8_t {
     UserProfile,
     Monitor,
     GlobalMemory,
+    Printer,
     // The kinds from here on are kernel objects, which CloseHandle closes.
     File,
     Process,

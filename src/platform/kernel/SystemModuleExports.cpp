@@ -1,6 +1,10 @@
 #include "platform/kernel/SystemModuleExports.h"
 
+#include "platform/desktop/VisualStyles.h"
+#include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/SystemInformation.h"
+#include "platform/kernel/SystemVersion.h"
 #include "platform/spooler/Printers.h"
 
 #include <cstdint>
@@ -16,9 +20,19 @@ FARPROC exported(Function* function) noexcept {
 
 // Each module's exports. Add a line here when library code looks a stand-in
 // function up at run time.
+const SystemModuleExport kNtdllExports[] = {
+    {"RtlGetVersion", 0, exported(&RtlGetVersion)},
+};
+
 const SystemModuleExport kKernel32Exports[] = {
     {"GetLastError", 0, exported(&GetLastError)},
+    {"GetNativeSystemInfo", 0, exported(&GetNativeSystemInfo)},
+    {"IsWow64Process2", 0, exported(&IsWow64Process2)},
     {"SetLastError", 0, exported(&SetLastError)},
+};
+
+const SystemModuleExport kUxThemeExports[] = {
+    {"IsThemeActive", 0, exported(&IsThemeActive)},
 };
 
 // The default-printer functions have no exported names, only their numbers.
@@ -28,13 +42,14 @@ const SystemModuleExport kWinspoolExports[] = {
 };
 
 constexpr SystemModule kSystemModules[] = {
-    {u"ntdll.dll", {}},
+    {u"ntdll.dll", kNtdllExports},
     {u"kernel32.dll", kKernel32Exports},
     {u"advapi32.dll", {}},
     {u"user32.dll", {}},
     {u"shell32.dll", {}},
     {u"version.dll", {}},
     {u"winspool.drv", kWinspoolExports},
+    {u"uxtheme.dll", kUxThemeExports},
 };
 
 char16_t foldAscii(char16_t c) noexcept {

@@ -59,6 +59,20 @@ int ZlibStream::beginInflate() noexcept {
     return result;
 }
 
+int ZlibStream::beginRawInflate() noexcept {
+    if (const int injected = injectedZlibFailure(machine::FaultPoint::inflateInit)) {
+        return injected;
+    }
+    state_->stream.next_in = Z_NULL;
+    state_->stream.avail_in = 0;
+    // A negative window size is zlib's way of asking for no wrapper.
+    const int result = inflateInit2(&state_->stream, -MAX_WBITS);
+    if (result == Z_OK) {
+        mode_ = Mode::Inflating;
+    }
+    return result;
+}
+
 void ZlibStream::setInput(const unsigned char* bytes, std::uint32_t count) noexcept {
     // zlib never writes through next_in; its type is not const only for old C.
     state_->stream.next_in = const_cast<Bytef*>(bytes);

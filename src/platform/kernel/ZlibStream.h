@@ -1,5 +1,5 @@
 // ZlibStream: one zlib deflate or inflate stream (RFC 1950 framing: zlib
-// header, deflate data, Adler-32 trailer) behind the stand-in, so that only
+// header, deflate data, Adler-32 trailer; or raw deflate data) behind the stand-in, so that only
 // platform code includes <zlib.h>. The caller points the stream at its input
 // and at an output window, then steps it; the results are zlib's own return
 // codes, whose numbers the ZlibResult constants repeat. Also zlib's one-shot
@@ -45,6 +45,9 @@ public:
     int beginDeflate(int level) noexcept;
     // inflateInit: a zlib header is expected.
     int beginInflate() noexcept;
+    // inflateInit2 with a 15-bit window and no header or trailer: raw deflate
+    // data, as ZIP entries hold it. Fails through the inflateInit fault point.
+    int beginRawInflate() noexcept;
 
     // The caller keeps both regions alive while the stream steps over them.
     void setInput(const unsigned char* bytes, std::uint32_t count) noexcept;

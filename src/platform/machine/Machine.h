@@ -25,10 +25,14 @@
 //   scripted user's hands on windows, what progress bars and the cursor
 //   showed, and the process's window station and session: DesktopControl.h;
 // - the user's default locale: MachineLocale.h;
+// - the user's display language: UiLanguageControl.h;
+// - the calling process's command line: CommandLineControl.h;
 // - who the calling thread is (SYSTEM, another user, a service account, the
 //   anonymous account, a low-integrity thread): ThreadIdentityControl.h;
 // - the terminal-services session table: SessionControl.h;
 // - the system clock held at a fixed moment: SystemClock.h;
+// - the monotonic clock of the performance counter and the tick count, held
+//   and moved by hand: PerformanceClock.h;
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
@@ -39,6 +43,7 @@
 #pragma once
 
 #include "platform/machine/ComApartmentControl.h"
+#include "platform/machine/CommandLineControl.h"
 #include "platform/machine/DesktopControl.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/DisplayControl.h"
@@ -47,9 +52,11 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
+#include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"

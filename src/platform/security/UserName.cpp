@@ -3,12 +3,16 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/security/AccountDirectory.h"
+#include "platform/security/ThreadIdentity.h"
 #include "platform/text/CodePage.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,20 @@ std::u16string widen(const std::string& bytes) {
     return text;
 }
 
+// An impersonating thread is named by its token's user, as on Windows.
+bool impersonatedName(std::u16string& name) {
+    const std::shared_ptr<TokenData> token = ThreadIdentity::impersonationToken();
+    if (token == nullptr) {
+        return false;
+    }
+    const std::optional<Account> account = AccountDirectory::bySid(token->user());
+    if (!account) {
+        return false;
+    }
+    name = account->name;
+    return true;
+}
+
 } // namespace
 
 BOOL GetUserNameW(LPWSTR buffer, DWORD* size) noexcept {
@@ -47,7 +65,9 @@ BOOL GetUserNameW(LPWSTR buffer, DWORD* size) noexcept {
     }
     std::u16string name;
     try {
-        name = widen(accountName());
+        if (!impersonatedName(name)) {
+            name = widen(accountName());
+        }
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

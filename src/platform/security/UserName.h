@@ -1,5 +1,6 @@
-// The name of the user the calling process runs as: the Linux account of the
-// effective user id.
+// The name of the user the calling thread acts as: the account of its
+// impersonation token when it has one, else the Linux account of the
+// process's effective user id.
 #pragma once
 
 #include "CorvaneExport.h"

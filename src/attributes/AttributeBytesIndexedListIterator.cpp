@@ -1,0 +1,3 @@
+#include "attributes/AttributeBytesIndexedListIterator.h"
+
+AttributeBytesIndexedListIterator::~AttributeBytesIndexedListIterator() = default;

@@ -1,0 +1,3 @@
+#include "attributes/AttributeBytesListIterator.h"
+
+AttributeBytesListIterator::~AttributeBytesListIterator() = default;

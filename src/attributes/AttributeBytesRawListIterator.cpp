@@ -1,0 +1,3 @@
+#include "attributes/AttributeBytesRawListIterator.h"
+
+AttributeBytesRawListIterator::~AttributeBytesRawListIterator() = default;

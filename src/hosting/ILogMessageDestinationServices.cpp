@@ -1,0 +1,7 @@
+#include "hosting/ILogMessageDestinationServices.h"
+
+namespace KelvoLogging {
+
+ILogMessageDestinationServices::~ILogMessageDestinationServices() = default;
+
+} // namespace KelvoLogging
