@@ -1,9 +1,15 @@
 #include "attributes/AttributeBytesValue.h"
 
+#include "attributes/AttributeBytesBlockCache.h"
 #include "attributes/AttributeBytesListValue.h"
+#include "attributes/AttributeBytesOptionValue.h"
+#include "attributes/AttributeBytesStateAppend.h"
 #include "attributes/AttributeBytesStateCopy.h"
+#include "attributes/AttributeBytesStateWalk.h"
 #include "attributes/AttributeBytesValueFactory.h"
 #include "attributes/NoCoreDllsAttributeBytesDebugDisplayHelper.h"
+
+#include <utility>
 
 namespace {
 
@@ -24,6 +30,14 @@ constexpr const char* kTypeNames[] = {
 } // namespace
 
 AttributeBytesValue::~AttributeBytesValue() = default;
+
+void* AttributeBytesValue::operator new(std::size_t size) {
+    return AttributeBytesBlockCache::allocate(size);
+}
+
+void AttributeBytesValue::operator delete(void* block, std::size_t size) noexcept {
+    AttributeBytesBlockCache::release(block, size);
+}
 
 ByteBuffer AttributeBytesValue::GetTypeAndValueState() const {
     // The body first: a body that cannot be written (a text too long for its
@@ -52,14 +66,26 @@ unsigned int AttributeBytesValue::GetTypeAndValueState(unsigned char* destinatio
 std::unique_ptr<AttributeBytesValue>
 AttributeBytesValue::WalkBufferToGetTypeAndCreateValue(const unsigned char*& position,
                                                        unsigned int& remaining) {
-    const auto type =
-        static_cast<AttributeBytesValueEnum>(ByteBuffer::WalkBufferToGetByte(position, remaining));
+    const auto type = static_cast<AttributeBytesValueEnum>(
+        AttributeBytesStateWalk::walkByte(position, remaining));
+    if (type == ABVTE_OPTION) {
+        // The same reads as below, made with the option's identifier read
+        // first rather than a default one that the body would replace.
+        const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
+        std::unique_ptr<AttributeBytesId> identifier =
+            AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(position, remaining);
+        return std::make_unique<AttributeBytesOptionValue>(std::move(identifier), isSpecified);
+    }
     std::unique_ptr<AttributeBytesValue> value =
         AttributeBytesValueFactory().CreateAttributeBytesValue(
             type, NoCoreDllsAttributeBytesDebugDisplayHelper());
-    value->m_isSpecified = ByteBuffer::WalkBufferToGetByte(position, remaining) == 0;
+    value->m_isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
     value->WalkBufferToSetValue(position, remaining);
     return value;
+}
+
+void AttributeBytesValue::AppendValueState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendBody(out, GetValueState());
 }
 
 AttributeBytesListValue& AttributeBytesValue::GetListValue() {
