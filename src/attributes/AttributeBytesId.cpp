@@ -1,10 +1,12 @@
 #include "attributes/AttributeBytesId.h"
 
 #include "attributes/AttributeBytesBlockCache.h"
+#include "attributes/AttributeBytesFeatureId.h"
 #include "attributes/AttributeBytesIdFactory.h"
 #include "attributes/AttributeBytesStateAppend.h"
 #include "attributes/AttributeBytesStateCopy.h"
 #include "attributes/AttributeBytesStateWalk.h"
+#include "attributes/AttributeBytesValueId.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(const unsigned char*& p
                                                          unsigned int& remaining) {
     const auto type =
         static_cast<AttributeBytesIdEnum>(AttributeBytesStateWalk::walkByte(position, remaining));
+    // The keys of settings and of their options, read before they are made:
+    // the same reads as the factory's identifier would make.
+    if (type == ABIDE_FEATURE) {
+        return std::make_unique<AttributeBytesFeatureId>(
+            AttributeBytesStateWalk::walkLong(position, remaining));
+    }
+    if (type == ABIDE_VALUE) {
+        return std::make_unique<AttributeBytesValueId>(
+            AttributeBytesStateWalk::walkLong(position, remaining));
+    }
     std::unique_ptr<AttributeBytesId> identifier =
         AttributeBytesIdFactory().CreateAttributeBytesId(type);
     identifier->WalkBufferToSetIdentifier(position, remaining);

@@ -7,7 +7,8 @@
 // caller that added one through a shared pointer; their counts are plain
 // integers, so a list and its copies belong to one thread at a time. While an
 // attribute is in a list its identifier must not be changed or replaced: the
-// entry's key refers to it.
+// entries are kept sorted by the attributes' own identifiers (in one vector,
+// searched by halving; adding in ascending order appends).
 //
 // Indexed-list state:
 //   offset 0  4 bytes  signature "ABIL" (read and written as the u32 0x4C494241)

@@ -1,6 +1,8 @@
 #include "attributes/AttributeBytesValue.h"
 
 #include "attributes/AttributeBytesBlockCache.h"
+#include "attributes/AttributeBytesBooleanValue.h"
+#include "attributes/AttributeBytesIntegerValue.h"
 #include "attributes/AttributeBytesListValue.h"
 #include "attributes/AttributeBytesOptionValue.h"
 #include "attributes/AttributeBytesStateAppend.h"
@@ -68,13 +70,28 @@ AttributeBytesValue::WalkBufferToGetTypeAndCreateValue(const unsigned char*& pos
                                                        unsigned int& remaining) {
     const auto type = static_cast<AttributeBytesValueEnum>(
         AttributeBytesStateWalk::walkByte(position, remaining));
-    if (type == ABVTE_OPTION) {
-        // The same reads as below, made with the option's identifier read
-        // first rather than a default one that the body would replace.
+    // The commonest values are read before they are made, with the same
+    // reads as below; an option so gets its identifier at once rather than a
+    // default one that the body would replace.
+    switch (type) {
+    case ABVTE_OPTION: {
         const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
         std::unique_ptr<AttributeBytesId> identifier =
             AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(position, remaining);
         return std::make_unique<AttributeBytesOptionValue>(std::move(identifier), isSpecified);
+    }
+    case ABVTE_INTEGER: {
+        const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
+        const win::LONG number = AttributeBytesStateWalk::walkLong(position, remaining);
+        return std::make_unique<AttributeBytesIntegerValue>(number, isSpecified);
+    }
+    case ABVTE_BOOLEAN: {
+        const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
+        const bool flag = AttributeBytesStateWalk::walkByte(position, remaining) != 0;
+        return std::make_unique<AttributeBytesBooleanValue>(flag, isSpecified);
+    }
+    default:
+        break;
     }
     std::unique_ptr<AttributeBytesValue> value =
         AttributeBytesValueFactory().CreateAttributeBytesValue(
