@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -165,15 +166,25 @@ win::HRESULT ZipDataReader::readDataDescriptor() {
         SetCurrentFilePosition(-4, win::FILE_CURRENT) != win::S_OK) {
         return win::E_FAIL;
     }
-    // CRC-32, then both sizes: 8 bytes each for ZIP64, of which the low half is kept.
+    // CRC-32, then both sizes: 8 bytes each for ZIP64, of which the low half
+    // is kept. Some writers give a ZIP64 entry 4-byte sizes all the same; the
+    // compressed size that matches the data read tells which.
     const win::DWORD bodySize = m_current.m_isZip64 ? 20 : 12;
     const ByteBuffer body = ReadBytes(bodySize, false);
     if (body.size() < bodySize) {
         return win::E_PENDING;
     }
+    bool wideSizes = m_current.m_isZip64;
+    if (wideSizes && le64(body.data() + 4) != m_bytesConsumed &&
+        le32(body.data() + 4) == m_bytesConsumed) {
+        wideSizes = false;
+        if (SetCurrentFilePosition(-8, win::FILE_CURRENT) != win::S_OK) {
+            return win::E_FAIL;
+        }
+    }
     m_current.m_crc32 = le32(body.data());
     m_current.m_compressedSize = le32(body.data() + 4);
-    m_current.m_uncompressedSize = le32(body.data() + (m_current.m_isZip64 ? 12 : 8));
+    m_current.m_uncompressedSize = le32(body.data() + (wideSizes ? 12 : 8));
     m_current.m_sizesKnown = true;
     m_current.m_crcKnown = true;
     return win::S_OK;
@@ -378,6 +389,41 @@ win::DWORD ZipDataReader::DetermineDataDescriptorLength(const unsigned char* byt
     return le32(bytes + kCandidateLead - 16) == kDataDescriptorSignature ? 16 : 12;
 }
 
+win::DWORD ZipDataReader::descriptorLengthEndingData(const unsigned char* bytes,
+                                                     std::uint64_t dataEnd) const {
+    if (!m_current.m_hasDataDescriptor) {
+        return 0;
+    }
+    // Writers differ in whether a descriptor carries its signature and, behind
+    // a ZIP64 header, in whether its sizes take 8 bytes or 4. The form meant
+    // is the one whose compressed size is the length of the data it ends.
+    struct Form {
+        win::DWORD length;
+        bool signed_;
+        bool wideSizes;
+    };
+    static constexpr Form kZip64Forms[] = {
+        {24, true, true}, {20, false, true}, {16, true, false}, {12, false, false}};
+    static constexpr Form kForms[] = {{16, true, false}, {12, false, false}};
+    const auto forms =
+        m_current.m_isZip64 ? std::span<const Form>(kZip64Forms) : std::span<const Form>(kForms);
+    for (const Form& form : forms) {
+        if (dataEnd < form.length) {
+            continue;
+        }
+        const unsigned char* descriptor = bytes + kCandidateLead - form.length;
+        if (form.signed_ && le32(descriptor) != kDataDescriptorSignature) {
+            continue;
+        }
+        const unsigned char* sizes = descriptor + (form.signed_ ? 4 : 0) + 4;
+        const std::uint64_t compressed = form.wideSizes ? le64(sizes) : le32(sizes);
+        if (compressed == dataEnd - form.length) {
+            return form.length;
+        }
+    }
+    return DetermineDataDescriptorLength(bytes);
+}
+
 // ---------------------------------------------------------------------------
 // Stored entries
 
@@ -484,7 +530,7 @@ win::HRESULT ZipDataReader::checkCandidate(std::uint64_t signatureStart, std::ui
     if (!DoSanityCheckOnPossibleHeader(candidate.data() + kCandidateLead)) {
         return win::S_FALSE;
     }
-    const win::DWORD descriptor = DetermineDataDescriptorLength(candidate.data());
+    const win::DWORD descriptor = descriptorLengthEndingData(candidate.data(), signatureStart);
     if (signatureStart < descriptor || signatureStart - descriptor > 0xFFFFFFFFu) {
         return win::S_FALSE;
     }

@@ -93,6 +93,11 @@ protected:
     static bool DoSanityCheckOnPossibleHeader(const unsigned char* bytes);
     // bytes: at least 28 bytes ending where the next header's signature begins.
     win::DWORD DetermineDataDescriptorLength(const unsigned char* bytes) const;
+    // The length of the descriptor before the next header, bytes starting 28
+    // bytes before its signature and dataEnd bytes after the data start:
+    // the form whose compressed size is the data's length, else
+    // DetermineDataDescriptorLength's answer.
+    win::DWORD descriptorLengthEndingData(const unsigned char* bytes, std::uint64_t dataEnd) const;
     win::HRESULT TryToReadLocalFileHeader();
     win::HRESULT MoveToEndOfCurrentFileIfUncompressed_helper(ByteBuffer* contents);
     win::HRESULT MoveToEndOfCurrentFileIfCompressed_helper(ByteBuffer* contents);

@@ -121,6 +121,7 @@ struct DescriptorCase {
     Descriptor descriptor;
     bool zip64;
     std::uint16_t method;
+    bool narrowSizes = false;
 };
 
 class ZipDataDescriptorTest : public ZipDataReaderTest,
@@ -131,11 +132,12 @@ TEST_P(ZipDataDescriptorTest, TheDescriptorIsNotPartOfTheDataAndTheWalkGoesOn) {
     // Data that ends in bytes a descriptor would have, so a wrong length shows.
     ByteBuffer data = randomBytes(5000, 7);
     const ByteBuffer next = textBytes("next entry");
-    ZipDataReader reader(writeZip(ZipBuilder()
-                                      .add({"first.bin", data, c.method, c.descriptor, c.zip64})
-                                      .add({"second.txt", next, 0, c.descriptor, c.zip64})
-                                      .endWithCentralDirectory()),
-                         nullptr);
+    ZipDataReader reader(
+        writeZip(ZipBuilder()
+                     .add({"first.bin", data, c.method, c.descriptor, c.zip64, 0, c.narrowSizes})
+                     .add({"second.txt", next, 0, c.descriptor, c.zip64, 0, c.narrowSizes})
+                     .endWithCentralDirectory()),
+        nullptr);
     CXString name;
     ByteBuffer read;
     ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
@@ -151,15 +153,20 @@ TEST_P(ZipDataDescriptorTest, TheDescriptorIsNotPartOfTheDataAndTheWalkGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ZipDataDescriptorTest,
-    ::testing::Values(DescriptorCase{"Stored12", Descriptor::Plain, false, 0},
-                      DescriptorCase{"Stored16", Descriptor::Signed, false, 0},
-                      DescriptorCase{"StoredZip64Of20", Descriptor::Plain, true, 0},
-                      DescriptorCase{"StoredZip64Of24", Descriptor::Signed, true, 0},
-                      DescriptorCase{"Deflated12", Descriptor::Plain, false, 8},
-                      DescriptorCase{"Deflated16", Descriptor::Signed, false, 8},
-                      DescriptorCase{"DeflatedZip64Of20", Descriptor::Plain, true, 8},
-                      DescriptorCase{"DeflatedZip64Of24", Descriptor::Signed, true, 8},
-                      DescriptorCase{"KnownZip64Sizes", Descriptor::None, true, 0}),
+    ::testing::Values(
+        DescriptorCase{"Stored12", Descriptor::Plain, false, 0},
+        DescriptorCase{"Stored16", Descriptor::Signed, false, 0},
+        DescriptorCase{"StoredZip64Of20", Descriptor::Plain, true, 0},
+        DescriptorCase{"StoredZip64Of24", Descriptor::Signed, true, 0},
+        DescriptorCase{"Deflated12", Descriptor::Plain, false, 8},
+        DescriptorCase{"Deflated16", Descriptor::Signed, false, 8},
+        DescriptorCase{"DeflatedZip64Of20", Descriptor::Plain, true, 8},
+        DescriptorCase{"DeflatedZip64Of24", Descriptor::Signed, true, 8},
+        DescriptorCase{"KnownZip64Sizes", Descriptor::None, true, 0},
+        DescriptorCase{"StoredZip64WithNarrowSizesOf12", Descriptor::Plain, true, 0, true},
+        DescriptorCase{"StoredZip64WithNarrowSizesOf16", Descriptor::Signed, true, 0, true},
+        DescriptorCase{"DeflatedZip64WithNarrowSizesOf12", Descriptor::Plain, true, 8, true},
+        DescriptorCase{"DeflatedZip64WithNarrowSizesOf16", Descriptor::Signed, true, 8, true}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(ZipDataReaderTest, AVersionOtherThan45KeepsThe32BitDescriptor) {

@@ -27,6 +27,9 @@ struct ZipEntrySpec {
     bool zip64 = false;
     // 0: 45 for ZIP64, else 20.
     std::uint16_t versionNeeded = 0;
+    // A ZIP64 entry whose descriptor has 4-byte sizes all the same, as some
+    // writers stream it.
+    bool narrowDescriptorSizes = false;
 };
 
 inline void putLe(ByteBuffer& bytes, std::uint64_t value, int width) {
@@ -80,8 +83,9 @@ public:
                 putLe(bytes_, 0x08074b50, 4);
             }
             putLe(bytes_, crcOf(spec.data), 4);
-            putLe(bytes_, stored.size(), spec.zip64 ? 8 : 4);
-            putLe(bytes_, spec.data.size(), spec.zip64 ? 8 : 4);
+            const int width = spec.zip64 && !spec.narrowDescriptorSizes ? 8 : 4;
+            putLe(bytes_, stored.size(), width);
+            putLe(bytes_, spec.data.size(), width);
         }
         return *this;
     }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane::testing {
@@ -62,8 +64,15 @@ inline std::vector<std::uint32_t> statusIds(win::DWORD pid, const std::string& n
 }
 
 // The "NAME=value" entries of a process's environment.
+// Waits (at most 5 s) for the program's environment to be there: the parent
+// of a spawn resumes when exec closes its descriptors, a moment before the
+// new program's stack, with its environment, is laid out.
 inline std::vector<std::string> environmentOf(win::DWORD pid) {
-    const std::string bytes = procFile(pid, "environ");
+    std::string bytes = procFile(pid, "environ");
+    for (int attempt = 0; bytes.empty() && attempt < 500; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bytes = procFile(pid, "environ");
+    }
     std::vector<std::string> entries;
     std::string current;
     for (const char c : bytes) {
