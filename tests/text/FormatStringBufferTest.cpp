@@ -245,3 +245,25 @@ TEST(FormatStringBuffer, StreamTextSwitchesTheBufferWhenItDoesNotFit) {
 }
 
 } // namespace
+
+namespace {
+
+// The text taken in both states, with a write space that was never committed
+// after it; the buffer is empty and usable afterwards.
+TEST(FormatStringBuffer, TakeTextHandsOverExactlyTheTextAndEmptiesTheBuffer) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{10}, std::size_t{1500}}) {
+        Buffer buffer;
+        std::string text = pattern(length);
+        text[length / 2] = length > 0 ? '\0' : text[0];
+        buffer.append(text.data(), static_cast<std::uint32_t>(text.size()));
+        std::memset(buffer.getWriteSpace(3000), 'X', 3000);
+        EXPECT_EQ(buffer.takeText(), text) << length << " bytes";
+        EXPECT_EQ(buffer.getUsedCount(), 0u);
+        EXPECT_FALSE(buffer.isDynamic());
+        EXPECT_EQ(buffer.getText(), "");
+        buffer.append("again", 5);
+        EXPECT_EQ(buffer.takeText(), "again");
+    }
+}
+
+} // namespace

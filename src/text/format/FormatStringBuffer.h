@@ -71,6 +71,9 @@ public:
 
     // The finished text: every used byte, NUL bytes included.
     std::string_view getText() const noexcept;
+    // The finished text as a string of its own, the buffer left empty: a heap
+    // string is handed over whole, without a copy; inline text is copied.
+    std::string takeText();
     std::uint32_t getUsedCount() const noexcept { return used_; }
     bool isDynamic() const noexcept { return currentHeapString_ != nullptr; }
 
