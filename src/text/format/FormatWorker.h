@@ -301,7 +301,11 @@ inline bool isBareIntegerConversion(char c) noexcept {
 template <class T>
 void renderBareInteger(FormatBuffer& buffer, char conversion, const T& argument) {
     const auto low = static_cast<std::uint32_t>(crtArgumentForIntegral(argument).bits);
-    char digits[12];
+    // A sign and ten digits at most, written in place while the text is inline.
+    constexpr std::uint32_t kLongest = 11;
+    char local[kLongest];
+    char* const space = buffer.inlineSpace(kLongest);
+    char* const digits = space != nullptr ? space : local;
     char* next = digits;
     if (conversion == 'd' || conversion == 'i') {
         std::uint32_t magnitude = low;
@@ -309,13 +313,18 @@ void renderBareInteger(FormatBuffer& buffer, char conversion, const T& argument)
             *next++ = '-';
             magnitude = 0u - low;
         }
-        next = std::to_chars(next, digits + sizeof digits, magnitude).ptr;
+        next = std::to_chars(next, digits + kLongest, magnitude).ptr;
     } else if (conversion == 'u') {
-        next = std::to_chars(next, digits + sizeof digits, low).ptr;
+        next = std::to_chars(next, digits + kLongest, low).ptr;
     } else {
-        next = std::to_chars(next, digits + sizeof digits, low, 16).ptr;
+        next = std::to_chars(next, digits + kLongest, low, 16).ptr;
     }
-    buffer.append(digits, static_cast<std::uint32_t>(next - digits));
+    const auto length = static_cast<std::uint32_t>(next - digits);
+    if (space != nullptr) {
+        buffer.commitInline(length);
+    } else {
+        buffer.append(local, length);
+    }
 }
 
 // Every other conversion: the parse and the runtime, which may both raise a
