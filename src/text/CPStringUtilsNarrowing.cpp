@@ -67,11 +67,27 @@ std::string utf32ToUtf8Unchecked(const char32_t* values, std::size_t count) {
     return bytes;
 }
 
-// The two calls of a Windows narrowing (size, then the conversion into a
-// result of exactly that size); false when either call fails.
+// A UTF-16 unit never gives more than three UTF-8 bytes, so a text up to
+// this many units is narrowed in one call into an array on the stack and
+// copied into its result: no size query, and no zero fill of a resized result.
+constexpr std::uint64_t kOneCallUnits = 1024;
+
+// One Windows narrowing call, or the two of a longer text (size, then the
+// conversion into a result of exactly that size); false when a call fails.
 bool narrowThroughWindows(const char16_t* text, std::uint64_t count, win::DWORD flags,
                           std::string& result) {
     const int units = static_cast<int>(count);
+    if (count <= kOneCallUnits) {
+        char bytes[3 * kOneCallUnits];
+        const int written =
+            win::WideCharToMultiByte(win::CP_UTF8, flags, text, units, bytes,
+                                     static_cast<int>(sizeof bytes), nullptr, nullptr);
+        if (written == 0) {
+            return false;
+        }
+        result.assign(bytes, static_cast<std::size_t>(written));
+        return true;
+    }
     const int size =
         win::WideCharToMultiByte(win::CP_UTF8, flags, text, units, nullptr, 0, nullptr, nullptr);
     if (size == 0) {

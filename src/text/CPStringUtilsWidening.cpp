@@ -58,10 +58,26 @@ std::u16string utf16Unchecked(const char* text, std::uint64_t count) {
     return units;
 }
 
-// The two calls of a Windows widening; false when either call fails.
+// A UTF-8 byte never gives more than one UTF-16 unit, so a text up to this
+// many bytes is widened in one call into an array on the stack and copied
+// into its result: no size query, and no zero fill of a resized result.
+constexpr std::uint64_t kOneCallBytes = 2048;
+
+// One Windows widening call, or the two of a longer text (size, then the
+// conversion into a result of exactly that size); false when a call fails.
 bool widenThroughWindows(const char* text, std::uint64_t count, win::DWORD flags,
                          std::u16string& result) {
     const int bytes = static_cast<int>(count);
+    if (count <= kOneCallBytes) {
+        char16_t units[kOneCallBytes];
+        const int written = win::MultiByteToWideChar(win::CP_UTF8, flags, text, bytes, units,
+                                                     static_cast<int>(kOneCallBytes));
+        if (written == 0) {
+            return false;
+        }
+        result.assign(units, static_cast<std::size_t>(written));
+        return true;
+    }
     const int size = win::MultiByteToWideChar(win::CP_UTF8, flags, text, bytes, nullptr, 0);
     if (size == 0) {
         return false;

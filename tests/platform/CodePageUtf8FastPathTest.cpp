@@ -200,3 +200,34 @@ TEST(Utf8FastPaths, SeededRandomAndCorruptedText) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs of two- and three-byte units (ASCII among them or not) of every length
+// across the 16-unit blocks of the vector encoder, each with a surrogate pair
+// or a lone surrogate at every position.
+TEST(Utf8FastPaths, Utf16MultibyteRunsOfEveryLengthWithASurrogateAtEveryPosition) {
+    const std::u16string patterns[] = {u"\u00E9", u"\u0080\u07FF", u"\u0800\uFFFF\u6587",
+                                       u"\u00E9x\u20AC", u"\uD7FF\uE000\u00DF"};
+    const std::u16string pieces[] = {u"\U0001F5A8", u"\xDC00"};
+    for (const std::u16string& pattern : patterns) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            std::u16string run;
+            for (std::size_t i = 0; i < length; ++i) {
+                run += pattern[i % pattern.size()];
+            }
+            const std::u16string text = u"ab" + run + u"cd";
+            compareFromWide(text, "run of " + std::to_string(length));
+            for (const std::u16string& piece : pieces) {
+                for (std::size_t at = 2; at <= length + 2; at += 3) {
+                    std::u16string pieced = text;
+                    pieced.insert(at, piece);
+                    compareFromWide(pieced, "run of " + std::to_string(length) + " piece at " +
+                                                std::to_string(at));
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -292,6 +293,44 @@ TEST(CPStringUtilsWidening, LenientFallbackDecodesUnchecked) {
     const ScopedFailure failure("MultiByteToWideChar", win::ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(toHex(CPStringUtils::widenTo_wstringForLowLevelUtilities(hexBytes("61 FF C3 A9"))),
               "61 FF E9");
+}
+
+} // namespace
+
+namespace {
+
+// Texts on both sides of the lengths up to which a conversion takes one
+// Windows call: each comes back whole, and a malformed piece at its end still
+// raises or is substituted.
+TEST(CPStringUtilsConversions, TextsAroundTheOneCallLengthsConvertWhole) {
+    const std::pair<char16_t, const char*> characters[] = {
+        {u'a', "a"}, {u'\u00E9', "\xC3\xA9"}, {u'\u20AC', "\xE2\x82\xAC"}};
+    for (const std::size_t units : {1023, 1024, 1025, 2047, 2048, 2049}) {
+        for (const auto& [unit, bytes] : characters) {
+            const std::u16string wide(units, unit);
+            std::string utf8;
+            for (std::size_t i = 0; i < units; ++i) {
+                utf8 += bytes;
+            }
+            const std::string what =
+                std::to_string(units) + " units of " + toHex(utf8.substr(0, 3));
+            EXPECT_EQ(CPStringUtils::narrowToStdString(wide), utf8) << what;
+            EXPECT_EQ(CPStringUtils::widenTo_wstring(utf8), wide) << what;
+            EXPECT_THROW(CPStringUtils::narrowToStdString(wide + u"\xD800"
+                                                                 u"b"),
+                         utf8::CPExceptionInvalidUtf16)
+                << what;
+            EXPECT_EQ(CPStringUtils::narrowToStdStringForLowLevelUtilities(wide + u"\xDC00"),
+                      utf8 + "\xEF\xBF\xBD")
+                << what;
+            EXPECT_THROW(CPStringUtils::widenTo_wstring(utf8 + "\xFF"),
+                         utf8::CPExceptionInvalidUtf8)
+                << what;
+            EXPECT_EQ(CPStringUtils::widenTo_wstringForLowLevelUtilities(utf8 + "\xFF"),
+                      wide + u"\uFFFD")
+                << what;
+        }
+    }
 }
 
 } // namespace

@@ -245,3 +245,59 @@ TEST(FormatStringBuffer, StreamTextSwitchesTheBufferWhenItDoesNotFit) {
 }
 
 } // namespace
+
+namespace {
+
+// The text taken in both states, with a write space that was never committed
+// after it; the buffer is empty and usable afterwards.
+TEST(FormatStringBuffer, TakeTextHandsOverExactlyTheTextAndEmptiesTheBuffer) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{10}, std::size_t{1500}}) {
+        Buffer buffer;
+        std::string text = pattern(length);
+        text[length / 2] = length > 0 ? '\0' : text[0];
+        buffer.append(text.data(), static_cast<std::uint32_t>(text.size()));
+        std::memset(buffer.getWriteSpace(3000), 'X', 3000);
+        EXPECT_EQ(buffer.takeText(), text) << length << " bytes";
+        EXPECT_EQ(buffer.getUsedCount(), 0u);
+        EXPECT_FALSE(buffer.isDynamic());
+        EXPECT_EQ(buffer.getText(), "");
+        buffer.append("again", 5);
+        EXPECT_EQ(buffer.takeText(), "again");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Short appends are copied without a call, in pieces that overlap: every
+// length up to past the widest piece, one after the other.
+TEST(FormatStringBuffer, ShortAppendsOfEveryLengthKeepEveryByte) {
+    Buffer buffer;
+    std::string expected;
+    for (std::uint32_t length = 0; length <= 40; ++length) {
+        const std::string piece = pattern(length, static_cast<char>('A' + length % 20));
+        buffer.append(piece.data(), length);
+        expected += piece;
+        ASSERT_EQ(buffer.getText(), expected) << length;
+    }
+    EXPECT_FALSE(buffer.isDynamic());
+}
+
+// A number rendered in place joins the text like an append; the space is
+// refused once the text would not fit inline.
+TEST(FormatStringBuffer, InlineSpaceIsOfferedOnlyWhileTheTextFits) {
+    Buffer buffer;
+    char* space = buffer.inlineSpace(11);
+    ASSERT_NE(space, nullptr);
+    std::memcpy(space, "42", 2);
+    buffer.commitInline(2);
+    EXPECT_EQ(buffer.getText(), "42");
+    buffer.append(pattern(1024 - 2 - 12));
+    EXPECT_EQ(buffer.inlineSpace(11), nullptr);
+    EXPECT_NE(buffer.inlineSpace(10), nullptr);
+    buffer.switchToDynamicString();
+    EXPECT_EQ(buffer.inlineSpace(1), nullptr);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,6 +99,46 @@ TEST(FormatWorker, RendersEachFamily) {
     for (const WorkerCase& c : renderingCases()) {
         EXPECT_EQ(c.run(), c.expected) << c.label;
     }
+}
+
+// What the dialect prints for a bare integer conversion: the value's low 32
+// bits, signed under "%d" and "%i", unsigned under "%u" and "%x".
+template <class T>
+std::string dialectInteger(char conversion, T value) {
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+    char text[16];
+    if (conversion == 'd' || conversion == 'i') {
+        std::snprintf(text, sizeof text, "%d", static_cast<std::int32_t>(low));
+    } else {
+        std::snprintf(text, sizeof text, conversion == 'u' ? "%u" : "%x", low);
+    }
+    return text;
+}
+
+template <class T>
+void expectBareIntegers(std::initializer_list<T> values) {
+    for (const T value : values) {
+        for (const char conversion : {'d', 'i', 'u', 'x'}) {
+            const char format[] = {'<', '%', conversion, '>', '\0'};
+            EXPECT_EQ(formatted(format, value), "<" + dialectInteger(conversion, value) + ">")
+                << format << " of " << static_cast<long long>(value);
+        }
+    }
+}
+
+// Every built-in integer type at its limits and around zero.
+TEST(FormatWorker, BareIntegerConversionsReadThirtyTwoBits) {
+    expectBareIntegers<char>({'\x80', '\xFF', '\0', '7', '\x7F'});
+    expectBareIntegers<char16_t>({u'\0', u'\xFF', u'\xFFFF'});
+    expectBareIntegers<unsigned char>({0, 200, 255});
+    expectBareIntegers<short>({-32768, -1, 0, 32767});
+    expectBareIntegers<unsigned short>({0, 65535});
+    expectBareIntegers<int>({INT32_MIN, -42, -1, 0, 9, 10, 99, 100, 1048576, INT32_MAX});
+    expectBareIntegers<unsigned>({0u, 1u, 0xBEEFu, 4000000000u, UINT32_MAX});
+    expectBareIntegers<std::int64_t>({INT64_MIN, -1, 0, 0x1FFFFFFFFll, 0x180000000ll, INT64_MAX});
+    expectBareIntegers<std::uint64_t>({0u, 0xFFFFFFFFull, 0x100000000ull, UINT64_MAX});
+    expectBareIntegers<long long>({-5LL, 0x7FFFFFFFFLL});
+    expectBareIntegers<unsigned long>({7UL, 0xFFFFFFFF0UL});
 }
 
 struct FailureCase {

@@ -169,7 +169,10 @@ char* encodeBmpRun(const char16_t*& p, const char16_t* const end, char* out,
 }
 
 // Encodes into the caller's buffer; on a full buffer the bytes that fit are
-// written, as the simple conversion writes them.
+// written, as the simple conversion writes them. Text without lone
+// surrogates goes to the vector encoder where there is one, its last units
+// (near the end of the input or of the buffer) to encodeBmpRun, lone
+// surrogates to the one-unit path.
 ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool failOnInvalid,
                             char* out, char* const outEnd, const AsciiKernels& kernels) noexcept {
     char* const begin = out;
@@ -185,6 +188,17 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool f
             p += run;
             out += run;
             continue;
+        }
+        if (kernels.encodePrefix != nullptr) {
+            std::size_t bytes = 0;
+            const std::size_t units =
+                kernels.encodePrefix(p, static_cast<std::size_t>(end - p), out,
+                                     static_cast<std::size_t>(outEnd - out), bytes);
+            if (units != 0) {
+                p += units;
+                out += bytes;
+                continue;
+            }
         }
         if (outEnd - out >= 4) {
             const char16_t* const from = p;

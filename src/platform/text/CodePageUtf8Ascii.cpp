@@ -59,7 +59,7 @@ std::size_t portableNarrow(const char16_t* in, std::size_t count, char* out) noe
 }
 
 constexpr AsciiKernels kPortable = {
-    portableWiden, portableNarrow, portableBytePrefix, portableUnitPrefix, nullptr,
+    portableWiden, portableNarrow, portableBytePrefix, portableUnitPrefix, nullptr, nullptr,
     nullptr,       nullptr};
 
 #if defined(__x86_64__)
@@ -128,7 +128,7 @@ std::size_t sse2Narrow(const char16_t* in, std::size_t count, char* out) noexcep
 }
 
 constexpr AsciiKernels kSse2 = {sse2Widen, sse2Narrow, sse2BytePrefix, sse2UnitPrefix,
-                                nullptr,   nullptr,    nullptr};
+                                nullptr,   nullptr,    nullptr,        nullptr};
 
 // AVX2: thirty-two characters at a time, then SSE2 for the rest.
 
@@ -208,7 +208,8 @@ constexpr AsciiKernels kAvx2 = {avx2Widen,
                                 avx2UnitPrefix,
                                 Utf8Avx2::measurePrefix,
                                 Utf8Avx2::decodePrefix,
-                                Utf8Avx2::tallyPrefix};
+                                Utf8Avx2::tallyPrefix,
+                                Utf8Avx2::encodePrefix};
 
 bool hasAvx2() noexcept {
     __builtin_cpu_init();

@@ -31,6 +31,8 @@ struct AsciiKernels {
     std::size_t (*decodePrefix)(const unsigned char* in, std::size_t count, char16_t* out,
                                 std::size_t room, std::size_t& written) noexcept;
     std::size_t (*tallyPrefix)(const char16_t* in, std::size_t count, Utf16Tally& tally) noexcept;
+    std::size_t (*encodePrefix)(const char16_t* in, std::size_t count, char* out, std::size_t room,
+                                std::size_t& written) noexcept;
 };
 
 // The best level this processor runs, chosen once.

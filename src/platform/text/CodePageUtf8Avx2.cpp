@@ -1,5 +1,6 @@
 #include "platform/text/CodePageUtf8Avx2.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -213,6 +214,131 @@ __attribute__((target("avx2"))) inline std::int64_t sumOf(__m256i counts16) noex
     return total;
 }
 
+// The byte shuffles of the UTF-16 encoder: four units, each spread over a
+// 32-bit lane (its one to three bytes first), packed together. The key holds
+// a bit per unit for "two bytes or more" (bits 0 to 3) and one for "three
+// bytes" (bits 4 to 7).
+struct EncodeShuffles {
+    alignas(16) std::uint8_t lanes[256][16];
+    std::uint8_t lengths[256];
+};
+
+constexpr EncodeShuffles makeEncodeShuffles() {
+    EncodeShuffles shuffles{};
+    for (unsigned key = 0; key < 256; ++key) {
+        unsigned at = 0;
+        for (unsigned unit = 0; unit < 4; ++unit) {
+            const unsigned length = 1 + ((key >> unit) & 1) + ((key >> (unit + 4)) & 1);
+            for (unsigned byte = 0; byte < length; ++byte) {
+                shuffles.lanes[key][at++] = static_cast<std::uint8_t>(4 * unit + byte);
+            }
+        }
+        shuffles.lengths[key] = static_cast<std::uint8_t>(at);
+        for (; at < 16; ++at) {
+            shuffles.lanes[key][at] = 0x80; // a zero byte
+        }
+    }
+    return shuffles;
+}
+
+constexpr EncodeShuffles kEncodeShuffles = makeEncodeShuffles();
+
+__attribute__((target("avx2"))) inline __m128i shuffleFor(unsigned key) noexcept {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kEncodeShuffles.lanes[key]));
+}
+
+// Eight units below D800 or above DFFF to UTF-8 at out; returns the bytes.
+// Writes two 16-byte pieces, so up to 16 bytes past those.
+__attribute__((target("avx2"))) inline std::size_t encodeEight(__m128i eight, char* out) noexcept {
+    const __m256i u = _mm256_cvtepu16_epi32(eight);
+    const __m256i six = _mm256_set1_epi32(0x3F);
+    const __m256i continuation = _mm256_set1_epi32(0x80);
+    const __m256i low = _mm256_or_si256(continuation, _mm256_and_si256(u, six));
+    const __m256i middle =
+        _mm256_or_si256(continuation, _mm256_and_si256(_mm256_srli_epi32(u, 6), six));
+    // Little-endian lanes: the first byte of the sequence is the lowest.
+    const __m256i two =
+        _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0xC0), _mm256_srli_epi32(u, 6)),
+                        _mm256_slli_epi32(low, 8));
+    const __m256i three =
+        _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0xE0), _mm256_srli_epi32(u, 12)),
+                        _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(low, 16)));
+    const __m256i twoOrMore = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
+    const __m256i threeBytes = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
+    const __m256i bytes =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(u, two, twoOrMore), three, threeBytes);
+    const auto longer = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(twoOrMore)));
+    const auto longest = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(threeBytes)));
+    const unsigned firstKey = (longer & 0xF) | ((longest & 0xF) << 4);
+    const unsigned secondKey = (longer >> 4) | (longest & 0xF0);
+    const __m256i packed = _mm256_shuffle_epi8(
+        bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleFor(firstKey)),
+                                       shuffleFor(secondKey), 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    const std::size_t first = kEncodeShuffles.lengths[firstKey];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), _mm256_extracti128_si256(packed, 1));
+    return first + kEncodeShuffles.lengths[secondKey];
+}
+
+// The byte shuffles of blocks below U+0800: eight units, each in a 16-bit
+// lane (one byte, or two), packed together; the key has a bit for each unit
+// of two bytes.
+struct TwoByteShuffles {
+    alignas(16) std::uint8_t lanes[256][16];
+    std::uint8_t lengths[256];
+};
+
+constexpr TwoByteShuffles makeTwoByteShuffles() {
+    TwoByteShuffles shuffles{};
+    for (unsigned key = 0; key < 256; ++key) {
+        unsigned at = 0;
+        for (unsigned unit = 0; unit < 8; ++unit) {
+            shuffles.lanes[key][at++] = static_cast<std::uint8_t>(2 * unit);
+            if (((key >> unit) & 1) != 0) {
+                shuffles.lanes[key][at++] = static_cast<std::uint8_t>(2 * unit + 1);
+            }
+        }
+        shuffles.lengths[key] = static_cast<std::uint8_t>(at);
+        for (; at < 16; ++at) {
+            shuffles.lanes[key][at] = 0x80;
+        }
+    }
+    return shuffles;
+}
+
+constexpr TwoByteShuffles kTwoByteShuffles = makeTwoByteShuffles();
+
+// Sixteen units below U+0800 to UTF-8 at out; returns the bytes. Writes two
+// 16-byte pieces, so up to 16 bytes past those.
+__attribute__((target("avx2"))) inline std::size_t encodeSixteenBelow800(__m256i units,
+                                                                         char* out) noexcept {
+    const __m256i ascii =
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))),
+                           _mm256_setzero_si256());
+    const __m256i two = _mm256_or_si256(
+        _mm256_or_si256(_mm256_set1_epi16(0xC0), _mm256_srli_epi16(units, 6)),
+        _mm256_slli_epi16(_mm256_or_si256(_mm256_set1_epi16(0x80),
+                                          _mm256_and_si256(units, _mm256_set1_epi16(0x3F))),
+                          8));
+    const __m256i words = _mm256_blendv_epi8(two, units, ascii);
+    // Bits 0 to 7 for the first eight units, 16 to 23 for the others.
+    const auto asciiBits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_packs_epi16(ascii, _mm256_setzero_si256())));
+    const unsigned firstKey = ~asciiBits & 0xFF;
+    const unsigned secondKey = (~asciiBits >> 16) & 0xFF;
+    const __m256i packed = _mm256_shuffle_epi8(
+        words,
+        _mm256_inserti128_si256(
+            _mm256_castsi128_si256(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kTwoByteShuffles.lanes[firstKey]))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kTwoByteShuffles.lanes[secondKey])),
+            1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    const std::size_t first = kTwoByteShuffles.lengths[firstKey];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first), _mm256_extracti128_si256(packed, 1));
+    return first + kTwoByteShuffles.lengths[secondKey];
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) std::size_t
@@ -306,6 +432,93 @@ Utf8Avx2::tallyPrefix(const char16_t* in, std::size_t count, Utf16Tally& tally) 
     return i;
 }
 
+__attribute__((target("avx2"))) std::size_t Utf8Avx2::encodePrefix(const char16_t* in,
+                                                                   std::size_t count, char* out,
+                                                                   std::size_t room,
+                                                                   std::size_t& written) noexcept {
+    constexpr std::size_t kUnits = 16;
+    // Three bytes a unit at most, and the spares of the last 16-byte piece.
+    constexpr std::size_t kBlockOutput = 3 * kUnits + 16;
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    std::size_t o = 0;
+    while (i < count) {
+        // The last units are read from a copy padded with zeros.
+        const std::size_t valid = std::min(count - i, kUnits);
+        alignas(32) char16_t last[kUnits] = {};
+        if (valid < kUnits) {
+            std::memcpy(last, in + i, valid * sizeof(char16_t));
+        }
+        const __m256i units =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(valid < kUnits ? last : in + i));
+        const __m256i top5 = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800)));
+        // Two mask bits a unit.
+        const auto surrogates = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800)))));
+        const auto nonAscii = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(
+            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero)));
+        const auto threeBytes =
+            ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(top5, zero)));
+        const __m128i low = _mm256_castsi256_si128(units);
+        const __m128i high = _mm256_extracti128_si256(units, 1);
+        if (nonAscii == 0 && valid == kUnits && room - o >= kUnits) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(low, high));
+            i += kUnits;
+            o += kUnits;
+            continue;
+        }
+        // The units before the first surrogate (or the end) count; bytes
+        // written for the others are overwritten by what follows. Near the
+        // end of the room the block is encoded aside and copied.
+        const std::size_t take =
+            surrogates == 0 ? valid : std::min<std::size_t>(valid, __builtin_ctz(surrogates) / 2);
+        if (take != 0) {
+            alignas(16) char aside[kBlockOutput];
+            const bool roomy = room - o >= kBlockOutput;
+            char* const target = roomy ? out + o : aside;
+            if (threeBytes == 0) {
+                encodeSixteenBelow800(units, target);
+            } else {
+                encodeEight(high, target + encodeEight(low, target));
+            }
+            const auto bits = static_cast<unsigned>(2 * take);
+            const unsigned before = bits == 32 ? ~0u : (1u << bits) - 1;
+            const std::size_t bytes =
+                take + static_cast<unsigned>(__builtin_popcount(nonAscii & before) +
+                                             __builtin_popcount(threeBytes & before)) /
+                           2;
+            if (bytes > room - o) {
+                break;
+            }
+            if (!roomy) {
+                std::memcpy(out + o, aside, bytes);
+            }
+            i += take;
+            o += bytes;
+            if (take == kUnits) {
+                continue;
+            }
+        }
+        // At a surrogate, or the end: a surrogate pair takes four bytes here;
+        // anything else is the caller's (a lone surrogate fails or is
+        // replaced there).
+        if (i + 1 >= count || (in[i] & 0xFC00) != 0xD800 || (in[i + 1] & 0xFC00) != 0xDC00 ||
+            room - o < 4) {
+            break;
+        }
+        const std::uint32_t codePoint =
+            0x10000 + ((std::uint32_t{in[i]} - 0xD800) << 10) + (std::uint32_t{in[i + 1]} - 0xDC00);
+        out[o] = static_cast<char>(0xF0 | (codePoint >> 18));
+        out[o + 1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out[o + 2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out[o + 3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        i += 2;
+        o += 4;
+    }
+    written = o;
+    return i;
+}
+
 #else
 
 std::size_t Utf8Avx2::measurePrefix(const unsigned char*, std::size_t, std::int64_t&) noexcept {
@@ -317,6 +530,11 @@ std::size_t Utf8Avx2::decodePrefix(const unsigned char*, std::size_t, char16_t*,
     return 0;
 }
 std::size_t Utf8Avx2::tallyPrefix(const char16_t*, std::size_t, Utf16Tally&) noexcept {
+    return 0;
+}
+std::size_t Utf8Avx2::encodePrefix(const char16_t*, std::size_t, char*, std::size_t,
+                                   std::size_t& written) noexcept {
+    written = 0;
     return 0;
 }
 

@@ -35,6 +35,14 @@ public:
     // after, so at least one is left) and returns how many.
     static std::size_t tallyPrefix(const char16_t* in, std::size_t count,
                                    Utf16Tally& tally) noexcept;
+    // Encodes a prefix of in[0..count) without lone surrogates to out (room
+    // bytes free), 16 units a block (each unit of one to three bytes, a
+    // surrogate pair of four); stops at a lone surrogate, at the end of the
+    // input and where the next block's bytes do not fit. Returns the units
+    // read; written gets their bytes. May write up to 16 bytes past those,
+    // never past out[room - 1].
+    static std::size_t encodePrefix(const char16_t* in, std::size_t count, char* out,
+                                    std::size_t room, std::size_t& written) noexcept;
 };
 
 } // namespace win::codepage

@@ -157,6 +157,25 @@ std::string_view FormatStringBuffer<N>::getText() const noexcept {
     return std::string_view(inline_, used_);
 }
 
+// A write space handed out and never committed leaves the heap string longer
+// than the text; the cut drops it.
+template <std::uint32_t N>
+std::string FormatStringBuffer<N>::takeText() {
+    if (!isDynamic()) {
+        std::string text(inline_, used_);
+        used_ = 0;
+        inline_[0] = '\0';
+        return text;
+    }
+    std::string text = std::move(*currentHeapString_);
+    text.resize(used_);
+    currentHeapString_ = nullptr;
+    heapText_.reset();
+    used_ = 0;
+    inline_[0] = '\0';
+    return text;
+}
+
 template class FormatStringBuffer<1024>;
 
 } // namespace InternalKelvoCP

@@ -44,12 +44,22 @@ public:
             return;
         }
         if (!isDynamic() && fitsInline(count)) {
-            std::memcpy(inline_ + used_, bytes, count);
+            copyInline(inline_ + used_, bytes, count);
             used_ += count;
             inline_[used_] = '\0';
             return;
         }
         appendSlowly(bytes, count);
+    }
+    // Room for count bytes and the NUL after the inline text, or null once
+    // the text is on the heap or would not fit; commitInline then declares
+    // the bytes written there. A number is rendered in place this way.
+    char* inlineSpace(std::uint32_t count) noexcept {
+        return !isDynamic() && fitsInline(count) ? inline_ + used_ : nullptr;
+    }
+    void commitInline(std::uint32_t count) noexcept {
+        used_ += count;
+        inline_[used_] = '\0';
     }
     void append(const std::string& text);
 
@@ -71,6 +81,9 @@ public:
 
     // The finished text: every used byte, NUL bytes included.
     std::string_view getText() const noexcept;
+    // The finished text as a string of its own, the buffer left empty: a heap
+    // string is handed over whole, without a copy; inline text is copied.
+    std::string takeText();
     std::uint32_t getUsedCount() const noexcept { return used_; }
     bool isDynamic() const noexcept { return currentHeapString_ != nullptr; }
 
@@ -80,6 +93,30 @@ private:
     // wraps.
     bool fitsInline(std::uint64_t count) const noexcept {
         return static_cast<std::uint64_t>(N - used_) > count + 1;
+    }
+    // The literal runs between conversions are short: up to 16 bytes are
+    // copied by two overlapping moves rather than a call.
+    static void copyInline(char* to, const char* from, std::uint32_t count) noexcept {
+        if (count > 16) {
+            std::memcpy(to, from, count);
+        } else if (count >= 8) {
+            copyTwoOverlapping<8>(to, from, count);
+        } else if (count >= 4) {
+            copyTwoOverlapping<4>(to, from, count);
+        } else {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
+    }
+    template <std::uint32_t Width>
+    static void copyTwoOverlapping(char* to, const char* from, std::uint32_t count) noexcept {
+        char head[Width];
+        char tail[Width];
+        std::memcpy(head, from, Width);
+        std::memcpy(tail, from + count - Width, Width);
+        std::memcpy(to, head, Width);
+        std::memcpy(to + count - Width, tail, Width);
     }
     void appendSlowly(const char* bytes, std::uint32_t count);
     void appendToHeapString(const char* bytes, std::uint32_t count);

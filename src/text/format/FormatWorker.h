@@ -9,10 +9,13 @@
 // runtime. The number of
 // specifications must equal the number of arguments; a surplus or a missing
 // argument is thrown, and so is every other fault: text written before a
-// throw stays in the buffer.
+// throw stays in the buffer. The thread's last-error value is the same after
+// a worker as before it, thrown or not: each path that may change it (the
+// runtime, wide text, streams, the faults) keeps it, the others never touch it.
 #pragma once
 
 #include "CorvaneExport.h"
+#include "errors/LastErrorPreserver.h"
 #include "text/CPStringUtils.h"
 #include "text/CXString.h"
 #include "text/format/DirectConversion.h"
@@ -23,6 +26,7 @@
 #include "text/format/TemporaryFormatStringBufferStream.h"
 #include "text/format/UseCrtToProcessFormatSpecification.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -166,8 +170,11 @@ decltype(auto) streamForm(const T& argument) {
 } // namespace FormatWorkerDetail
 
 // Writes the argument through a fresh stream in the default state.
+// Like every path that may reach the C++ runtime or the stand-in, it keeps the
+// thread's last-error value itself, so that the common paths need not.
 template <class T>
 void outputFormatArgumentToStream(FormatBuffer& buffer, const T& argument) {
+    const LastErrorPreserver lastError;
     TemporaryFormatStringBufferStream stream(buffer);
     stream << FormatWorkerDetail::streamForm(argument);
     stream.flushToDestination();
@@ -187,6 +194,7 @@ void outputRequestedIntegralFormatArgument(FormatBuffer& buffer, char conversion
 // A CXString under a plain "%s" or "%S": narrowed strictly to UTF-8, then
 // appended; wide text that cannot be narrowed raises the utf8 exceptions.
 inline void appendWideStringArgument(FormatBuffer& buffer, const CXString& argument) {
+    const LastErrorPreserver lastError; // the conversion sets it
     const std::string text = FormatWorkerDetail::narrowedWideText(argument);
     buffer.append(text);
 }
@@ -208,6 +216,7 @@ void renderPlainText(FormatBuffer& buffer, const T& argument) {
             appendBytes(buffer, kNullTextMarker.data(), kNullTextMarker.size());
             return;
         }
+        const LastErrorPreserver lastError; // the conversion sets it
         const WideTextUnits text = wideTextUnits(argument);
         CPStringUtils::narrowAndAppend(buffer, text.units, text.count);
     } else if constexpr (std::is_same_v<U, char> || std::is_same_v<U, unsigned char>) {
@@ -282,6 +291,54 @@ CrtArgument directArgument(const T& argument) noexcept {
     }
 }
 
+inline bool isBareIntegerConversion(char c) noexcept {
+    return c == 'd' || c == 'i' || c == 'u' || c == 'x';
+}
+
+// A bare "%d", "%i", "%u" or "%x" of a built-in integer, the most common
+// conversion of all, rendered here without a call: the value read as 32 bits,
+// as the dialect reads it (the other forms go to DirectConversion).
+template <class T>
+void renderBareInteger(FormatBuffer& buffer, char conversion, const T& argument) {
+    const auto low = static_cast<std::uint32_t>(crtArgumentForIntegral(argument).bits);
+    // A sign and ten digits at most, written in place while the text is inline.
+    constexpr std::uint32_t kLongest = 11;
+    char local[kLongest];
+    char* const space = buffer.inlineSpace(kLongest);
+    char* const digits = space != nullptr ? space : local;
+    char* next = digits;
+    if (conversion == 'd' || conversion == 'i') {
+        std::uint32_t magnitude = low;
+        if (static_cast<std::int32_t>(low) < 0) {
+            *next++ = '-';
+            magnitude = 0u - low;
+        }
+        next = std::to_chars(next, digits + kLongest, magnitude).ptr;
+    } else if (conversion == 'u') {
+        next = std::to_chars(next, digits + kLongest, low).ptr;
+    } else {
+        next = std::to_chars(next, digits + kLongest, low, 16).ptr;
+    }
+    const auto length = static_cast<std::uint32_t>(next - digits);
+    if (space != nullptr) {
+        buffer.commitInline(length);
+    } else {
+        buffer.append(local, length);
+    }
+}
+
+// Every other conversion: the parse and the runtime, which may both raise a
+// reported throw and so change the last-error value; it is kept here.
+template <class T>
+const char* renderParsedConversion(FormatBuffer& buffer, const char* afterPercent,
+                                   const T& argument) {
+    const LastErrorPreserver lastError;
+    FormatSpecification directive =
+        FormatSpecification::parseAfterFirstPercentCharacter(afterPercent);
+    renderThroughRuntime(buffer, directive, argument);
+    return directive.getEndOfFormatSpecificationInOriginalString();
+}
+
 } // namespace FormatWorkerDetail
 
 template <class T, class... Rest>
@@ -305,6 +362,13 @@ void formatWorkerMayThrow(FormatBuffer& buffer, const char* format, const T& arg
             FormatWorkerDetail::renderPlainText(buffer, argument);
             return formatWorkerMayThrow(buffer, p + 2, rest...);
         }
+        if constexpr (isBuiltInIntegralFormatArgument<T>) {
+            if (FormatWorkerDetail::isBareIntegerConversion(c)) {
+                FormatWorkerDetail::appendRun(buffer, pending, p);
+                FormatWorkerDetail::renderBareInteger(buffer, c, argument);
+                return formatWorkerMayThrow(buffer, p + 2, rest...);
+            }
+        }
         if constexpr (!isBuiltInIntegralFormatArgument<T>) {
             if (c == 'd') {
                 FormatWorkerDetail::appendRun(buffer, pending, p);
@@ -325,10 +389,8 @@ void formatWorkerMayThrow(FormatBuffer& buffer, const char* format, const T& arg
                 return formatWorkerMayThrow(buffer, next, rest...);
             }
         }
-        FormatSpecification directive = FormatSpecification::parseAfterFirstPercentCharacter(p + 1);
-        FormatWorkerDetail::renderThroughRuntime(buffer, directive, argument);
-        return formatWorkerMayThrow(buffer, directive.getEndOfFormatSpecificationInOriginalString(),
-                                    rest...);
+        return formatWorkerMayThrow(
+            buffer, FormatWorkerDetail::renderParsedConversion(buffer, p + 1, argument), rest...);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "text/format/FormatWorkerErrors.h"
 
 #include "errors/ExceptionClasses.h"
+#include "errors/LastErrorPreserver.h"
 #include "errors/ReportedThrow.h"
 
 #include <string>
@@ -12,6 +13,7 @@ constexpr const char* kWorkerFunctionText = "InternalKelvoCP::formatWorkerMayThr
 }
 
 void throwExtraFormatArgument(std::string_view formatTail) {
+    const LastErrorPreserver lastError; // restored as the throw leaves
     kelvoThrowDirect<CPExceptionTooManyArguments>(
         __FILE__, __LINE__, kWorkerFunctionText,
         "Extra arguments provided to formatWorkerMayThrow(). There's no format specifier "
@@ -20,6 +22,7 @@ void throwExtraFormatArgument(std::string_view formatTail) {
 }
 
 void throwMissingFormatArgument(std::string_view formatTail) {
+    const LastErrorPreserver lastError; // restored as the throw leaves
     kelvoThrowDirect<CPExceptionInvalidArgument>(
         __FILE__, __LINE__, kWorkerFunctionText,
         "Invalid format string: missing arguments. There's no argument corresponding to the "
@@ -28,6 +31,7 @@ void throwMissingFormatArgument(std::string_view formatTail) {
 }
 
 void throwNonIntegralFormatArgument(char conversion) {
+    const LastErrorPreserver lastError; // restored as the throw leaves
     kelvoThrowDirect<CPExceptionInvalidArgument>(
         __FILE__, __LINE__, "InternalKelvoCP::outputRequestedIntegralFormatArgument",
         "Non-integral value supplied as integral argument to format string character: " +
@@ -35,6 +39,7 @@ void throwNonIntegralFormatArgument(char conversion) {
 }
 
 void throwNullFormat() {
+    const LastErrorPreserver lastError; // restored as the throw leaves
     kelvoThrowDirect<CPExceptionInvalidArgument>(
         __FILE__, __LINE__, kWorkerFunctionText,
         "Invalid format string: a null pointer was given instead of a format string.");

@@ -25,9 +25,10 @@ namespace InternalKelvoCP {
 
 namespace EntryPointDetail {
 
-// Every used byte, NUL bytes included.
-inline CPString finishedText(const FormatBuffer& buffer) {
-    return CPString(std::string(buffer.getText()));
+// Every used byte, NUL bytes included; a text that outgrew the inline array
+// is handed over rather than copied.
+inline CPString finishedText(FormatBuffer& buffer) {
+    return CPString(buffer.takeText());
 }
 
 } // namespace EntryPointDetail

@@ -2,6 +2,7 @@
 
 #include "errors/CPException.h"
 #include "errors/DebugUtilities.h"
+#include "errors/LastErrorPreserver.h"
 #include "text/format/ReadableTypeName.h"
 
 #include <new>
@@ -51,6 +52,7 @@ std::string failureText(const FailureDescription& failure, const char* format) {
 } // namespace
 
 void appendFailureTextForCurrentException(FormatBuffer& buffer, const char* format) {
+    const LastErrorPreserver lastError; // the report may set it
     const std::string text = failureText(describeCurrentException(), format);
     buffer.append(text);
     DebugUtilities::reportErrorForLowLevelUtilities(text, std::string("SafeFormatWorker() Error"));

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "errors/LastErrorPreserver.h"
 #include "text/format/FormatWorker.h"
 
 namespace InternalKelvoCP {
@@ -15,9 +14,11 @@ namespace InternalKelvoCP {
 // appends the failure text to the buffer and reports it.
 KELVO_API void appendFailureTextForCurrentException(FormatBuffer& buffer, const char* format);
 
+// Each path of the workers that may change the last-error value (the runtime,
+// the conversions of wide text, the streams, the faults) keeps it itself, so
+// the common paths cost no access to the thread's value.
 template <class... Args>
 void SafeFormatWorker(FormatBuffer& buffer, const char* format, const Args&... args) {
-    const LastErrorPreserver lastError;
     try {
         formatWorkerMayThrow(buffer, format, args...);
     } catch (...) {
