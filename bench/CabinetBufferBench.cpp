@@ -4,38 +4,20 @@
 // output afresh in each iteration.
 #include "compression/CabCompressedBuffer.h"
 
+#include "CompressibleInput.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstdint>
-#include <random>
-#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kInputSize = 1u << 20;
 
-// Settings-like text with a share of noise: compresses about 4 to 1.
 const ByteBuffer& input() {
-    static const ByteBuffer bytes = [] {
-        static constexpr std::string_view words[] = {"printer ", "queue ",   "driver ", "setting ",
-                                                     "tray ",    "duplex ",  "color ",  "A4 ",
-                                                     "letter ",  "staple\n", "punch ",  "job "};
-        std::mt19937 engine(42);
-        ByteBuffer made;
-        made.reserve(kInputSize);
-        while (made.size() < kInputSize) {
-            if (engine() % 16 == 0) {
-                made.push_back(static_cast<unsigned char>(engine()));
-            } else {
-                const std::string_view word = words[engine() % std::size(words)];
-                made.insert(made.end(), word.begin(), word.end());
-            }
-        }
-        made.resize(kInputSize);
-        return made;
-    }();
+    static const ByteBuffer bytes = corvane::bench::compressibleInput(kInputSize);
     return bytes;
 }
 

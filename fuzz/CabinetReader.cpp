@@ -1,11 +1,9 @@
-// Feeds arbitrary bytes to the cabinet reader as the Cabinet compressed
-// buffer drives it: the bytes are the registered source "//Compressed-Data//"
-// and the expansion may only land in "//Uncompressed-Data//". Every failure
-// must be one of the compression classes, the pseudo-file table must be empty
-// again afterwards, and what expands must compress and expand back to itself.
-#include "compression/CabBufferAsFile.h"
-#include "compression/CabCompressionContext.h"
-#include "compression/CabDecompressionContext.h"
+// Feeds arbitrary bytes to the cabinet reader through the Cabinet compressed
+// buffer: the bytes are the registered source "//Compressed-Data//" and the
+// expansion may only land in "//Uncompressed-Data//". Every failure must be
+// one of the compression classes, the pseudo-file table must be empty again
+// afterwards, and what expands must compress and expand back to itself.
+#include "compression/CabCompressedBuffer.h"
 #include "compression/CabPseudoFileTable.h"
 #include "errors/ExceptionClasses.h"
 
@@ -20,23 +18,9 @@ void check(bool condition) {
     }
 }
 
-void registerBoth(CabAbstractFile& source, CabAbstractFile& destination) {
-    CriticalResource::Lock hold(CabPseudoFileTable::Lock());
-    CabPseudoFileTable::Register(&source, false);
-    CabPseudoFileTable::Register(&destination, false);
-}
-
 bool expand(const ByteBuffer& cabinet, ByteBuffer& data) {
-    CabBufferAsFile source(CXString(u"//Compressed-Data//"), cabinet.data(), cabinet.getDword(),
-                           nullptr);
-    CabBufferAsFile destination(CXString(u"//Uncompressed-Data//"), &data, nullptr);
     try {
-        CabDecompressionContext context(&source, &destination);
-        registerBoth(source, destination);
-        context.OpenCabinetContext();
-        context.ValidateCabinet();
-        context.DecompressCabinetFile();
-        context.CloseCabinetContext(true);
+        CabCompressedBuffer::UncompressBuffer(cabinet, data);
         return true;
     } catch (const CPException& e) {
         const int code = e.getExceptionTypeByNumericCode();
@@ -48,12 +32,7 @@ bool expand(const ByteBuffer& cabinet, ByteBuffer& data) {
 
 ByteBuffer compress(const ByteBuffer& data) {
     ByteBuffer cabinet;
-    CabBufferAsFile source(CXString(u"//Uncompressed-Data//"), data.data(), data.getDword(),
-                           nullptr);
-    CabBufferAsFile destination(CXString(u"//Compressed-Data//"), &cabinet, nullptr);
-    CabCompressionContext context(&source, &destination);
-    registerBoth(source, destination);
-    context.CreateCabinet();
+    CabCompressedBuffer::CompressBuffer(data, cabinet, -1);
     return cabinet;
 }
 

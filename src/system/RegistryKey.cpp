@@ -64,6 +64,27 @@ Result reportingCaughtExceptions(const char* functionText, Result fallback, Work
     }
 }
 
+// Collects the names enumerate(index, buffer, &length) answers for index 0,
+// 1, ... into names; false (and no names) unless it stopped at
+// ERROR_NO_MORE_ITEMS.
+template <class Enumerate>
+bool collectNames(std::u16string& buffer, std::vector<CXString>& names, Enumerate&& enumerate) {
+    LONG answer = 0;
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        answer = enumerate(index, buffer.data(), &length);
+        if (answer != 0) {
+            break;
+        }
+        names.emplace_back(buffer.c_str());
+    }
+    if (answer != static_cast<LONG>(win::ERROR_NO_MORE_ITEMS)) {
+        names.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 RegistryKey::RegistryKey(HKEY key, bool owned) : key_(key), owned_(owned), hive_(nullptr) {
@@ -408,21 +429,9 @@ bool RegistryKey::EnumKeyNames(std::vector<CXString>& names) const {
         return false;
     }
     std::u16string buffer(longest + 1, u'\0');
-    LONG answer = 0;
-    for (DWORD index = 0;; ++index) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        answer = win::RegEnumKeyExW(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr,
-                                    nullptr);
-        if (answer != 0) {
-            break;
-        }
-        names.emplace_back(buffer.c_str());
-    }
-    if (answer != static_cast<LONG>(win::ERROR_NO_MORE_ITEMS)) {
-        names.clear();
-        return false;
-    }
-    return true;
+    return collectNames(buffer, names, [this](DWORD index, win::WCHAR* name, DWORD* length) {
+        return win::RegEnumKeyExW(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 bool RegistryKey::EnumValueNames(std::vector<CXString>& names) const {
@@ -431,21 +440,9 @@ bool RegistryKey::EnumValueNames(std::vector<CXString>& names) const {
         return false;
     }
     std::u16string buffer(kEnumerationNameLength, u'\0');
-    LONG answer = 0;
-    for (DWORD index = 0;; ++index) {
-        DWORD length = kEnumerationNameLength;
-        answer = win::RegEnumValueW(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr,
-                                    nullptr);
-        if (answer != 0) {
-            break;
-        }
-        names.emplace_back(buffer.c_str());
-    }
-    if (answer != static_cast<LONG>(win::ERROR_NO_MORE_ITEMS)) {
-        names.clear();
-        return false;
-    }
-    return true;
+    return collectNames(buffer, names, [this](DWORD index, win::WCHAR* name, DWORD* length) {
+        return win::RegEnumValueW(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 void RegistryKey::EnumStringValues(std::vector<CXString>& texts) const {
@@ -518,40 +515,16 @@ LONG RegistryKey::CopyKeyAndSubkeysFrom(HKEY source, const CXString& subKey) {
 
 // --- One-shot statics --------------------------------------------------------
 
-CXString RegistryKey::ReadOneRegistryString(HKEY root, const CXString& subKey, const CXString& name,
-                                            const CXString& defaultValue) {
-    return reportingCaughtExceptions("RegistryKey::ReadOneRegistryString", defaultValue, [&] {
-        const RegistryKey rootKey(root, false);
-        RegistryKey key(nullptr, false);
-        return OpenRegistryKey(key, rootKey, subKey, win::KEY_READ)
-                   ? key.GetStringValue(name, defaultValue)
-                   : defaultValue;
-    });
-}
-
-DWORD RegistryKey::ReadOneRegistryDword(HKEY root, const CXString& subKey, const CXString& name,
-                                        DWORD defaultValue) {
-    return reportingCaughtExceptions("RegistryKey::ReadOneRegistryDword", defaultValue, [&] {
-        const RegistryKey rootKey(root, false);
-        RegistryKey key(nullptr, false);
-        return OpenRegistryKey(key, rootKey, subKey, win::KEY_READ)
-                   ? static_cast<DWORD>(key.GetLongValue(name, static_cast<LONG>(defaultValue)))
-                   : defaultValue;
-    });
-}
-
-std::int64_t RegistryKey::ReadOneRegistry64BitInt(HKEY root, const CXString& subKey,
-                                                  const CXString& name, std::int64_t defaultValue) {
-    return reportingCaughtExceptions("RegistryKey::ReadOneRegistry64BitInt", defaultValue, [&] {
-        const RegistryKey rootKey(root, false);
-        RegistryKey key(nullptr, false);
-        return OpenRegistryKey(key, rootKey, subKey, win::KEY_READ)
-                   ? key.GetLong64Value(name, defaultValue)
-                   : defaultValue;
-    });
-}
-
 namespace {
+
+// Opens root\subKey for reading and answers read(key), or fallback when the
+// key cannot be opened.
+template <class Result, class Read>
+Result readOne(HKEY root, const CXString& subKey, const Result& fallback, Read&& read) {
+    const RegistryKey rootKey(root, false);
+    RegistryKey key(nullptr, false);
+    return RegistryKey::OpenRegistryKey(key, rootKey, subKey, win::KEY_READ) ? read(key) : fallback;
+}
 
 // Creates or opens root\subKey for writing and hands it to write; false when
 // the key cannot be made.
@@ -569,6 +542,31 @@ bool writeOne(HKEY root, const CXString& subKey, Write&& write) {
 }
 
 } // namespace
+
+CXString RegistryKey::ReadOneRegistryString(HKEY root, const CXString& subKey, const CXString& name,
+                                            const CXString& defaultValue) {
+    return reportingCaughtExceptions("RegistryKey::ReadOneRegistryString", defaultValue, [&] {
+        return readOne(root, subKey, defaultValue,
+                       [&](RegistryKey& key) { return key.GetStringValue(name, defaultValue); });
+    });
+}
+
+DWORD RegistryKey::ReadOneRegistryDword(HKEY root, const CXString& subKey, const CXString& name,
+                                        DWORD defaultValue) {
+    return reportingCaughtExceptions("RegistryKey::ReadOneRegistryDword", defaultValue, [&] {
+        return readOne(root, subKey, defaultValue, [&](RegistryKey& key) {
+            return static_cast<DWORD>(key.GetLongValue(name, static_cast<LONG>(defaultValue)));
+        });
+    });
+}
+
+std::int64_t RegistryKey::ReadOneRegistry64BitInt(HKEY root, const CXString& subKey,
+                                                  const CXString& name, std::int64_t defaultValue) {
+    return reportingCaughtExceptions("RegistryKey::ReadOneRegistry64BitInt", defaultValue, [&] {
+        return readOne(root, subKey, defaultValue,
+                       [&](RegistryKey& key) { return key.GetLong64Value(name, defaultValue); });
+    });
+}
 
 bool RegistryKey::WriteOneRegistryString(HKEY root, const CXString& subKey, const CXString& name,
                                          const CXString& value) {

@@ -13,7 +13,11 @@
 #include "CorvaneExport.h"
 #include "errors/DumpArgs.h"
 #include "platform/registry/Registry.h"
+#include "system/RegistryBoolDataMap.h"
 #include "system/RegistryDataMap.h"
+#include "system/RegistryLong64DataMap.h"
+#include "system/RegistryLongDataMap.h"
+#include "system/RegistryStringDataMap.h"
 #include "text/CXString.h"
 #include "values/ByteBuffer.h"
 

@@ -30,6 +30,16 @@ ByteBuffer textBytes(std::string_view text) {
     return ByteBuffer(text.begin(), text.end());
 }
 
+// Moves to the next entry and reads it whole; a step that fails fails the
+// test, and what was read so far is answered.
+ByteBuffer nextEntryContents(ZipDataReader& reader) {
+    CXString name;
+    ByteBuffer read;
+    EXPECT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
+    EXPECT_EQ(reader.GetContentsOfCurrentFile(&read), win::S_OK);
+    return read;
+}
+
 // Exposes the position, so tests can see where a failed step left it.
 class ProbeReader : public ZipDataReader {
 public:
@@ -174,11 +184,7 @@ TEST_F(ZipDataReaderTest, AVersionOtherThan45KeepsThe32BitDescriptor) {
     const ByteBuffer data = randomBytes(1000, 9);
     ZipEntrySpec spec{"x.bin", data, 0, Descriptor::Signed, false, 46};
     ZipDataReader reader(writeZip(ZipBuilder().add(spec).endWithCentralDirectory()), nullptr);
-    CXString name;
-    ByteBuffer read;
-    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
-    ASSERT_EQ(reader.GetContentsOfCurrentFile(&read), win::S_OK);
-    EXPECT_EQ(read, data);
+    EXPECT_EQ(nextEntryContents(reader), data);
 }
 
 TEST_F(ZipDataReaderTest, HeaderSignaturesThatFailTheSanityCheckDoNotEndAStoredEntry) {
@@ -194,11 +200,7 @@ TEST_F(ZipDataReaderTest, HeaderSignaturesThatFailTheSanityCheckDoNotEndAStoredE
     ZipDataReader reader(
         writeZip(ZipBuilder().add({"s.bin", data, 0, Descriptor::Plain}).endWithCentralDirectory()),
         nullptr);
-    CXString name;
-    ByteBuffer read;
-    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
-    ASSERT_EQ(reader.GetContentsOfCurrentFile(&read), win::S_OK);
-    EXPECT_EQ(read, data);
+    EXPECT_EQ(nextEntryContents(reader), data);
 }
 
 TEST_F(ZipDataReaderTest, AStoredEntryOfKnownSizeHoldingAPackageIsReadWhole) {
@@ -212,11 +214,8 @@ TEST_F(ZipDataReaderTest, AStoredEntryOfKnownSizeHoldingAPackageIsReadWhole) {
                                       .add({"after.txt", textBytes("after")})
                                       .endWithCentralDirectory()),
                          nullptr);
+    EXPECT_EQ(nextEntryContents(reader), inner);
     CXString name;
-    ByteBuffer read;
-    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
-    ASSERT_EQ(reader.GetContentsOfCurrentFile(&read), win::S_OK);
-    EXPECT_EQ(read, inner);
     ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
     EXPECT_EQ(utf8Of(name), "after.txt");
 }
@@ -282,11 +281,7 @@ TEST_F(ZipDataReaderTest, ADeflatedEntryLargerThanTheOutputWindowIsReadWhole) {
     data.append(randomBytes(70000, 12));
     ZipDataReader reader(writeZip(ZipBuilder().add({"big.xml", data, 8}).endWithCentralDirectory()),
                          nullptr);
-    CXString name;
-    ByteBuffer read;
-    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
-    ASSERT_EQ(reader.GetContentsOfCurrentFile(&read), win::S_OK);
-    EXPECT_EQ(read, data);
+    EXPECT_EQ(nextEntryContents(reader), data);
 }
 
 TEST_F(ZipDataReaderTest, AnInflateFailureKeepsTheEntryCurrentForARetry) {
@@ -398,11 +393,7 @@ TEST_F(ZipDataReaderTest, AShortReadIsRetriedWhileTheWriterAddsTheRest) {
         callbacks.complete = written == whole.size();
     };
     ZipDataReader reader(readerPath(zipFile()), &callbacks);
-    CXString name;
-    ByteBuffer read;
-    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
-    ASSERT_EQ(reader.GetContentsOfCurrentFile(&read), win::S_OK);
-    EXPECT_EQ(read, data);
+    EXPECT_EQ(nextEntryContents(reader), data);
 }
 
 TEST_F(ZipDataReaderTest, MovingOnFromAPendingEntryKeepsItCurrentUntilItsEndCame) {

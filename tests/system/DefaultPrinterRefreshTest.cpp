@@ -4,6 +4,7 @@
 // Windows' built-in drivers.
 #include "platform/machine/Machine.h"
 #include "platform/spooler/Printers.h"
+#include "support/DefaultPrinterName.h"
 #include "support/ExplorerOfUser.h"
 #include "support/FreshMachine.h"
 #include "system/XProcess.h"
@@ -29,16 +30,7 @@ constexpr std::uint32_t kNewsUid = 9;
 
 std::u16string defaultPrinterOf(std::uint32_t uid) {
     const auto identity = machine::ScopedThreadIdentity::asLinuxUser(uid);
-    DWORD size = 0;
-    if (GetDefaultPrinterW(nullptr, &size) || size == 0) {
-        return u"<none>";
-    }
-    std::u16string name(size, u'\0');
-    if (!GetDefaultPrinterW(name.data(), &size)) {
-        return u"<failed>";
-    }
-    name.resize(size - 1);
-    return name;
+    return corvane::testing::defaultPrinterName();
 }
 
 void setDefaultPrinterOf(std::uint32_t uid, const char16_t* printer) {

@@ -7,6 +7,7 @@
 #include "platform/security/AclFunctions.h"
 #include "platform/security/DescriptorFunctions.h"
 #include "platform/security/ObjectSecurity.h"
+#include "support/AclEntries.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@ namespace {
 
 using namespace win;
 
-struct Entry {
-    BYTE type;
-    BYTE flags;
-    ACCESS_MASK mask;
-    std::string sid;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Entry& entry) {
-    return out << int(entry.type) << "/" << int(entry.flags) << "/" << std::hex << entry.mask << "/"
-               << entry.sid;
-}
+using Entry = corvane::testing::AclEntry;
 
 class FileAccessControlTest : public corvane::testing::FreshMachineTest {
 protected:
@@ -42,14 +32,7 @@ protected:
         EXPECT_EQ(GetNamedSecurityInfoW(name, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                                         nullptr, &dacl, nullptr, &descriptor),
                   ERROR_SUCCESS);
-        std::vector<Entry> found;
-        for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-            void* ace = nullptr;
-            GetAce(dacl, i, &ace);
-            auto* header = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-            found.push_back({header->Header.AceType, header->Header.AceFlags, header->Mask,
-                             Sid::fromBytes(&header->SidStart, 68)->narrowText()});
-        }
+        std::vector<Entry> found = corvane::testing::aclEntries(dacl);
         if (control != nullptr) {
             DWORD revision = 0;
             GetSecurityDescriptorControl(descriptor, control, &revision);

@@ -10,6 +10,7 @@
 #include "platform/security/SidFunctions.h"
 #include "platform/security/ThreadIdentity.h"
 #include "platform/security/TokenFunctions.h"
+#include "support/AclEntries.h"
 #include "support/FreshMachine.h"
 #include "system/XAbsoluteSecurityDescriptorWrapper.h"
 
@@ -27,18 +28,7 @@ std::string narrow(const CXString& text) {
     return std::string(bytes.data());
 }
 
-struct Entry {
-    BYTE type;
-    BYTE flags;
-    ACCESS_MASK mask;
-    std::string sid;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Entry& entry) {
-    return out << int(entry.type) << "/" << int(entry.flags) << "/" << std::hex << entry.mask << "/"
-               << entry.sid;
-}
+using Entry = corvane::testing::AclEntry;
 
 // A token object of its own as the object under edit: the stand-in keeps its
 // descriptor in memory (SE_KERNEL_OBJECT).
@@ -77,15 +67,8 @@ protected:
         EXPECT_EQ(GetSecurityInfo(object_, SE_KERNEL_OBJECT, information, nullptr, nullptr, &dacl,
                                   &sacl, &descriptor),
                   ERROR_SUCCESS);
-        std::vector<Entry> found;
-        PACL acl = information == DACL_SECURITY_INFORMATION ? dacl : sacl;
-        for (DWORD i = 0; acl != nullptr && i < acl->AceCount; ++i) {
-            void* ace = nullptr;
-            GetAce(acl, i, &ace);
-            auto* header = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-            found.push_back({header->Header.AceType, header->Header.AceFlags, header->Mask,
-                             Sid::fromBytes(&header->SidStart, 68)->narrowText()});
-        }
+        std::vector<Entry> found =
+            corvane::testing::aclEntries(information == DACL_SECURITY_INFORMATION ? dacl : sacl);
         if (control != nullptr) {
             DWORD revision = 0;
             GetSecurityDescriptorControl(descriptor, control, &revision);

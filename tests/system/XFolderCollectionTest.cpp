@@ -1,6 +1,7 @@
 #include "errors/ExceptionClasses.h"
 #include "platform/kernel/Files.h"
 #include "platform/machine/SystemClock.h"
+#include "support/BoundedChild.h"
 #include "support/CaptureException.h"
 #include "support/FileTestSupport.h"
 #include "system/FolderTestSupport.h"
@@ -27,6 +28,7 @@ using corvane::testing::lastWriteTicks;
 using corvane::testing::readLinuxFile;
 using corvane::testing::realNowTicks;
 using corvane::testing::setLastWriteTicks;
+using corvane::testing::waitBounded;
 using corvane::testing::writeLinuxFile;
 
 constexpr std::int64_t kDay = kTicksPerDay;
@@ -177,20 +179,6 @@ pid_t collectInChild(int files) {
     ::_exit(code);
 }
 
-int waitBounded(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(GarbageCollection, TwoProcessesCollectingAtOnceBothEndWell) {
     constexpr int kFiles = 150;
     for (int i = 0; i < kFiles; ++i) {
@@ -200,8 +188,8 @@ TEST_F(GarbageCollection, TwoProcessesCollectingAtOnceBothEndWell) {
     setLastWriteTicks(kMarker, now_ - 2 * kDay);
     const pid_t first = collectInChild(kFiles);
     const pid_t second = collectInChild(kFiles);
-    EXPECT_EQ(waitBounded(first), 0);
-    EXPECT_EQ(waitBounded(second), 0);
+    EXPECT_EQ(waitBounded(first, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(waitBounded(second, std::chrono::seconds(60)), 0);
     EXPECT_EQ(readLinuxFile(folder() / "LastGc.tag"), std::string(1, '\0'));
     std::size_t left = 0;
     for (const auto& entry : fs::directory_iterator(folder())) {

@@ -32,6 +32,27 @@ std::u16string propertyKey(LPCWSTR name) {
     return key;
 }
 
+// Under the tree's lock, hands the window's property of that name (an entry
+// of its map) to take and answers what take answers; null for a null name, a
+// window that is gone or a property it does not have.
+template <class Take>
+HANDLE withProperty(HWND window, LPCWSTR name, Take&& take) noexcept {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    try {
+        const std::lock_guard guard(WindowTree::lock());
+        const std::shared_ptr<Window> found = WindowTree::find(window);
+        if (found == nullptr) {
+            return nullptr;
+        }
+        const auto property = found->properties.find(propertyKey(name));
+        return property != found->properties.end() ? take(found->properties, property) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 std::shared_ptr<MessageQueue> queueOf(const Window& window) {
     return MessageQueue::ofThread(window.threadId);
 }
@@ -424,42 +445,15 @@ BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) noexcept {
 }
 
 HANDLE GetPropW(HWND window, LPCWSTR name) noexcept {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    try {
-        const std::lock_guard guard(WindowTree::lock());
-        const std::shared_ptr<Window> found = WindowTree::find(window);
-        if (found == nullptr) {
-            return nullptr;
-        }
-        const auto property = found->properties.find(propertyKey(name));
-        return property != found->properties.end() ? property->second : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    return withProperty(window, name, [](auto&, auto property) { return property->second; });
 }
 
 HANDLE RemovePropW(HWND window, LPCWSTR name) noexcept {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    try {
-        const std::lock_guard guard(WindowTree::lock());
-        const std::shared_ptr<Window> found = WindowTree::find(window);
-        if (found == nullptr) {
-            return nullptr;
-        }
-        const auto property = found->properties.find(propertyKey(name));
-        if (property == found->properties.end()) {
-            return nullptr;
-        }
+    return withProperty(window, name, [](auto& properties, auto property) {
         HANDLE data = property->second;
-        found->properties.erase(property);
+        properties.erase(property);
         return data;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index) noexcept {

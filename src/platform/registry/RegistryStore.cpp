@@ -1,7 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/WinError.h"
-#include "platform/kernel/ErrnoTranslation.h"
+#include "platform/machine/MachineDatabase.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistrySeed.h"
@@ -10,10 +10,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace win::registry {
 
@@ -91,44 +88,16 @@ constexpr const char* kMachineSeeded = "machine-seeded";
 constexpr int kBusyTimeoutMilliseconds = 10000;
 constexpr unsigned char kNoBytes[1] = {0};
 
-// The one translation of SQLite's failures into what Windows reports for the
-// registry: a full disk, a store that may not be written, a missing or
-// damaged file, a key deleted under a handle.
-DWORD translateSqlite(sqlite3* db, int code) noexcept {
-    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
-    switch (code & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return ERROR_SUCCESS;
-    case SQLITE_FULL:
-        return ERROR_DISK_FULL;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return ERROR_ACCESS_DENIED;
-    case SQLITE_CANTOPEN:
-        return systemError != 0 ? translateErrno(systemError) : ERROR_CANTOPEN;
-    case SQLITE_IOERR:
-        return systemError == ENOSPC                             ? ERROR_DISK_FULL
-               : (systemError == EACCES || systemError == EROFS) ? ERROR_ACCESS_DENIED
-                                                                 : ERROR_REGISTRY_IO_FAILED;
-    case SQLITE_NOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ERROR_BUSY;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return ERROR_REGISTRY_CORRUPT;
-    case SQLITE_CONSTRAINT:
-        return ERROR_KEY_DELETED; // a row whose key was deleted meanwhile
-    case SQLITE_TOOBIG:
-        return ERROR_INVALID_PARAMETER;
-    default:
-        return ERROR_REGISTRY_IO_FAILED;
-    }
-}
+// What the registry reports for SQLite's failures of its own: a damaged
+// file, a key deleted under a handle.
+constexpr MachineDatabase::Errors kErrors{
+    .ioFailure = ERROR_REGISTRY_IO_FAILED,
+    .ioAccessDenied = true,
+    .corrupt = ERROR_REGISTRY_CORRUPT,
+    .constraint = ERROR_KEY_DELETED, // a row whose key was deleted meanwhile
+    .tooBig = ERROR_INVALID_PARAMETER,
+    .other = ERROR_REGISTRY_IO_FAILED,
+};
 
 // Resets a statement when the operation using it ends, whatever the way out.
 class Use {
@@ -278,27 +247,11 @@ DWORD RegistryStore::current(RegistryStore*& store) noexcept {
 }
 
 DWORD RegistryStore::openFor(const std::string& folder, RegistryStore*& store) noexcept {
+    sqlite3* db = nullptr;
+    if (const DWORD error = MachineDatabase::open(folder, "registry.db", kErrors, db); error != 0) {
+        return error;
+    }
     try {
-        std::error_code made;
-        std::filesystem::create_directories(folder, made);
-        if (made) {
-            return translateErrno(made.value());
-        }
-        // A folder that cannot be written (a read-only mount stops root too)
-        // would otherwise surface as SQLite's retry of a read-only open.
-        if (::access(folder.c_str(), W_OK) != 0) {
-            return translateErrno(errno);
-        }
-        const std::string file = (std::filesystem::path(folder) / "registry.db").native();
-        sqlite3* db = nullptr;
-        const int code = sqlite3_open_v2(
-            file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-            nullptr);
-        if (code != SQLITE_OK) {
-            const DWORD error = translateSqlite(db, code);
-            sqlite3_close_v2(db);
-            return error;
-        }
         auto* opened = new RegistryStore(db, folder, static_cast<long>(::getpid()));
         if (const DWORD error = opened->prepareSchema(); error != 0) {
             delete opened;
@@ -307,12 +260,13 @@ DWORD RegistryStore::openFor(const std::string& folder, RegistryStore*& store) n
         store = opened;
         return 0;
     } catch (...) {
+        sqlite3_close_v2(db);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
 }
 
 DWORD RegistryStore::fail(int code) {
-    return translateSqlite(db_, code);
+    return MachineDatabase::translate(db_, code, kErrors);
 }
 
 DWORD RegistryStore::execute(const char* sql) {

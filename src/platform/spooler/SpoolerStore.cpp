@@ -1,19 +1,15 @@
 #include "platform/spooler/SpoolerStore.h"
 
 #include "platform/WinError.h"
-#include "platform/kernel/ErrnoTranslation.h"
+#include "platform/machine/MachineDatabase.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/registry/RegistryText.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 
 namespace win::spooler {
 
@@ -63,35 +59,15 @@ constexpr const char* kSchema =
     "INSERT OR IGNORE INTO meta(name, value) VALUES('schema-version', 1);";
 constexpr int kBusyTimeoutMilliseconds = 10000;
 
-// SQLite's failures in the terms Windows reports for the spooler.
-DWORD translateSqlite(sqlite3* db, int code) noexcept {
-    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
-    switch (code & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return ERROR_SUCCESS;
-    case SQLITE_FULL:
-        return ERROR_DISK_FULL;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return ERROR_ACCESS_DENIED;
-    case SQLITE_CANTOPEN:
-        return systemError != 0 ? translateErrno(systemError) : ERROR_CANTOPEN;
-    case SQLITE_IOERR:
-        return systemError == ENOSPC ? ERROR_DISK_FULL : ERROR_GEN_FAILURE;
-    case SQLITE_NOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ERROR_BUSY;
-    case SQLITE_CONSTRAINT:
-        return ERROR_PRINTER_ALREADY_EXISTS;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
-}
+// What the spooler reports for SQLite's failures of its own: a name taken.
+constexpr MachineDatabase::Errors kErrors{
+    .ioFailure = ERROR_GEN_FAILURE,
+    .ioAccessDenied = false,
+    .corrupt = ERROR_GEN_FAILURE,
+    .constraint = ERROR_PRINTER_ALREADY_EXISTS,
+    .tooBig = ERROR_GEN_FAILURE,
+    .other = ERROR_GEN_FAILURE,
+};
 
 std::mutex gLock;
 SpoolerStore* gStore = nullptr; // of gStore's folder and process
@@ -189,25 +165,11 @@ DWORD SpoolerStore::current(SpoolerStore*& store) noexcept {
 }
 
 DWORD SpoolerStore::openFor(const std::string& folder, SpoolerStore*& store) noexcept {
+    sqlite3* db = nullptr;
+    if (const DWORD error = MachineDatabase::open(folder, "spooler.db", kErrors, db); error != 0) {
+        return error;
+    }
     try {
-        std::error_code made;
-        std::filesystem::create_directories(folder, made);
-        if (made) {
-            return translateErrno(made.value());
-        }
-        if (::access(folder.c_str(), W_OK) != 0) {
-            return translateErrno(errno);
-        }
-        const std::string file = (std::filesystem::path(folder) / "spooler.db").native();
-        sqlite3* db = nullptr;
-        const int code = sqlite3_open_v2(
-            file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-            nullptr);
-        if (code != SQLITE_OK) {
-            const DWORD error = translateSqlite(db, code);
-            sqlite3_close_v2(db);
-            return error;
-        }
         auto* opened = new SpoolerStore(db, folder, static_cast<long>(::getpid()));
         if (const DWORD error = opened->prepareSchema(); error != 0) {
             delete opened;
@@ -216,12 +178,13 @@ DWORD SpoolerStore::openFor(const std::string& folder, SpoolerStore*& store) noe
         store = opened;
         return 0;
     } catch (...) {
+        sqlite3_close_v2(db);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
 }
 
 DWORD SpoolerStore::fail(int code) const noexcept {
-    return translateSqlite(db_, code);
+    return MachineDatabase::translate(db_, code, kErrors);
 }
 
 DWORD SpoolerStore::execute(const char* sql) {

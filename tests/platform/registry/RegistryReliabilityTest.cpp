@@ -4,6 +4,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"
 
+#include "support/BoundedChild.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace win;
+using corvane::testing::waitBounded;
 
 std::u16string wide(const std::string& text) {
     return {text.begin(), text.end()};
@@ -46,21 +48,6 @@ DWORD valueCount(HKEY key) {
                                nullptr, nullptr, nullptr, nullptr),
               0);
     return values;
-}
-
-// Waits for a child, at most the given time; kills it when it overstays.
-int waitBounded(pid_t child, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        ::usleep(10000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class RegistryReliability : public corvane::testing::FreshMachineTest {};

@@ -5,6 +5,8 @@
 #include "platform/machine/Machine.h"
 #include "platform/spooler/Printers.h"
 
+#include "support/BoundedChild.h"
+#include "support/DefaultPrinterName.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 namespace {
 
 using namespace win;
+using corvane::testing::defaultPrinterName;
+using corvane::testing::waitBounded;
 
 class SpoolerPrinters : public corvane::testing::FreshMachineTest {
 protected:
@@ -44,34 +48,6 @@ Listing list(DWORD flags, LPWSTR name, DWORD level, BYTE* buffer, DWORD size) {
         EnumPrintersW(flags, name, level, buffer, size, &listing.needed, &listing.returned);
     listing.error = GetLastError();
     return listing;
-}
-
-std::u16string defaultPrinter() {
-    DWORD size = 0;
-    if (GetDefaultPrinterW(nullptr, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        return u"<none>";
-    }
-    std::u16string name(size, u'\0');
-    if (!GetDefaultPrinterW(name.data(), &size)) {
-        return u"<failed>";
-    }
-    name.resize(size - 1);
-    return name;
-}
-
-// Waits for a child, at most the given time; kills it when it overstays.
-int waitBounded(pid_t child, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        ::usleep(10000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(SpoolerPrinters, AMachineWithoutPrintersListsNothingAndNeedsNoBuffer) {
@@ -172,26 +148,26 @@ TEST_F(SpoolerPrinters, TheDefaultPrinterIsSizedThenReadInItsStoredCase) {
     EXPECT_FALSE(GetDefaultPrinterW(small, &size));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(defaultPrinter(), u"PDF");
+    EXPECT_EQ(defaultPrinterName(), u"PDF");
 }
 
 TEST_F(SpoolerPrinters, AnUnknownPrinterCannotBecomeTheDefault) {
     add(u"Office", u"Kelvo V4 Driver");
     EXPECT_FALSE(SetDefaultPrinterW(u"Nowhere"));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
-    EXPECT_EQ(defaultPrinter(), u"<none>");
+    EXPECT_EQ(defaultPrinterName(), u"<none>");
 }
 
 TEST_F(SpoolerPrinters, AnEmptyNameMakesTheFirstPrinterDefaultOnlyWhenNoneIsSet) {
     EXPECT_TRUE(SetDefaultPrinterW(nullptr)); // no printers: nothing to choose
-    EXPECT_EQ(defaultPrinter(), u"<none>");
+    EXPECT_EQ(defaultPrinterName(), u"<none>");
     add(u"Office", u"Kelvo V4 Driver");
     add(u"PDF", u"Microsoft Print To PDF");
     ASSERT_TRUE(SetDefaultPrinterW(u""));
-    EXPECT_EQ(defaultPrinter(), u"Office");
+    EXPECT_EQ(defaultPrinterName(), u"Office");
     ASSERT_TRUE(SetDefaultPrinterW(u"PDF"));
     ASSERT_TRUE(SetDefaultPrinterW(nullptr));
-    EXPECT_EQ(defaultPrinter(), u"PDF");
+    EXPECT_EQ(defaultPrinterName(), u"PDF");
 }
 
 TEST_F(SpoolerPrinters, TwoProcessesSeeEachOthersDefaultPrinter) {
@@ -206,14 +182,14 @@ TEST_F(SpoolerPrinters, TwoProcessesSeeEachOthersDefaultPrinter) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         char go = 0;
-        bool ok = defaultPrinter() == u"Office" && SetDefaultPrinterW(u"PDF");
+        bool ok = defaultPrinterName() == u"Office" && SetDefaultPrinterW(u"PDF");
         ok = ok && ::write(toParent[1], "c", 1) == 1 && ::read(toChild[0], &go, 1) == 1;
-        ok = ok && defaultPrinter() == u"Office";
+        ok = ok && defaultPrinterName() == u"Office";
         ::_exit(ok ? 0 : 1);
     }
     char changed = 0;
     ASSERT_EQ(::read(toParent[0], &changed, 1), 1);
-    EXPECT_EQ(defaultPrinter(), u"PDF");
+    EXPECT_EQ(defaultPrinterName(), u"PDF");
     ASSERT_TRUE(SetDefaultPrinterW(u"Office"));
     ASSERT_EQ(::write(toChild[1], "p", 1), 1);
     EXPECT_EQ(waitBounded(child, std::chrono::seconds(30)), 0);
@@ -228,7 +204,7 @@ TEST_F(SpoolerPrinters, ANewMachineFolderHasAStoreOfItsOwn) {
     {
         corvane::testing::ScopedMachineFolder other;
         EXPECT_TRUE(list(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0).result);
-        EXPECT_EQ(defaultPrinter(), u"<none>");
+        EXPECT_EQ(defaultPrinterName(), u"<none>");
     }
 }
 
