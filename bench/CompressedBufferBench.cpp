@@ -69,7 +69,7 @@ void BM_OursCompressBuffer(benchmark::State& state) {
 }
 
 void BM_ZlibUncompress(benchmark::State& state) {
-    const ByteBuffer& data = input(); // built before the timing starts
+    static_cast<void>(input()); // built before the timing starts
     const std::vector<unsigned char> packed = peerCompressed();
     for (auto _ : state) {
         std::vector<unsigned char> out(kInputSize);
