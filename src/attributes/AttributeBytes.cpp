@@ -1,7 +1,9 @@
 #include "attributes/AttributeBytes.h"
 
+#include "attributes/AttributeBytesBlockCache.h"
 #include "text/format/InternalKelvoCP.h"
 
+#include <cstddef>
 #include <utility>
 
 AttributeBytes::AttributeBytes(const ByteBuffer& state) {
@@ -31,6 +33,14 @@ AttributeBytes& AttributeBytes::operator=(const AttributeBytes& other) {
 }
 
 AttributeBytes::~AttributeBytes() = default;
+
+void* AttributeBytes::operator new(std::size_t size) {
+    return AttributeBytesBlockCache::allocate(size);
+}
+
+void AttributeBytes::operator delete(void* block, std::size_t size) noexcept {
+    AttributeBytesBlockCache::release(block, size);
+}
 
 void AttributeBytes::SetAttributeBytesId(std::unique_ptr<AttributeBytesId> identifier) noexcept {
     if (identifier.get() == m_identifier.get()) {
@@ -75,16 +85,21 @@ void AttributeBytes::GetAttributeBytesState(ByteBuffer& out) const {
 }
 
 void AttributeBytes::AppendAttributeBytesState(ByteBuffer& out) const {
-    // Both bodies are made before out changes, so a part that cannot be
-    // written (a name too long for its count) leaves out as it was. No
-    // reserve: out grows geometrically, so a list is built in linear time.
-    const ByteBuffer identifier = m_identifier->GetIdentifierState();
-    const ByteBuffer value = m_value->GetValueState();
-    out.push_back(static_cast<unsigned char>(m_identifier->GetAttributeBytesIdType()));
-    out.insert(out.end(), identifier.begin(), identifier.end());
-    out.push_back(static_cast<unsigned char>(m_value->GetAttributeBytesValueType()));
-    out.push_back(m_value->IsSpecified() ? 0 : 1);
-    out.insert(out.end(), value.begin(), value.end());
+    // The parts are written straight into out; a part that cannot be written
+    // (a name too long for its count) cuts out back to its old length, so
+    // out is left as it was. No reserve: out grows geometrically, so a list
+    // is built in linear time.
+    const std::size_t start = out.size();
+    try {
+        out.push_back(static_cast<unsigned char>(m_identifier->GetAttributeBytesIdType()));
+        m_identifier->AppendIdentifierState(out);
+        out.push_back(static_cast<unsigned char>(m_value->GetAttributeBytesValueType()));
+        out.push_back(m_value->IsSpecified() ? 0 : 1);
+        m_value->AppendValueState(out);
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
 }
 
 KlvSharedPtr<AttributeBytes>

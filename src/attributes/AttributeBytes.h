@@ -23,6 +23,7 @@
 #include "text/memory/KlvSharedPtr.h"
 #include "values/ByteBuffer.h"
 
+#include <cstddef>
 #include <memory>
 
 class KELVO_API AttributeBytes {
@@ -39,6 +40,12 @@ public:
     AttributeBytes& operator=(const AttributeBytes& other);
     // Deletes the value, then the identifier (the members' reverse order).
     ~AttributeBytes();
+
+    // Made several times per setting: the memory comes from the calling
+    // thread's block cache (AttributeBytesBlockCache), so new and delete,
+    // unique pointers and clones work as ever, without a heap call each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     AttributeBytesId& GetAttributeBytesId() noexcept { return *m_identifier; }
     const AttributeBytesId& GetAttributeBytesId() const noexcept { return *m_identifier; }

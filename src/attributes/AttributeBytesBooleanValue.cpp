@@ -1,5 +1,7 @@
 #include "attributes/AttributeBytesBooleanValue.h"
 
+#include "attributes/AttributeBytesStateAppend.h"
+#include "attributes/AttributeBytesStateWalk.h"
 #include "text/format/InternalKelvoCP.h"
 
 AttributeBytesBooleanValue::~AttributeBytesBooleanValue() = default;
@@ -44,7 +46,11 @@ ByteBuffer AttributeBytesBooleanValue::GetValueState() const {
     return ByteBuffer::createFromBoolValue(m_value);
 }
 
+void AttributeBytesBooleanValue::AppendValueState(ByteBuffer& out) const {
+    out.push_back(m_value ? 1 : 0);
+}
+
 void AttributeBytesBooleanValue::WalkBufferToSetValue(const unsigned char*& position,
                                                       unsigned int& remaining) {
-    m_value = ByteBuffer::WalkBufferToGetByte(position, remaining) != 0;
+    m_value = AttributeBytesStateWalk::walkByte(position, remaining) != 0;
 }

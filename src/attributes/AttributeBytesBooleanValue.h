@@ -33,6 +33,7 @@ public:
 
 protected:
     ByteBuffer GetValueState() const override;
+    void AppendValueState(ByteBuffer& out) const override;
     void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) override;
 
 private:

@@ -1,6 +1,8 @@
 #include "attributes/AttributeBytesFeatureId.h"
 
 #include "attributes/AttributeBytesIdText.h"
+#include "attributes/AttributeBytesStateAppend.h"
+#include "attributes/AttributeBytesStateWalk.h"
 
 AttributeBytesFeatureId::~AttributeBytesFeatureId() = default;
 
@@ -40,7 +42,11 @@ ByteBuffer AttributeBytesFeatureId::GetIdentifierState() const {
     return ByteBuffer::createFromLongValue(m_value);
 }
 
+void AttributeBytesFeatureId::AppendIdentifierState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendLong(out, m_value);
+}
+
 void AttributeBytesFeatureId::WalkBufferToSetIdentifier(const unsigned char*& position,
                                                         unsigned int& remaining) {
-    m_value = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    m_value = AttributeBytesStateWalk::walkLong(position, remaining);
 }

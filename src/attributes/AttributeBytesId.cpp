@@ -1,7 +1,12 @@
 #include "attributes/AttributeBytesId.h"
 
+#include "attributes/AttributeBytesBlockCache.h"
+#include "attributes/AttributeBytesFeatureId.h"
 #include "attributes/AttributeBytesIdFactory.h"
+#include "attributes/AttributeBytesStateAppend.h"
 #include "attributes/AttributeBytesStateCopy.h"
+#include "attributes/AttributeBytesStateWalk.h"
+#include "attributes/AttributeBytesValueId.h"
 
 namespace {
 
@@ -14,6 +19,14 @@ constexpr const char* kTypeNames[] = {
 } // namespace
 
 AttributeBytesId::~AttributeBytesId() = default;
+
+void* AttributeBytesId::operator new(std::size_t size) {
+    return AttributeBytesBlockCache::allocate(size);
+}
+
+void AttributeBytesId::operator delete(void* block, std::size_t size) noexcept {
+    AttributeBytesBlockCache::release(block, size);
+}
 
 ByteBuffer AttributeBytesId::GetTypeAndIdentifierState() const {
     // The body first: a body that cannot be written (a name too long for its
@@ -42,11 +55,25 @@ std::unique_ptr<AttributeBytesId>
 AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(const unsigned char*& position,
                                                          unsigned int& remaining) {
     const auto type =
-        static_cast<AttributeBytesIdEnum>(ByteBuffer::WalkBufferToGetByte(position, remaining));
+        static_cast<AttributeBytesIdEnum>(AttributeBytesStateWalk::walkByte(position, remaining));
+    // The keys of settings and of their options, read before they are made:
+    // the same reads as the factory's identifier would make.
+    if (type == ABIDE_FEATURE) {
+        return std::make_unique<AttributeBytesFeatureId>(
+            AttributeBytesStateWalk::walkLong(position, remaining));
+    }
+    if (type == ABIDE_VALUE) {
+        return std::make_unique<AttributeBytesValueId>(
+            AttributeBytesStateWalk::walkLong(position, remaining));
+    }
     std::unique_ptr<AttributeBytesId> identifier =
         AttributeBytesIdFactory().CreateAttributeBytesId(type);
     identifier->WalkBufferToSetIdentifier(position, remaining);
     return identifier;
+}
+
+void AttributeBytesId::AppendIdentifierState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendBody(out, GetIdentifierState());
 }
 
 const char* AttributeBytesId::GetTypeDebugDisplayString(AttributeBytesIdEnum type) noexcept {

@@ -20,6 +20,7 @@
 #include "text/CPString.h"
 #include "values/ByteBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -38,6 +39,12 @@ enum AttributeBytesIdEnum : std::int32_t {
 class KELVO_API AttributeBytesId {
 public:
     virtual ~AttributeBytesId();
+
+    // Made several times per setting: the memory comes from the calling
+    // thread's block cache (AttributeBytesBlockCache), so new and delete,
+    // unique pointers and clones work as ever, without a heap call each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual AttributeBytesIdEnum GetAttributeBytesIdType() const = 0;
     // A new identifier of the same class with equal fields.
@@ -74,8 +81,10 @@ public:
     const char* GetTypeDebugDisplayString() const;
 
 protected:
-    // An attribute writes the bodies straight into a list's buffer.
+    // An attribute writes the bodies straight into a list's buffer, and an
+    // option value its identifier's state into the same buffer.
     friend class AttributeBytes;
+    friend class AttributeBytesOptionValue;
 
     AttributeBytesId() = default;
     AttributeBytesId(const AttributeBytesId&) = default;
@@ -92,4 +101,7 @@ protected:
     // what it read.
     virtual void WalkBufferToSetIdentifier(const unsigned char*& position,
                                            unsigned int& remaining) = 0;
+    // Appends the body alone to out; by default the bytes of
+    // GetIdentifierState, nothing appended when it throws.
+    virtual void AppendIdentifierState(ByteBuffer& out) const;
 };

@@ -5,14 +5,22 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
 
-#include <iterator>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace {
 
-// A key that refers to the identifier without owning it, so nothing is cloned.
-KlvSharedPtr<AttributeBytesId> probeFor(const AttributeBytesId& identifier) {
-    return KlvSharedPtr<AttributeBytesId>(const_cast<AttributeBytesId*>(&identifier), false);
-}
+// The smallest attribute state worth reserving an entry for: a feature id
+// with an integer, the most common setting. An import reserves at most one
+// entry per that many bytes and gives back what a list of larger attributes
+// (nested lists) left unused.
+constexpr unsigned int kTypicalAttributeStateSize = 11;
+// A bound on that reserve, so a large state grows as it decodes instead.
+constexpr std::size_t kMostEntriesReserved = 65536;
+// What a state is written into first: room for settings of a few words of
+// text on average, so that a typical list is written without growing.
+constexpr std::size_t kTypicalSettingStateSize = 24;
 
 void appendSignature(ByteBuffer& out, std::uint32_t signature) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -32,6 +40,16 @@ void checkSignature(const unsigned char*& position, unsigned int& remaining,
                              "AttributeBytesIndexedList::ImportAttributeBytesIndexedListState"),
             "Import request ignored. This expected signature is missing or doesn't match.");
     }
+}
+
+// The identifier of a stored entry; entries never hold an empty pointer
+// (adding refuses one), which the compiler is told so as not to test again.
+const AttributeBytesId& keyOf(const KlvSharedPtr<AttributeBytes>& entry) noexcept {
+    const AttributeBytes* attribute = entry.get();
+    if (attribute == nullptr) {
+        __builtin_unreachable();
+    }
+    return attribute->GetAttributeBytesId();
 }
 
 [[noreturn]] void throwWrongIterator() {
@@ -65,11 +83,11 @@ void AttributeBytesIndexedList::GetAttributeBytesIndexedListState(ByteBuffer& ou
     // entries in order, written into one buffer sized for typical settings
     // (no intermediate raw list); out changes only once all is written.
     ByteBuffer state;
-    state.reserve(8 + 16 * m_entries.size());
+    state.reserve(8 + kTypicalSettingStateSize * m_entries.size());
     appendSignature(state, kSignature);
     appendSignature(state, AttributeBytesRawList::kSignature);
     for (const auto& entry : m_entries) {
-        entry.second->AppendAttributeBytesState(state);
+        entry->AppendAttributeBytesState(state);
     }
     out.swap(state);
 }
@@ -82,8 +100,13 @@ void AttributeBytesIndexedList::ImportAttributeBytesIndexedListState(const ByteB
     checkSignature(position, remaining, kSignature);
     checkSignature(position, remaining, AttributeBytesRawList::kSignature);
     DeleteAllAttributeBytes();
+    m_entries.reserve(
+        std::min<std::size_t>(remaining / kTypicalAttributeStateSize, kMostEntriesReserved));
     while (remaining > 0) {
         AddAttributeBytes(AttributeBytes::WalkBufferToCreateAttributeBytes(position, remaining));
+    }
+    if (m_entries.capacity() > 2 * m_entries.size()) {
+        m_entries.shrink_to_fit();
     }
 }
 
@@ -98,7 +121,7 @@ void AttributeBytesIndexedList::ImportFromRawList(const AttributeBytesRawList& r
 const AttributeBytes*
 AttributeBytesIndexedList::GetAttributeBytesPtr(const AttributeBytesId& identifier) const {
     const auto entry = FindAttributeBytes(identifier);
-    return entry == m_entries.end() ? nullptr : entry->second.get();
+    return entry == m_entries.end() ? nullptr : entry->get();
 }
 
 const AttributeBytes&
@@ -117,17 +140,17 @@ AttributeBytesIndexedList::GetAttributeBytesRef(const AttributeBytesId& identifi
 }
 
 void AttributeBytesIndexedList::AddAttributeBytes(const KlvSharedPtr<AttributeBytes>& attribute) {
-    AttributeBytes& held =
-        AttributeBytesList::heldAttribute(attribute, "AttributeBytesIndexedList");
-    KlvSharedPtr<AttributeBytesId> key(&held.GetAttributeBytesId(), false);
+    const AttributeBytesId& key =
+        AttributeBytesList::heldAttribute(attribute, "AttributeBytesIndexedList")
+            .GetAttributeBytesId();
     // A stored list arrives in ascending order: an identifier beyond the
     // last goes to the end without a search.
-    if (!m_entries.empty() && m_entries.key_comp()(std::prev(m_entries.end())->first, key)) {
-        m_entries.emplace_hint(m_entries.end(), std::move(key), attribute);
+    if (m_entries.empty() || keyOf(m_entries.back()).LessThan(key)) {
+        m_entries.push_back(attribute);
         return;
     }
-    const auto position = m_entries.lower_bound(key);
-    if (position != m_entries.end() && !m_entries.key_comp()(key, position->first)) {
+    const std::size_t position = LowerBound(key);
+    if (position != m_entries.size() && !key.LessThan(keyOf(m_entries[position]))) {
         kelvoThrow<CPExceptionDuplicateAttributeId>(
             KELVO_THROW_SITE("CPExceptionDuplicateAttributeId",
                              "AttributeBytesIndexedList::AddAttributeBytes"),
@@ -135,7 +158,7 @@ void AttributeBytesIndexedList::AddAttributeBytes(const KlvSharedPtr<AttributeBy
             attribute->DisplayStringForAttributeBytes(
                 NoCoreDllsAttributeBytesDebugDisplayHelper()));
     }
-    m_entries.emplace_hint(position, std::move(key), attribute);
+    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(position), attribute);
 }
 
 void AttributeBytesIndexedList::AddAttributeBytes(const AttributeBytes& attribute) {
@@ -164,11 +187,11 @@ void AttributeBytesIndexedList::DeleteAllAttributeBytes() noexcept {
 
 std::unique_ptr<AttributeBytesListIterator> AttributeBytesIndexedList::GetIterator() const {
     return std::unique_ptr<AttributeBytesListIterator>(
-        new AttributeBytesIndexedListIterator(m_entries.begin()));
+        new AttributeBytesIndexedListIterator(m_entries, 0));
 }
 
 AttributeBytesIndexedListIterator AttributeBytesIndexedList::GetIndexedListIterator() const {
-    return AttributeBytesIndexedListIterator(m_entries.begin());
+    return AttributeBytesIndexedListIterator(m_entries, 0);
 }
 
 bool AttributeBytesIndexedList::IsValid(const AttributeBytesListIterator& iterator) const {
@@ -177,7 +200,7 @@ bool AttributeBytesIndexedList::IsValid(const AttributeBytesListIterator& iterat
 
 bool AttributeBytesIndexedList::IsValidIndexedListIterator(
     const AttributeBytesIndexedListIterator& iterator) const {
-    return iterator.m_position != m_entries.end();
+    return PositionOf(iterator) != m_entries.size();
 }
 
 AttributeBytes
@@ -188,8 +211,9 @@ AttributeBytesIndexedList::GetNextAttributeBytes(AttributeBytesListIterator& ite
 
 AttributeBytes AttributeBytesIndexedList::GetNextAttributeBytesFromIndexedListIterator(
     AttributeBytesIndexedListIterator& iterator) const {
-    const AttributeBytes& attribute = *checkedNotAtEnd(iterator).m_position->second;
-    ++iterator.m_position;
+    const std::size_t position = checkedNotAtEnd(iterator);
+    const AttributeBytes& attribute = *m_entries[position];
+    iterator = AttributeBytesIndexedListIterator(m_entries, position + 1);
     return AttributeBytes(attribute);
 }
 
@@ -197,9 +221,9 @@ KlvSharedPtr<AttributeBytes> AttributeBytesIndexedList::GetNextAttributeBytesSha
     AttributeBytesListIterator& iterator) const {
     AttributeBytesIndexedListIterator& indexed =
         GetIndexedListIteratorFromGenericIterator(iterator);
-    KlvSharedPtr<AttributeBytes> attribute = checkedNotAtEnd(indexed).m_position->second;
-    ++indexed.m_position;
-    return attribute;
+    const std::size_t position = checkedNotAtEnd(indexed);
+    indexed = AttributeBytesIndexedListIterator(m_entries, position + 1);
+    return m_entries[position];
 }
 
 const AttributeBytes&
@@ -210,7 +234,7 @@ AttributeBytesIndexedList::GetAttributeBytesRef(const AttributeBytesListIterator
 
 const AttributeBytes& AttributeBytesIndexedList::GetAttributeBytesRefFromIndexedListIterator(
     const AttributeBytesIndexedListIterator& iterator) const {
-    return *checkedNotAtEnd(iterator).m_position->second;
+    return *m_entries[checkedNotAtEnd(iterator)];
 }
 
 void AttributeBytesIndexedList::Increment(AttributeBytesListIterator& iterator) const {
@@ -219,20 +243,41 @@ void AttributeBytesIndexedList::Increment(AttributeBytesListIterator& iterator) 
 
 void AttributeBytesIndexedList::IncrementIndexedListIterator(
     AttributeBytesIndexedListIterator& iterator) const {
-    ++iterator.m_position;
+    // Past the last entry the iterator is at the end, and stays there.
+    iterator = AttributeBytesIndexedListIterator(m_entries, PositionOf(iterator) + 1);
 }
 
 void AttributeBytesIndexedList::AttributeBytesDump(
     DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
+std::size_t AttributeBytesIndexedList::LowerBound(const AttributeBytesId& identifier) const {
+    std::size_t low = 0;
+    std::size_t count = m_entries.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (keyOf(m_entries[low + half]).LessThan(identifier)) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low;
+}
+
 AttributeBytesIndexedEntries::const_iterator
 AttributeBytesIndexedList::FindAttributeBytes(const AttributeBytesId& identifier) const {
-    return m_entries.find(probeFor(identifier));
+    const std::size_t position = LowerBound(identifier);
+    if (position == m_entries.size() || identifier.LessThan(keyOf(m_entries[position]))) {
+        return m_entries.end();
+    }
+    return m_entries.begin() + static_cast<std::ptrdiff_t>(position);
 }
 
 AttributeBytesIndexedEntries::iterator
 AttributeBytesIndexedList::FindAttributeBytes(const AttributeBytesId& identifier) {
-    return m_entries.find(probeFor(identifier));
+    const auto found = std::as_const(*this).FindAttributeBytes(identifier);
+    return m_entries.begin() + (found - m_entries.cbegin());
 }
 
 AttributeBytesIndexedListIterator&
@@ -255,12 +300,32 @@ AttributeBytesIndexedList::GetIndexedListIteratorFromGenericIterator(
     return *indexed;
 }
 
-const AttributeBytesIndexedListIterator& AttributeBytesIndexedList::checkedNotAtEnd(
+std::size_t AttributeBytesIndexedList::PositionOf(
+    const AttributeBytesIndexedListIterator& iterator) const noexcept {
+    if (iterator.m_attribute == nullptr) {
+        return m_entries.size();
+    }
+    if (iterator.m_index < m_entries.size() &&
+        m_entries[iterator.m_index].get() == iterator.m_attribute) {
+        return iterator.m_index;
+    }
+    // Entries were added or deleted since the iterator was placed: look for
+    // its attribute by address alone (it may be gone, so it is not read).
+    for (std::size_t position = 0; position < m_entries.size(); ++position) {
+        if (m_entries[position].get() == iterator.m_attribute) {
+            return position;
+        }
+    }
+    return m_entries.size();
+}
+
+std::size_t AttributeBytesIndexedList::checkedNotAtEnd(
     const AttributeBytesIndexedListIterator& iterator) const {
-    if (iterator.m_position == m_entries.end()) {
+    const std::size_t position = PositionOf(iterator);
+    if (position == m_entries.size()) {
         kelvoThrow<CPExceptionIndexOutOfBounds>(
             KELVO_THROW_SITE("CPExceptionIndexOutOfBounds", "AttributeBytesIndexedList::GetNext"),
             "Invalid iterator supplied!");
     }
-    return iterator;
+    return position;
 }

@@ -7,7 +7,8 @@
 // caller that added one through a shared pointer; their counts are plain
 // integers, so a list and its copies belong to one thread at a time. While an
 // attribute is in a list its identifier must not be changed or replaced: the
-// entry's key refers to it.
+// entries are kept sorted by the attributes' own identifiers (in one vector,
+// searched by halving; adding in ascending order appends).
 //
 // Indexed-list state:
 //   offset 0  4 bytes  signature "ABIL" (read and written as the u32 0x4C494241)
@@ -28,6 +29,7 @@
 #include "values/Dimension.h"
 #include "values/UtcTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -154,6 +156,9 @@ protected:
     GetNextAttributeBytesSharedPtr(AttributeBytesListIterator& iterator) const override;
 
 private:
+    // The index of the first entry whose identifier is not LessThan the
+    // probe (the size when there is none): a binary search.
+    std::size_t LowerBound(const AttributeBytesId& identifier) const;
     AttributeBytesIndexedEntries::const_iterator
     FindAttributeBytes(const AttributeBytesId& identifier) const;
     AttributeBytesIndexedEntries::iterator FindAttributeBytes(const AttributeBytesId& identifier);
@@ -172,8 +177,12 @@ private:
     GetIndexedListIteratorFromGenericIterator(AttributeBytesListIterator& iterator) const;
     const AttributeBytesIndexedListIterator&
     GetIndexedListIteratorFromGenericIterator(const AttributeBytesListIterator& iterator) const;
-    const AttributeBytesIndexedListIterator&
-    checkedNotAtEnd(const AttributeBytesIndexedListIterator& iterator) const;
+    // The index of the iterator's entry now (the size at the end): where it
+    // was last seen, else found again among the entries; an iterator whose
+    // entry left the list is at the end.
+    std::size_t PositionOf(const AttributeBytesIndexedListIterator& iterator) const noexcept;
+    // PositionOf, raising CPExceptionIndexOutOfBounds at the end.
+    std::size_t checkedNotAtEnd(const AttributeBytesIndexedListIterator& iterator) const;
 
     AttributeBytesIndexedEntries m_entries;
 };

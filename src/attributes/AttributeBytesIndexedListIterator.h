@@ -1,20 +1,21 @@
 // AttributeBytesIndexedListIterator: a position in an AttributeBytesIndexedList,
-// an entry of its map or the end. It stays usable while its entry stays in
-// the list. Only the list makes positioned iterators.
+// an entry or the end. It stays usable while its entry stays in the list:
+// it remembers the attribute it stands on and the index where that was, and
+// finds the attribute again when entries were added or deleted before it.
+// Only the list makes positioned iterators.
 #pragma once
 
 #include "CorvaneExport.h"
 #include "attributes/AttributeBytes.h"
-#include "attributes/AttributeBytesIdCompare.h"
 #include "attributes/AttributeBytesListIterator.h"
 #include "text/memory/KlvSharedPtr.h"
 
-#include <map>
+#include <cstddef>
+#include <vector>
 
-// The indexed list's entries: each key refers, without owning it, to the
-// identifier inside its own entry's attribute.
-using AttributeBytesIndexedEntries =
-    std::map<KlvSharedPtr<AttributeBytesId>, KlvSharedPtr<AttributeBytes>, AttributeBytesIdCompare>;
+// The indexed list's entries, sorted by ascending identifier (the LessThan of
+// the attributes' own identifiers, which are the keys), one per identifier.
+using AttributeBytesIndexedEntries = std::vector<KlvSharedPtr<AttributeBytes>>;
 
 class KELVO_API AttributeBytesIndexedListIterator final : public AttributeBytesListIterator {
 public:
@@ -25,10 +26,14 @@ public:
 
 protected:
     friend class AttributeBytesIndexedList;
-    explicit AttributeBytesIndexedListIterator(
-        AttributeBytesIndexedEntries::const_iterator position)
-        : m_position(position) {}
+    // At index of entries (the end when index is past the last entry).
+    AttributeBytesIndexedListIterator(const AttributeBytesIndexedEntries& entries,
+                                      std::size_t index) noexcept
+        : m_attribute(index < entries.size() ? entries[index].get() : nullptr), m_index(index) {}
 
 private:
-    AttributeBytesIndexedEntries::const_iterator m_position;
+    // The attribute stood on (compared, never read, by the list), null at the
+    // end; and where it was last seen.
+    const AttributeBytes* m_attribute;
+    std::size_t m_index;
 };

@@ -1,5 +1,7 @@
 #include "attributes/AttributeBytesIntegerValue.h"
 
+#include "attributes/AttributeBytesStateAppend.h"
+#include "attributes/AttributeBytesStateWalk.h"
 #include "text/format/InternalKelvoCP.h"
 
 AttributeBytesIntegerValue::~AttributeBytesIntegerValue() = default;
@@ -43,7 +45,11 @@ ByteBuffer AttributeBytesIntegerValue::GetValueState() const {
     return ByteBuffer::createFromLongValue(m_value);
 }
 
+void AttributeBytesIntegerValue::AppendValueState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendLong(out, m_value);
+}
+
 void AttributeBytesIntegerValue::WalkBufferToSetValue(const unsigned char*& position,
                                                       unsigned int& remaining) {
-    m_value = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    m_value = AttributeBytesStateWalk::walkLong(position, remaining);
 }

@@ -1,5 +1,7 @@
 #include "attributes/AttributeBytesListOfValuesItemId.h"
 
+#include "attributes/AttributeBytesStateAppend.h"
+#include "attributes/AttributeBytesStateWalk.h"
 #include "text/format/InternalKelvoCP.h"
 
 AttributeBytesListOfValuesItemId::~AttributeBytesListOfValuesItemId() = default;
@@ -37,7 +39,11 @@ ByteBuffer AttributeBytesListOfValuesItemId::GetIdentifierState() const {
     return ByteBuffer::createFromLongValue(m_value);
 }
 
+void AttributeBytesListOfValuesItemId::AppendIdentifierState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendLong(out, m_value);
+}
+
 void AttributeBytesListOfValuesItemId::WalkBufferToSetIdentifier(const unsigned char*& position,
                                                                  unsigned int& remaining) {
-    m_value = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    m_value = AttributeBytesStateWalk::walkLong(position, remaining);
 }

@@ -40,6 +40,7 @@ public:
 
 protected:
     ByteBuffer GetIdentifierState() const override;
+    void AppendIdentifierState(ByteBuffer& out) const override;
     void WalkBufferToSetIdentifier(const unsigned char*& position,
                                    unsigned int& remaining) override;
 

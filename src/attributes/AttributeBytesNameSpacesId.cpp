@@ -1,5 +1,7 @@
 #include "attributes/AttributeBytesNameSpacesId.h"
 
+#include "attributes/AttributeBytesStateAppend.h"
+#include "attributes/AttributeBytesStateWalk.h"
 #include "text/format/InternalKelvoCP.h"
 
 AttributeBytesNameSpacesId::~AttributeBytesNameSpacesId() = default;
@@ -38,7 +40,11 @@ ByteBuffer AttributeBytesNameSpacesId::GetIdentifierState() const {
     return ByteBuffer::createFromLongValue(m_value);
 }
 
+void AttributeBytesNameSpacesId::AppendIdentifierState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendLong(out, m_value);
+}
+
 void AttributeBytesNameSpacesId::WalkBufferToSetIdentifier(const unsigned char*& position,
                                                            unsigned int& remaining) {
-    m_value = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    m_value = AttributeBytesStateWalk::walkLong(position, remaining);
 }

@@ -106,6 +106,11 @@ ByteBuffer AttributeBytesOptionValue::GetValueState() const {
     return m_identifier->GetTypeAndIdentifierState();
 }
 
+void AttributeBytesOptionValue::AppendValueState(ByteBuffer& out) const {
+    out.push_back(static_cast<unsigned char>(m_identifier->GetAttributeBytesIdType()));
+    m_identifier->AppendIdentifierState(out);
+}
+
 void AttributeBytesOptionValue::WalkBufferToSetValue(const unsigned char*& position,
                                                      unsigned int& remaining) {
     m_identifier = AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(position, remaining);

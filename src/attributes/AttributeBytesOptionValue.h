@@ -47,6 +47,7 @@ public:
 
 protected:
     ByteBuffer GetValueState() const override;
+    void AppendValueState(ByteBuffer& out) const override;
     // The new identifier replaces the held one only once it is wholly read.
     void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) override;
 

@@ -1,7 +1,10 @@
 #include "attributes/AttributeBytesStringValue.h"
 
 #include "attributes/AttributeBytesNameOrder.h"
+#include "attributes/AttributeBytesStateAppend.h"
 #include "text/format/InternalKelvoCP.h"
+
+#include <cstddef>
 
 AttributeBytesStringValue::~AttributeBytesStringValue() = default;
 
@@ -41,6 +44,25 @@ void AttributeBytesStringValue::AttributeBytesDump(
 
 ByteBuffer AttributeBytesStringValue::GetValueState() const {
     return ByteBuffer::createCountedStringFormatFromString(m_value);
+}
+
+void AttributeBytesStringValue::AppendValueState(ByteBuffer& out) const {
+    const auto units = static_cast<unsigned int>(m_value.GetLength());
+    if (units > 0xFFFF) {
+        // No counted form: GetValueState raises the reader's error.
+        AttributeBytesStateAppend::appendBody(out, GetValueState());
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + 2 + 2 * std::size_t(units));
+    unsigned char* bytes = out.data() + start;
+    bytes[0] = static_cast<unsigned char>(units);
+    bytes[1] = static_cast<unsigned char>(units >> 8);
+    const win::WCHAR* characters = m_value;
+    for (unsigned int i = 0; i < units; ++i) {
+        bytes[2 + 2 * i] = static_cast<unsigned char>(characters[i]);
+        bytes[3 + 2 * i] = static_cast<unsigned char>(characters[i] >> 8);
+    }
 }
 
 void AttributeBytesStringValue::WalkBufferToSetValue(const unsigned char*& position,

@@ -1,9 +1,17 @@
 #include "attributes/AttributeBytesValue.h"
 
+#include "attributes/AttributeBytesBlockCache.h"
+#include "attributes/AttributeBytesBooleanValue.h"
+#include "attributes/AttributeBytesIntegerValue.h"
 #include "attributes/AttributeBytesListValue.h"
+#include "attributes/AttributeBytesOptionValue.h"
+#include "attributes/AttributeBytesStateAppend.h"
 #include "attributes/AttributeBytesStateCopy.h"
+#include "attributes/AttributeBytesStateWalk.h"
 #include "attributes/AttributeBytesValueFactory.h"
 #include "attributes/NoCoreDllsAttributeBytesDebugDisplayHelper.h"
+
+#include <utility>
 
 namespace {
 
@@ -24,6 +32,14 @@ constexpr const char* kTypeNames[] = {
 } // namespace
 
 AttributeBytesValue::~AttributeBytesValue() = default;
+
+void* AttributeBytesValue::operator new(std::size_t size) {
+    return AttributeBytesBlockCache::allocate(size);
+}
+
+void AttributeBytesValue::operator delete(void* block, std::size_t size) noexcept {
+    AttributeBytesBlockCache::release(block, size);
+}
 
 ByteBuffer AttributeBytesValue::GetTypeAndValueState() const {
     // The body first: a body that cannot be written (a text too long for its
@@ -52,14 +68,41 @@ unsigned int AttributeBytesValue::GetTypeAndValueState(unsigned char* destinatio
 std::unique_ptr<AttributeBytesValue>
 AttributeBytesValue::WalkBufferToGetTypeAndCreateValue(const unsigned char*& position,
                                                        unsigned int& remaining) {
-    const auto type =
-        static_cast<AttributeBytesValueEnum>(ByteBuffer::WalkBufferToGetByte(position, remaining));
+    const auto type = static_cast<AttributeBytesValueEnum>(
+        AttributeBytesStateWalk::walkByte(position, remaining));
+    // The commonest values are read before they are made, with the same
+    // reads as below; an option so gets its identifier at once rather than a
+    // default one that the body would replace.
+    switch (type) {
+    case ABVTE_OPTION: {
+        const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
+        std::unique_ptr<AttributeBytesId> identifier =
+            AttributeBytesId::WalkBufferToGetTypeAndCreateIdentifier(position, remaining);
+        return std::make_unique<AttributeBytesOptionValue>(std::move(identifier), isSpecified);
+    }
+    case ABVTE_INTEGER: {
+        const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
+        const win::LONG number = AttributeBytesStateWalk::walkLong(position, remaining);
+        return std::make_unique<AttributeBytesIntegerValue>(number, isSpecified);
+    }
+    case ABVTE_BOOLEAN: {
+        const bool isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
+        const bool flag = AttributeBytesStateWalk::walkByte(position, remaining) != 0;
+        return std::make_unique<AttributeBytesBooleanValue>(flag, isSpecified);
+    }
+    default:
+        break;
+    }
     std::unique_ptr<AttributeBytesValue> value =
         AttributeBytesValueFactory().CreateAttributeBytesValue(
             type, NoCoreDllsAttributeBytesDebugDisplayHelper());
-    value->m_isSpecified = ByteBuffer::WalkBufferToGetByte(position, remaining) == 0;
+    value->m_isSpecified = AttributeBytesStateWalk::walkByte(position, remaining) == 0;
     value->WalkBufferToSetValue(position, remaining);
     return value;
+}
+
+void AttributeBytesValue::AppendValueState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendBody(out, GetValueState());
 }
 
 AttributeBytesListValue& AttributeBytesValue::GetListValue() {

@@ -17,6 +17,7 @@
 #include "text/CPString.h"
 #include "values/ByteBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,12 @@ class AttributeBytesListValue;
 class KELVO_API AttributeBytesValue {
 public:
     virtual ~AttributeBytesValue();
+
+    // Made several times per setting: the memory comes from the calling
+    // thread's block cache (AttributeBytesBlockCache), so new and delete,
+    // unique pointers and clones work as ever, without a heap call each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual AttributeBytesValueEnum GetAttributeBytesValueType() const = 0;
     virtual bool IsList() const { return false; }
@@ -101,6 +108,9 @@ protected:
     virtual ByteBuffer GetValueState() const = 0;
     // Reads one body into this value, moving position and remaining past it.
     virtual void WalkBufferToSetValue(const unsigned char*& position, unsigned int& remaining) = 0;
+    // Appends the body alone to out; by default the bytes of GetValueState,
+    // nothing appended when it throws.
+    virtual void AppendValueState(ByteBuffer& out) const;
 
     // The comparison frame for the classes: the type and flag checks around
     // the class's own value equality, and the type order around its value

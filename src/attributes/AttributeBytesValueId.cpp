@@ -1,6 +1,8 @@
 #include "attributes/AttributeBytesValueId.h"
 
 #include "attributes/AttributeBytesIdText.h"
+#include "attributes/AttributeBytesStateAppend.h"
+#include "attributes/AttributeBytesStateWalk.h"
 
 AttributeBytesValueId::~AttributeBytesValueId() = default;
 
@@ -40,7 +42,11 @@ ByteBuffer AttributeBytesValueId::GetIdentifierState() const {
     return ByteBuffer::createFromLongValue(m_value);
 }
 
+void AttributeBytesValueId::AppendIdentifierState(ByteBuffer& out) const {
+    AttributeBytesStateAppend::appendLong(out, m_value);
+}
+
 void AttributeBytesValueId::WalkBufferToSetIdentifier(const unsigned char*& position,
                                                       unsigned int& remaining) {
-    m_value = ByteBuffer::WalkBufferToGetLong(position, remaining);
+    m_value = AttributeBytesStateWalk::walkLong(position, remaining);
 }

@@ -1,8 +1,10 @@
 #include "hosting/UtilitiesLibraryHost.h"
 
+#include "compression/CabCompressedBuffer.h"
 #include "errors/ReportedThrow.h"
 #include "platform/WinError.h"
 #include "platform/com/ComError.h"
+#include "system/Application.h"
 #include "text/CPStringUtils.h"
 #include "text/format/ReadableTypeName.h"
 #include "xml/MicrosoftXmlParser.h"
@@ -61,6 +63,15 @@ void CatchPossibleComErrorExceptionAndThrowKpifParseException(
             "CPKpifParseException",
             "UtilitiesLibraryHost::CatchPossibleComErrorExceptionAndThrowKpifParseException"),
         code, "%s", message.c_str());
+}
+
+bool UncompressCabCompressedBufferIfSupported(ByteBuffer& compressed, ByteBuffer& out) {
+    CabCompressedBuffer::UncompressBuffer(compressed, out);
+    return true;
+}
+
+CXString TryGetCallingApplicationFilenameWithoutExtensionOrSpaces() {
+    return Application::GetCallingApplicationFilenameWithoutExtensionOrSpaces();
 }
 
 CXString formatCOMExceptionDisplayString(win::_com_error& error) {

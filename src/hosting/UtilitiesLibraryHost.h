@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class ByteBuffer;
 class KelvoXmlParser;
 
 namespace win {
@@ -36,6 +37,14 @@ CatchPossibleComErrorExceptionAndAssertUnreachable(const CPString& whileText);
 // describes what was caught, raised through the library's throw path.
 [[noreturn]] KELVO_API void
 CatchPossibleComErrorExceptionAndThrowKpifParseException(CPKpifParseException::ExceptionCode code);
+
+// Expands a cabinet-compressed buffer (CabCompressedBuffer::UncompressBuffer)
+// into out and answers true; the expansion's exceptions pass to the caller.
+KELVO_API bool UncompressCabCompressedBufferIfSupported(ByteBuffer& compressed, ByteBuffer& out);
+
+// The calling application's file name without extension or spaces, as
+// Application::GetCallingApplicationFilenameWithoutExtensionOrSpaces gives it.
+KELVO_API CXString TryGetCallingApplicationFilenameWithoutExtensionOrSpaces();
 
 // The same text as MicrosoftXmlParser::formatCOMExceptionDisplayString.
 KELVO_API CXString formatCOMExceptionDisplayString(win::_com_error& error);

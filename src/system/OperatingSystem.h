@@ -21,6 +21,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "platform/desktop/WindowTypes.h"
 #include "platform/kernel/FileTypes.h"
 #include "platform/resources/ResourceTypes.h"
 #include "text/CXString.h"
@@ -177,6 +178,10 @@ public:
     static bool UseEnglishPaperSizes();
     // The NetBIOS name; empty on failure.
     static CXString GetFullComputerName();
+    // Brings the window to the foreground even when another thread's window
+    // holds it (through that thread's input), at the top of the topmost band
+    // when topmost is nonzero; the result of the foreground request.
+    static int SetForegroundWindowAcrossProcesses(win::HWND window, int topmost);
 
     // The type's text ("Win8_64", "Other" for values without one); 0 names the
     // current system.

@@ -34,6 +34,13 @@ AttributeBytes integer(int feature, int value) {
     return integer(AttributeBytesFeatureId(feature), value);
 }
 
+int integerOfEntry(const AttributeBytesIndexedList& list,
+                   const AttributeBytesIndexedListIterator& it) {
+    return static_cast<const AttributeBytesIntegerValue&>(
+               list.GetAttributeBytesRefFromIndexedListIterator(it).GetAttributeBytesValue())
+        .GetValue();
+}
+
 std::vector<ByteBuffer> identifierStates(const AttributeBytesIndexedList& list) {
     std::vector<ByteBuffer> states;
     const auto it = list.GetIterator();
@@ -171,6 +178,61 @@ TEST(AttributeBytesIndexedList, IteratorsAtTheEndOrOfTheOtherClassRaise) {
     const auto foreign = raw.GetIterator();
     EXPECT_EQ(raisedBy([&] { (void)list.IsValid(*foreign); }).code, 40);
     EXPECT_EQ(raisedBy([&] { list.Increment(*foreign); }).code, 40);
+}
+
+// An iterator stays on its entry while entries before and after it are
+// added and deleted, and one at the end stays at the end.
+TEST(AttributeBytesIndexedList, AnIteratorKeepsItsEntryWhileOthersComeAndGo) {
+    AttributeBytesIndexedList list;
+    for (int feature : {10, 20, 30}) {
+        list.AddAttributeBytes(integer(feature, feature));
+    }
+    AttributeBytesIndexedListIterator it = list.GetIndexedListIterator();
+    list.IncrementIndexedListIterator(it); // on 20
+    AttributeBytesIndexedListIterator end = list.GetIndexedListIterator();
+    for (int step = 0; step < 3; ++step) {
+        list.IncrementIndexedListIterator(end);
+    }
+    ASSERT_FALSE(list.IsValidIndexedListIterator(end));
+    list.AddAttributeBytes(integer(5, 5));
+    list.AddAttributeBytes(integer(1, 1));
+    list.AddAttributeBytes(integer(25, 25));
+    list.AddAttributeBytes(integer(40, 40));
+    EXPECT_FALSE(list.IsValidIndexedListIterator(end));
+    ASSERT_TRUE(list.IsValidIndexedListIterator(it));
+    EXPECT_EQ(integerOfEntry(list, it), 20);
+    EXPECT_TRUE(list.DeleteAttributesBytes(AttributeBytesFeatureId(1)));
+    EXPECT_TRUE(list.DeleteAttributesBytes(AttributeBytesFeatureId(30)));
+    std::vector<int> rest;
+    while (list.IsValidIndexedListIterator(it)) {
+        rest.push_back(integerOfEntry(list, it));
+        list.IncrementIndexedListIterator(it);
+    }
+    EXPECT_EQ(rest, (std::vector<int>{20, 25, 40}));
+    EXPECT_EQ(raisedBy([&] { (void)list.GetNextAttributeBytesFromIndexedListIterator(it); }).code,
+              7);
+}
+
+// A list decoded from a state keeps the ascending order of the state and
+// answers lookups for each of its entries.
+TEST(AttributeBytesIndexedList, ADecodedListFindsEveryEntry) {
+    AttributeBytesIndexedList list;
+    for (int feature = 299; feature >= 0; --feature) {
+        list.AddAttributeBytes(integer(feature * 3, feature));
+    }
+    ByteBuffer state;
+    list.GetAttributeBytesIndexedListState(state);
+    const AttributeBytesIndexedList decoded(state);
+    ASSERT_EQ(decoded.GetNumberOfAttributeBytes(), 300u);
+    for (int feature = 0; feature < 300; ++feature) {
+        bool found = false;
+        EXPECT_EQ(decoded.GetIntegerValue(AttributeBytesFeatureId(feature * 3), &found), feature);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(decoded.GetAttributeBytesPtr(AttributeBytesFeatureId(feature * 3 + 1)), nullptr);
+    }
+    ByteBuffer again;
+    decoded.GetAttributeBytesIndexedListState(again);
+    EXPECT_EQ(again, state);
 }
 
 TEST(AttributeBytesIndexedList, SharesAttributesAddedThroughAPointerAndItsCopies) {

@@ -1,6 +1,7 @@
 // The library host's free functions: the XML parser, the exception
 // conversions and the COM error text.
 #include "hosting/UtilitiesLibraryHost.h"
+#include "compression/CabCompressedBuffer.h"
 #include "errors/CPKpifParseException.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
@@ -8,6 +9,8 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ComError.h"
 #include "platform/machine/FaultInjection.h"
+#include "system/Application.h"
+#include "values/ByteBuffer.h"
 #include "xml/MicrosoftXmlParser.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +163,35 @@ TEST(UtilitiesLibraryHost, AParseExceptionInFlightGoesOnUnchanged) {
         EXPECT_EQ(&passed, original);
         EXPECT_EQ(passed.GetCode(), CPKpifParseException::WRITEFILE_FAILED);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(UtilitiesLibraryHost, ExpandsACabinetCompressedBufferAndPassesItsFailuresOn) {
+    const std::string text(5000, 'k');
+    const ByteBuffer data(reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<win::DWORD>(text.size()));
+    ByteBuffer cabinet;
+    CabCompressedBuffer::CompressBuffer(data, cabinet, 0);
+    ByteBuffer expanded;
+    EXPECT_TRUE(UtilitiesLibraryHost::UncompressCabCompressedBufferIfSupported(cabinet, expanded));
+    EXPECT_TRUE(expanded == data);
+
+    ByteBuffer notACabinet(reinterpret_cast<const unsigned char*>("plain text"), 10);
+    EXPECT_THROW(
+        UtilitiesLibraryHost::UncompressCabCompressedBufferIfSupported(notACabinet, expanded),
+        CPException);
+}
+
+TEST(UtilitiesLibraryHost, NamesTheCallingApplicationAsTheApplicationDoes) {
+    EXPECT_EQ(
+        UtilitiesLibraryHost::TryGetCallingApplicationFilenameWithoutExtensionOrSpaces().Compare(
+            Application::GetCallingApplicationFilenameWithoutExtensionOrSpaces()),
+        0);
+    EXPECT_FALSE(
+        UtilitiesLibraryHost::TryGetCallingApplicationFilenameWithoutExtensionOrSpaces().IsEmpty());
 }
 
 } // namespace

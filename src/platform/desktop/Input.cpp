@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/desktop/HeadlessDesktop.h"
+#include "platform/desktop/MessageQueue.h"
 #include "platform/desktop/WindowTree.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/ProcessThreads.h"
@@ -180,6 +181,36 @@ UINT SendInput(UINT count, const INPUT* inputs, int size) noexcept {
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
+    }
+}
+
+BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL join) noexcept {
+    static std::mutex lock;
+    static auto* const joined = new std::vector<std::pair<DWORD, DWORD>>;
+    try {
+        if (attach == attachTo || MessageQueue::ofThread(attach) == nullptr ||
+            MessageQueue::ofThread(attachTo) == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        const std::lock_guard guard(lock);
+        const std::pair<DWORD, DWORD> pair{attach, attachTo};
+        const auto found = std::find(joined->begin(), joined->end(), pair);
+        if (join) {
+            if (found == joined->end()) {
+                joined->push_back(pair);
+            }
+            return TRUE;
+        }
+        if (found == joined->end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        joined->erase(found);
+        return TRUE;
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
     }
 }
 

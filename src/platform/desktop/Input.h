@@ -68,6 +68,11 @@ KELVO_API BOOL UnregisterHotKey(HWND window, int id) noexcept;
 // The events taken; 0 with ERROR_INVALID_PARAMETER for a record size other
 // than sizeof(INPUT) or an unknown event type.
 KELVO_API UINT SendInput(UINT count, const INPUT* inputs, int size) noexcept;
+// Joins (or parts) the input of two threads of the process, so that the
+// first may act on the second's foreground. FALSE with
+// ERROR_INVALID_PARAMETER for the same thread twice, a thread without a
+// message queue, or parting threads that are not joined.
+KELVO_API BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL join) noexcept;
 // Bit 15 set while the key is down.
 KELVO_API short GetAsyncKeyState(int key) noexcept;
 

@@ -289,13 +289,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         if (!placeNewWindow(parent, style, placement)) {
             return nullptr;
         }
+        // Counted before the window can be found, so that no one takes the
+        // thread for idle while it is still making the window.
         MessageQueue& queue = MessageQueue::current();
+        queue.windowMade();
         const std::shared_ptr<Window> window = makeWindow(
             exStyle, className, windowName, style, x, y, width, height, placement, menu, instance);
         if (window == nullptr) {
+            queue.windowGone();
             return nullptr;
         }
-        queue.windowMade();
         CREATESTRUCTW create{parameter,
                              instance,
                              menu,
