@@ -177,11 +177,13 @@ bool LoggingFacility::isInitializedAndEnabled() const noexcept {
     return pass && configuration_ != nullptr && configuration_->isInitializedAndEnabled();
 }
 
-// The level test needs no gate: the cached level is the facility's own.
+// The level test needs no gate: the cached level is the facility's own. It
+// comes first, before the thread-local count, since it turns most messages
+// away.
 bool LoggingFacility::isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(
     signed char level, std::uint64_t categories) const noexcept {
-    if (!isInitialized() || tDisabledCount != 0 ||
-        level > maxLevel_.load(std::memory_order_relaxed)) {
+    if (level > maxLevel_.load(std::memory_order_relaxed) || !isInitialized() ||
+        tDisabledCount != 0) {
         return false;
     }
     const Gate::Pass pass;
