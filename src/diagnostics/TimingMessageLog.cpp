@@ -26,13 +26,24 @@ bool TimingMessageLog::IsAcceptedByLogging() noexcept {
                                                                                    KC_UTILDLL);
 }
 
+// An accepted message goes to the facility as the family's log templates
+// send theirs: the text formatted, the final categories tested last.
 void TimingMessageLog::Offer(const char* function, const std::function<CPString()>& buildText) {
-    if (!recorder() && !IsAcceptedByLogging()) {
+    const bool accepted = IsAcceptedByLogging();
+    if (!recorder() && !accepted) {
         return;
     }
     const CPString text = buildText();
     if (recorder()) {
         recorder()(function, std::string(text.utf8Bytes()));
+    }
+    if (accepted && gGlobalLoggingFacility.isMessageContextWithCompleteCategoriesAllowed(
+                        kTimingVerbosity, KC_UTILDLL)) {
+        InternalKelvoCP::FormatStringBuffer<1024> buffer;
+        buffer.append(std::string(text.utf8Bytes()));
+        gGlobalLoggingFacility.addLogMessageWorker(
+            kTimingVerbosity, DebugContextReference(__FILE__, __LINE__, function, KC_UTILDLL),
+            std::move(buffer));
     }
 }
 

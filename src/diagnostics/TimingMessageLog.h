@@ -3,10 +3,9 @@
 // category mask KC_UTILDLL, and is built only after the facility has said a
 // destination accepts such a message.
 //
-// The facility's current form takes no message from outside the library's
-// exception path, so an accepted message has nowhere to go yet; every message
-// offered is also shown to the recorder a test installs, so the warnings and
-// their texts can be checked before they reach a destination.
+// An accepted message is handed to the facility (addLogMessageWorker); every
+// message offered is also shown to the recorder a test installs, so the
+// warnings and their texts can be checked without a destination.
 #pragma once
 
 #include "CorvaneExport.h"

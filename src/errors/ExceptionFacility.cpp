@@ -39,8 +39,8 @@ bool loggingAcceptsErrorMessages() {
     return gGlobalLoggingFacility
                .isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(
                    kErrorVerbosity, KC_ALL) &&
-           gGlobalLoggingFacility.getLoggingConfiguration()
-               .isMessageContextWithCompleteCategoriesAllowed(kErrorVerbosity, KC_ALL);
+           gGlobalLoggingFacility.isMessageContextWithCompleteCategoriesAllowed(kErrorVerbosity,
+                                                                                KC_ALL);
 }
 
 // The site's location with every category set, so that no destination's

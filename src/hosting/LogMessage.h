@@ -16,9 +16,10 @@ namespace KelvoLogging {
 
 class KELVO_API LogMessage final : public ILogMessage {
 public:
-    // The text is taken over; the source buffer is left empty. threadIdText
-    // is the logging thread's id text, which lives as long as the thread's
-    // storage; indent is the thread's logging indent level.
+    // The text is taken over; the source buffer is left empty. threadText
+    // is the logging thread's id text, copied (its first seven characters),
+    // since the thread may end before the message is written; indent is the
+    // thread's logging indent level.
     LogMessage(signed char level, std::uint64_t time, const DebugContextReference& location,
                InternalKelvoCP::FormatStringBuffer<1024>&& text, const char* threadText,
                std::uint32_t indent, std::thread::id thread) noexcept;
@@ -42,6 +43,7 @@ private:
     DebugContextReference location_;
     InternalKelvoCP::FormatStringBuffer<1024> text_;
     std::thread::id thread_;
+    char threadText_[kThreadIdTextLength + 1];
 };
 
 } // namespace KelvoLogging

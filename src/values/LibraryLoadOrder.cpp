@@ -12,8 +12,10 @@
 //           locale for white space; UtcTime's time lock; the execution-context
 //           name lock; the test-automation lock; the runtime configuration
 //           (its built-in text and the user's Config.toml applied), to whose
-//           logging configuration the logging facility is bound;
-//   unload: the reverse: the runtime configuration, the closed tick count of
+//           logging configuration and process the logging facility is
+//           built (its destinations initialised, its processors made);
+//   unload: the reverse: the logging facility (liveness word, processors),
+//           the runtime configuration, the closed tick count of
 //           test automation (while the registry still works) and its lock,
 //           the name lock, the time lock, the white-space
 //           locale, per-thread clean-up into one survivor and the bookkeeping, every pool chunk
@@ -27,6 +29,7 @@
 // at dlclose alike).
 #include "diagnostics/ExecutionContextEntry.h"
 #include "diagnostics/TestAutomationSupport.h"
+#include "hosting/IPlatformUtilities.h"
 #include "hosting/LoggingFacility.h"
 #include "hosting/RuntimeConfiguration.h"
 #include "platform/machine/DesktopScript.h"
@@ -51,11 +54,13 @@ __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     ExecutionContextEntry::m_soStringMapResource.BuildAtLoad();
     TestAutomationSupport::BuildAtLoad();
     gRuntimeConfigurationHolder.BuildAtLoad();
-    gGlobalLoggingFacility.bindLoggingConfigurationAtLoad(
-        gGlobalRuntimeConfiguration.getLoggingConfiguration());
+    gGlobalLoggingFacility.buildAtLoad(gGlobalPlatformUtilitiesRef,
+                                       gGlobalRuntimeConfiguration.getLoggingConfiguration(),
+                                       gGlobalRuntimeConfiguration.getProcessContextInfo());
 }
 
 __attribute__((destructor(101))) void tearDownProcessObjectsAtUnload() {
+    gGlobalLoggingFacility.unloadAtLibraryUnload();
     gRuntimeConfigurationHolder.DestroyAtUnload();
     TestAutomationSupport::RecordAndDeleteAtUnload();
     ExecutionContextEntry::m_soStringMapResource.DeleteAtUnload();

@@ -56,29 +56,4 @@ TEST(LoggingFacilityLock, MovingHandsTheLockOverAndAnEmptyLockReleasesNothing) {
     EXPECT_TRUE(freeForOtherThreads());
 }
 
-TEST(LeastLoggingFacility, IsAliveAndAcceptsNoMessage) {
-    EXPECT_TRUE(gGlobalLoggingFacility.isInitialized());
-    for (signed char level : {-2, -1, 0, 5}) {
-        for (std::uint64_t categories : {std::uint64_t{KC_ERR}, std::uint64_t{KC_ALL}}) {
-            EXPECT_FALSE(
-                gGlobalLoggingFacility
-                    .isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(
-                        level, categories));
-            EXPECT_FALSE(gGlobalLoggingFacility.getLoggingConfiguration()
-                             .isMessageContextWithCompleteCategoriesAllowed(level, categories));
-        }
-    }
-    EXPECT_FALSE(gGlobalLoggingFacility.getLoggingConfiguration().isInitializedAndEnabled());
-}
-
-// Code running during unload asks a facility whose destructor has already run.
-TEST(LeastLoggingFacility, ADestroyedFacilityIsNoLongerInitialized) {
-    alignas(LoggingFacility) unsigned char storage[sizeof(LoggingFacility)];
-    auto* destroyed =
-        ::new (storage) LoggingFacility(gGlobalLoggingFacility.getLoggingConfiguration());
-    ASSERT_TRUE(destroyed->isInitialized());
-    destroyed->~LoggingFacility();
-    EXPECT_FALSE(std::launder(destroyed)->isInitialized());
-}
-
 } // namespace

@@ -1,0 +1,94 @@
+#include "hosting/LowLevelFacilitiesGlobals.h"
+
+#include "diagnostics/XUnitTestFacility.h"
+#include "errors/AssertionFacility.h"
+#include "errors/ExceptionFacility.h"
+#include "hosting/LoggingFacility.h"
+#include "hosting/LoggingFacilityLock.h"
+#include "hosting/LoggingRebuildGate.h"
+#include "hosting/RuntimeConfiguration.h"
+
+#include <functional>
+
+namespace LowLevelFacilitiesGlobals {
+
+namespace {
+
+// Steps 1 to 5 of the rebuild; the runtime configuration's own step is given.
+// The gate stays closed from before the old logging configuration goes
+// until the logging facility holds the new one.
+void rebuildAll(const std::string& caller,
+                const std::function<void()>& rebuildRuntimeConfiguration) {
+    {
+        const KelvoLogging::LoggingRebuildGate::Closure closed;
+        gGlobalUnitTestFacility.reinitializeDueToContextChange();
+        rebuildRuntimeConfiguration();
+        gGlobalLoggingFacility.reinitializeDueToContextChange(
+            caller, gGlobalRuntimeConfiguration.getLoggingConfiguration());
+    }
+    gGlobalAssertionFacility.reinitializeDueToContextChange();
+    gGlobalExceptionFacility.reinitializeDueToContextChange();
+}
+
+void startWithRebuild(const std::string& caller,
+                      const std::function<void()>& rebuildRuntimeConfiguration) {
+    const KelvoLogging::LoggingFacilityLock lock;
+    gGlobalLoggingFacility.prepareToReinitializeDueToContextChange(caller);
+    rebuildAll(caller, rebuildRuntimeConfiguration);
+    notifyGlobalFacilitiesApplicationSessionStarted(caller);
+}
+
+} // namespace
+
+void reinitializeGlobalFacilitiesDueToContextChange(const std::string& caller) {
+    const KelvoLogging::LoggingFacilityLock lock;
+    rebuildAll(caller, [] { gGlobalRuntimeConfiguration.reinitializeDueToContextChange(); });
+}
+
+void notifyGlobalFacilitiesApplicationSessionStarted(const std::string& caller) {
+    const KelvoLogging::LoggingFacilityLock lock;
+    gGlobalUnitTestFacility.notifyApplicationSessionStarted();
+    gGlobalRuntimeConfiguration.notifyApplicationSessionStarted();
+    gGlobalLoggingFacility.notifyApplicationSessionStarted(caller);
+    gGlobalAssertionFacility.notifyApplicationSessionStarted();
+    gGlobalExceptionFacility.notifyApplicationSessionStarted();
+}
+
+void startApplicationSessionForGlobalFacilities(const std::string& caller) {
+    const KelvoLogging::LoggingFacilityLock lock;
+    if (gGlobalRuntimeConfiguration.hasContextInformationChangedSinceInitialized()) {
+        gGlobalLoggingFacility.prepareToReinitializeDueToContextChange(caller);
+        reinitializeGlobalFacilitiesDueToContextChange(caller);
+    }
+    notifyGlobalFacilitiesApplicationSessionStarted(caller);
+}
+
+void startApplicationSessionForGlobalFacilitiesWithSpecifiedConfiguration(
+    const std::string& caller, const std::string& configuration, const std::string& description) {
+    startWithRebuild(caller, [&] {
+        gGlobalRuntimeConfiguration.reinitializeDueToContextChange(configuration, description);
+    });
+}
+
+void startApplicationSessionForGlobalFacilitiesWithSpecifiedConfiguration(
+    const std::string& caller, std::istream& configuration, const std::string& description) {
+    startWithRebuild(caller, [&] {
+        gGlobalRuntimeConfiguration.reinitializeDueToContextChange(configuration, description);
+    });
+}
+
+void startApplicationSessionForGlobalFacilitiesAndRestoreOriginalConfiguration(
+    const std::string& caller) {
+    startWithRebuild(caller, [] { gGlobalRuntimeConfiguration.reinitializeDueToContextChange(); });
+}
+
+void endApplicationSessionForGlobalFacilities(const std::string& caller) {
+    const KelvoLogging::LoggingFacilityLock lock;
+    gGlobalLoggingFacility.notifyApplicationSessionEnded(caller);
+}
+
+void endApplicationSessionForGlobalFacilitiesPriorToApplicationExit(const std::string& caller) {
+    endApplicationSessionForGlobalFacilities(caller);
+}
+
+} // namespace LowLevelFacilitiesGlobals
