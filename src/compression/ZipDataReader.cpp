@@ -327,7 +327,21 @@ win::HRESULT ZipDataReader::readNameAndExtraField() {
         CXString(reinterpret_cast<const char*>(name.data()), static_cast<int>(name.size()));
     m_current.m_extraField =
         CXString(reinterpret_cast<const char*>(extra.data()), static_cast<int>(extra.size()));
+    // A header with the ZIP64 extra field has a ZIP64 descriptor whatever
+    // version it names: some writers mark a forced ZIP64 entry as version 20.
+    if (hasZip64ExtraField(extra)) {
+        m_current.m_isZip64 = true;
+    }
     return takeZip64Sizes(extra) ? win::S_OK : win::E_FAIL;
+}
+
+bool ZipDataReader::hasZip64ExtraField(const ByteBuffer& extra) {
+    for (std::size_t at = 0; at + 4 <= extra.size(); at += 4 + le16(extra.data() + at + 2)) {
+        if (le16(extra.data() + at) == kZip64ExtraTag) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ZipDataReader::takeZip64Sizes(const ByteBuffer& extra) {

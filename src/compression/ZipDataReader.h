@@ -97,6 +97,7 @@ protected:
     // bytes before its signature and dataEnd bytes after the data start:
     // the form whose compressed size is the data's length, else
     // DetermineDataDescriptorLength's answer.
+    static bool hasZip64ExtraField(const ByteBuffer& extra);
     win::DWORD descriptorLengthEndingData(const unsigned char* bytes, std::uint64_t dataEnd) const;
     win::HRESULT TryToReadLocalFileHeader();
     win::HRESULT MoveToEndOfCurrentFileIfUncompressed_helper(ByteBuffer* contents);

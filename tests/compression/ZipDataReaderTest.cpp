@@ -132,6 +132,7 @@ struct DescriptorCase {
     bool zip64;
     std::uint16_t method;
     bool narrowSizes = false;
+    std::uint16_t version = 0;
 };
 
 class ZipDataDescriptorTest : public ZipDataReaderTest,

@@ -66,16 +66,24 @@ public:
         putLe(bytes_, 0x5A21, 2);
         putLe(bytes_, known ? crcOf(spec.data) : 0, 4);
         const bool sizesInExtra = known && spec.zip64;
+        // A streamed ZIP64 entry still carries the extra field, with zero sizes.
+        const bool zeroExtra = !known && spec.zip64 && !spec.narrowDescriptorSizes;
         putLe(bytes_, sizesInExtra ? 0xFFFFFFFF : (known ? stored.size() : 0), 4);
         putLe(bytes_, sizesInExtra ? 0xFFFFFFFF : (known ? spec.data.size() : 0), 4);
         putLe(bytes_, spec.name.size(), 2);
-        putLe(bytes_, sizesInExtra ? 20 : 0, 2);
+        putLe(bytes_, sizesInExtra || zeroExtra ? 20 : 0, 2);
         bytes_.insert(bytes_.end(), spec.name.begin(), spec.name.end());
         if (sizesInExtra) {
             putLe(bytes_, 1, 2);
             putLe(bytes_, 16, 2);
             putLe(bytes_, spec.data.size(), 8);
             putLe(bytes_, stored.size(), 8);
+        }
+        if (zeroExtra) {
+            putLe(bytes_, 1, 2);
+            putLe(bytes_, 16, 2);
+            putLe(bytes_, 0, 8);
+            putLe(bytes_, 0, 8);
         }
         bytes_.insert(bytes_.end(), stored.begin(), stored.end());
         if (!known) {
