@@ -1,11 +1,16 @@
 #include "diagnostics/DebugMessageCategoryFilter.h"
 
 #include "hosting/DebugLoggingCategories.h"
+#include "hosting/LoggingConfiguration.h"
+#include "hosting/RuntimeConfiguration.h"
 
 DebugMessageCategoryFilter DebugMessageCategoryFilter::OfLoggingConfiguration() {
-    // The logging configuration does not hold destinations yet (its least
-    // form), and the superset of no destination's options allows no category.
-    return DebugMessageCategoryFilter(0, false);
+    // The superset of every destination's options: a category some
+    // destination takes is allowed.
+    const KelvoConfiguration::LoggingOptions& superset =
+        gGlobalRuntimeConfiguration.getLoggingConfiguration().getSupersetLoggingOptions();
+    return DebugMessageCategoryFilter(superset.getAllowedCategories(),
+                                      superset.isRequireOnlySubsetOfCategories());
 }
 
 bool DebugMessageCategoryFilter::Allows(std::uint64_t categories,

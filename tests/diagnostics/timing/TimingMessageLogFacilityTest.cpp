@@ -5,6 +5,7 @@
 #include "hosting/LogMessageDestinationStringStream.h"
 #include "hosting/LoggingFacility.h"
 #include "hosting/LowLevelFacilitiesGlobals.h"
+#include "hosting/RuntimeConfiguration.h"
 #include "platform/machine/PerformanceClock.h"
 #include "support/FreshMachine.h"
 
@@ -71,6 +72,15 @@ TEST_F(TimingMessageLogFacilityTest, AGapWarningReachesTheStringStreamDestinatio
                         "last snapshot and the start of this snapshot."),
               std::string::npos)
         << text;
+}
+
+TEST_F(TimingMessageLogFacilityTest, TheAllowedCategoriesAreThoseOfTheConfiguredDestinations) {
+    const std::uint64_t allowed =
+        m_manager.GetDebugMessageConfiguration().GetAllowedMessageCategories();
+    EXPECT_EQ(allowed, gGlobalRuntimeConfiguration.getLoggingConfiguration()
+                           .getSupersetLoggingOptions()
+                           .getAllowedCategories());
+    EXPECT_NE(allowed & KC_UTILDLL, 0u) << "the destination takes the library's own messages";
 }
 
 } // namespace
