@@ -258,6 +258,7 @@ struct TrimKillCase {
     const char* name;
     TrimStep step;
     bool leavesTheTrimmedLog; // else the old one
+    friend void PrintTo(const TrimKillCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoggerKilledInTheTrim : public LoggerProcessTest,
