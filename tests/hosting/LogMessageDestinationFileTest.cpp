@@ -128,10 +128,12 @@ TEST_F(LogMessageDestinationFileTest, ALinuxPathIsWrittenAsItStands) {
 
 // Buffered, lines are handed to the file in batches of whole lines, so four
 // processes appending to one file at once never cut into each other's lines.
-// Line lengths vary, so lines keep straddling any fixed buffer size.
+// Line lengths vary, so lines keep straddling any fixed buffer size, and
+// every 500th line is longer than any buffer.
 TEST_F(LogMessageDestinationFileTest, BufferedProcessesSharingAFileWriteWholeLines) {
     constexpr int kProcesses = 4;
     constexpr int kLines = 5000;
+    const auto dots = [](int n) { return n % 500 == 0 ? 20000 : n % 97; };
     const std::filesystem::path shared = machineFolder() / "shared.log";
     std::vector<pid_t> children;
     for (int process = 0; process < kProcesses; ++process) {
@@ -144,7 +146,7 @@ TEST_F(LogMessageDestinationFileTest, BufferedProcessesSharingAFileWriteWholeLin
             for (int n = 0; n < kLines; ++n) {
                 write(*destination,
                       TestLogMessage(3, "p" + std::to_string(process) + " n" + std::to_string(n) +
-                                            " " + std::string(n % 97, '.')));
+                                            " " + std::string(dots(n), '.')));
             }
             destination.reset();
             ::_exit(0);
@@ -155,13 +157,17 @@ TEST_F(LogMessageDestinationFileTest, BufferedProcessesSharingAFileWriteWholeLin
         EXPECT_EQ(corvane::testing::waitBounded(child, std::chrono::seconds(60)), 0);
     }
     std::ifstream in(shared, std::ios::binary);
-    const std::regex whole(R"(\[3\] p(\d) n(\d+) (\.*))");
+    const std::regex whole(R"(\[3\] p(\d) n(\d+))");
     std::vector<std::vector<int>> seen(kProcesses, std::vector<int>(kLines, 0));
     int torn = 0;
     for (std::string line; std::getline(in, line);) {
+        // The dots are compared outside the regex, whose matching recurses per character.
+        const std::size_t space = line.rfind(' ');
         std::smatch match;
-        if (!std::regex_match(line, match, whole) ||
-            match[3].length() != std::stoi(match[2]) % 97) {
+        const std::string head = line.substr(0, space);
+        if (space == std::string::npos || !std::regex_match(head, match, whole) ||
+            line.compare(space + 1, std::string::npos,
+                         std::string(dots(std::stoi(match[2])), '.')) != 0) {
             ++torn;
             continue;
         }
