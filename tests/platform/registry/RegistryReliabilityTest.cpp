@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -245,10 +246,10 @@ TEST_F(NewKeyDescriptor, AnotherProcessNeverSeesTheKeyWithoutIt) {
                 ++i;
             }
         }
-        ::_exit(granted == 0 ? 0 : 1);
+        ::_exit(std::min(granted, 250));
     }
     EXPECT_EQ(waitBounded(creator, std::chrono::seconds(90)), 0);
-    EXPECT_EQ(waitBounded(watcher, std::chrono::seconds(90)), 0) << "a key was writable";
+    EXPECT_EQ(waitBounded(watcher, std::chrono::seconds(90)), 0) << "times a key was writable";
 }
 
 TEST_F(NewKeyDescriptor, ACreatorKilledMidwayLeavesNoKeyWithoutIt) {
@@ -278,14 +279,17 @@ TEST_F(NewKeyDescriptor, ACreatorKilledMidwayLeavesNoKeyWithoutIt) {
         ::waitpid(creator, nullptr, 0);
         made += 1000;
     }
+    int writable = 0;
     for (int i = 0; i < made; ++i) {
         const LONG answer = openForWriting(i);
         if (answer == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
             i = (i / 1000 + 1) * 1000 - 1; // the rest of that round was never made
             continue;
         }
-        ASSERT_EQ(answer, static_cast<LONG>(ERROR_ACCESS_DENIED)) << "K" << i;
+        writable += answer == 0;
+        EXPECT_TRUE(answer == 0 || answer == static_cast<LONG>(ERROR_ACCESS_DENIED)) << answer;
     }
+    EXPECT_EQ(writable, 0) << "keys left without their descriptor";
 }
 
 // In a child of its own mount namespace, the machine folder is bound read-only
