@@ -8,7 +8,7 @@ AttributeBytesBooleanValue::~AttributeBytesBooleanValue() = default;
 
 bool AttributeBytesBooleanValue::operator==(
     const AttributeBytesBooleanValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesBooleanValue::operator<(const AttributeBytesBooleanValue& other) const noexcept {

@@ -15,7 +15,7 @@ AttributeBytesDataBlobValue::~AttributeBytesDataBlobValue() = default;
 
 bool AttributeBytesDataBlobValue::operator==(
     const AttributeBytesDataBlobValue& other) const noexcept {
-    return m_value.size() == other.m_value.size() &&
+    return IsSpecified() == other.IsSpecified() && m_value.size() == other.m_value.size() &&
            std::equal(m_value.begin(), m_value.end(), other.m_value.begin());
 }
 

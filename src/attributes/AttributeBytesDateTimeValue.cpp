@@ -6,7 +6,7 @@ AttributeBytesDateTimeValue::~AttributeBytesDateTimeValue() = default;
 
 bool AttributeBytesDateTimeValue::operator==(
     const AttributeBytesDateTimeValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesDateTimeValue::operator<(

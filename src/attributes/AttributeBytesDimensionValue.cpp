@@ -7,7 +7,7 @@ AttributeBytesDimensionValue::~AttributeBytesDimensionValue() = default;
 
 bool AttributeBytesDimensionValue::operator==(
     const AttributeBytesDimensionValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesDimensionValue::operator<(

@@ -8,7 +8,7 @@ AttributeBytesIntegerValue::~AttributeBytesIntegerValue() = default;
 
 bool AttributeBytesIntegerValue::operator==(
     const AttributeBytesIntegerValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesIntegerValue::operator<(const AttributeBytesIntegerValue& other) const noexcept {

@@ -19,7 +19,8 @@ void AttributeBytesListValue::SetValue(const AttributeBytesRawList& list) {
 }
 
 bool AttributeBytesListValue::operator==(const AttributeBytesListValue& other) const noexcept {
-    return m_kindOfList == other.m_kindOfList && m_list == other.m_list;
+    return IsSpecified() == other.IsSpecified() && m_kindOfList == other.m_kindOfList &&
+           m_list == other.m_list;
 }
 
 bool AttributeBytesListValue::operator<(const AttributeBytesListValue& /*other*/) const noexcept {

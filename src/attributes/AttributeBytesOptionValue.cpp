@@ -68,7 +68,7 @@ void AttributeBytesOptionValue::SetValue(const AttributeBytesId& identifier) {
 }
 
 bool AttributeBytesOptionValue::operator==(const AttributeBytesOptionValue& other) const {
-    return m_identifier->IsEqual(*other.m_identifier);
+    return IsSpecified() == other.IsSpecified() && m_identifier->IsEqual(*other.m_identifier);
 }
 
 bool AttributeBytesOptionValue::operator<(const AttributeBytesOptionValue& other) const {

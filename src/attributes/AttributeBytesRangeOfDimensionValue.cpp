@@ -19,7 +19,8 @@ void AttributeBytesRangeOfDimensionValue::SetValue(const Dimension& first,
 
 bool AttributeBytesRangeOfDimensionValue::operator==(
     const AttributeBytesRangeOfDimensionValue& other) const noexcept {
-    return m_first == other.m_first && m_second == other.m_second;
+    return IsSpecified() == other.IsSpecified() && m_first == other.m_first &&
+           m_second == other.m_second;
 }
 
 bool AttributeBytesRangeOfDimensionValue::operator<(

@@ -15,7 +15,8 @@ void AttributeBytesRangeValue::SetValue(const win::LONG& first, const win::LONG&
 }
 
 bool AttributeBytesRangeValue::operator==(const AttributeBytesRangeValue& other) const noexcept {
-    return m_first == other.m_first && m_second == other.m_second;
+    return IsSpecified() == other.IsSpecified() && m_first == other.m_first &&
+           m_second == other.m_second;
 }
 
 bool AttributeBytesRangeValue::operator<(const AttributeBytesRangeValue& other) const noexcept {

@@ -20,7 +20,8 @@ void AttributeBytesResolutionValue::SetValue(const win::LONG& crossFeed, const w
 
 bool AttributeBytesResolutionValue::operator==(
     const AttributeBytesResolutionValue& other) const noexcept {
-    return m_crossFeed == other.m_crossFeed && m_feed == other.m_feed && m_units == other.m_units;
+    return IsSpecified() == other.IsSpecified() && m_crossFeed == other.m_crossFeed &&
+           m_feed == other.m_feed && m_units == other.m_units;
 }
 
 bool AttributeBytesResolutionValue::operator<(

@@ -9,7 +9,8 @@
 AttributeBytesStringValue::~AttributeBytesStringValue() = default;
 
 bool AttributeBytesStringValue::operator==(const AttributeBytesStringValue& other) const noexcept {
-    return AttributeBytesNameOrder::equal(m_value, other.m_value);
+    return IsSpecified() == other.IsSpecified() &&
+           AttributeBytesNameOrder::equal(m_value, other.m_value);
 }
 
 bool AttributeBytesStringValue::operator<(const AttributeBytesStringValue& other) const noexcept {
