@@ -15,18 +15,6 @@ bool AttributeBytesBooleanValue::operator<(const AttributeBytesBooleanValue& oth
     return !m_value && other.m_value;
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesBooleanValue::Clone() const {
-    return std::make_unique<AttributeBytesBooleanValue>(*this);
-}
-
-bool AttributeBytesBooleanValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesBooleanValue>(other);
-}
-
-bool AttributeBytesBooleanValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesBooleanValue>(other);
-}
-
 CPString AttributeBytesBooleanValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesBooleanValue(display);
@@ -38,9 +26,6 @@ CPString AttributeBytesBooleanValue::DisplayStringForAttributeBytesBooleanValue(
                                              DisplayStringForSpecifiedState(),
                                              m_value ? "TRUE" : "FALSE");
 }
-
-void AttributeBytesBooleanValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesBooleanValue::GetValueState() const {
     return ByteBuffer::createFromBoolValue(m_value);

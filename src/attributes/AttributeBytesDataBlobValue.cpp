@@ -25,18 +25,6 @@ bool AttributeBytesDataBlobValue::operator<(
                                         other.m_value.end());
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesDataBlobValue::Clone() const {
-    return std::make_unique<AttributeBytesDataBlobValue>(*this);
-}
-
-bool AttributeBytesDataBlobValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesDataBlobValue>(other);
-}
-
-bool AttributeBytesDataBlobValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesDataBlobValue>(other);
-}
-
 CPString AttributeBytesDataBlobValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesDataBlobValue(display);
@@ -56,9 +44,6 @@ CPString AttributeBytesDataBlobValue::DisplayStringForAttributeBytesDataBlobValu
         "%s%s value=%ld bytes, '%s'", GetTypeDebugDisplayString(), DisplayStringForSpecifiedState(),
         count, m_value.getAsCXStringFromUtf16Buffer());
 }
-
-void AttributeBytesDataBlobValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesDataBlobValue::GetValueState() const {
     return ByteBuffer::createCountedBytesFormat(m_value);

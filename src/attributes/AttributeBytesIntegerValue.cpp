@@ -15,18 +15,6 @@ bool AttributeBytesIntegerValue::operator<(const AttributeBytesIntegerValue& oth
     return m_value < other.m_value;
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesIntegerValue::Clone() const {
-    return std::make_unique<AttributeBytesIntegerValue>(*this);
-}
-
-bool AttributeBytesIntegerValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesIntegerValue>(other);
-}
-
-bool AttributeBytesIntegerValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesIntegerValue>(other);
-}
-
 CPString AttributeBytesIntegerValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesIntegerValue(display);
@@ -37,9 +25,6 @@ CPString AttributeBytesIntegerValue::DisplayStringForAttributeBytesIntegerValue(
     return InternalKelvoCP::formatToCPString("%s%s value=%ld (0x%lx)", GetTypeDebugDisplayString(),
                                              DisplayStringForSpecifiedState(), m_value, m_value);
 }
-
-void AttributeBytesIntegerValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesIntegerValue::GetValueState() const {
     return ByteBuffer::createFromLongValue(m_value);

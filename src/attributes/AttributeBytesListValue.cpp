@@ -27,18 +27,6 @@ bool AttributeBytesListValue::operator<(const AttributeBytesListValue& /*other*/
     return false;
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesListValue::Clone() const {
-    return std::make_unique<AttributeBytesListValue>(*this);
-}
-
-bool AttributeBytesListValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesListValue>(other);
-}
-
-bool AttributeBytesListValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesListValue>(other);
-}
-
 CPString AttributeBytesListValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesListValue(display);
@@ -51,9 +39,6 @@ CPString AttributeBytesListValue::DisplayStringForAttributeBytesListValue(
         "%s%s list value (of type %d / 0x%lx)", GetTypeDebugDisplayString(),
         DisplayStringForSpecifiedState(), kind, static_cast<win::LONG>(kind));
 }
-
-void AttributeBytesListValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesListValue::GetValueState() const {
     ByteBuffer body = ByteBuffer::createFromByteValue(m_kindOfList);

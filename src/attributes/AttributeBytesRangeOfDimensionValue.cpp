@@ -28,18 +28,6 @@ bool AttributeBytesRangeOfDimensionValue::operator<(
     return m_first == other.m_first ? m_second < other.m_second : m_first < other.m_first;
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesRangeOfDimensionValue::Clone() const {
-    return std::make_unique<AttributeBytesRangeOfDimensionValue>(*this);
-}
-
-bool AttributeBytesRangeOfDimensionValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesRangeOfDimensionValue>(other);
-}
-
-bool AttributeBytesRangeOfDimensionValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesRangeOfDimensionValue>(other);
-}
-
 CPString AttributeBytesRangeOfDimensionValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesRangeOfDimensionValue(display);
@@ -51,9 +39,6 @@ CPString AttributeBytesRangeOfDimensionValue::DisplayStringForAttributeBytesRang
         "%s%s value=[%s, %s]", GetTypeDebugDisplayString(), DisplayStringForSpecifiedState(),
         m_first.GetDumpDisplayString(true), m_second.GetDumpDisplayString(true));
 }
-
-void AttributeBytesRangeOfDimensionValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesRangeOfDimensionValue::GetValueState() const {
     ByteBuffer body =

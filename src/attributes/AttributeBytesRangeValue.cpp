@@ -23,18 +23,6 @@ bool AttributeBytesRangeValue::operator<(const AttributeBytesRangeValue& other) 
     return m_first != other.m_first ? m_first < other.m_first : m_second < other.m_second;
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesRangeValue::Clone() const {
-    return std::make_unique<AttributeBytesRangeValue>(*this);
-}
-
-bool AttributeBytesRangeValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesRangeValue>(other);
-}
-
-bool AttributeBytesRangeValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesRangeValue>(other);
-}
-
 CPString AttributeBytesRangeValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesRangeValue(display);
@@ -45,9 +33,6 @@ CPString AttributeBytesRangeValue::DisplayStringForAttributeBytesRangeValue(
     return InternalKelvoCP::formatToCPString("%s%s value=[%ld, %ld]", GetTypeDebugDisplayString(),
                                              DisplayStringForSpecifiedState(), m_first, m_second);
 }
-
-void AttributeBytesRangeValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesRangeValue::GetValueState() const {
     ByteBuffer body = ByteBuffer::createFromLongValue(m_first);

@@ -17,18 +17,6 @@ bool AttributeBytesStringValue::operator<(const AttributeBytesStringValue& other
     return AttributeBytesNameOrder::less(m_value, other.m_value);
 }
 
-std::unique_ptr<AttributeBytesValue> AttributeBytesStringValue::Clone() const {
-    return std::make_unique<AttributeBytesStringValue>(*this);
-}
-
-bool AttributeBytesStringValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesStringValue>(other);
-}
-
-bool AttributeBytesStringValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesStringValue>(other);
-}
-
 CPString AttributeBytesStringValue::DisplayStringForAttributeBytesValue(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesStringValue(display);
@@ -39,9 +27,6 @@ CPString AttributeBytesStringValue::DisplayStringForAttributeBytesStringValue(
     return InternalKelvoCP::formatToCPString("%s%s value='%s'", GetTypeDebugDisplayString(),
                                              DisplayStringForSpecifiedState(), m_value);
 }
-
-void AttributeBytesStringValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesStringValue::GetValueState() const {
     return ByteBuffer::createCountedStringFormatFromString(m_value);
