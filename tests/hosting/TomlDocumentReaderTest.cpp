@@ -80,6 +80,8 @@ const std::vector<Case>& cases() {
          "d=07:32:01.000000}"},
         {"escapes", "a = \"t\\tq\\\"b\\\\ \\U0001F600\"",
          "{a=\"t\\x09q\\x22b\\x5C \xF0\x9F\x98\x80\"}"},
+        {"quoted and dotted keys", "\"a\\u0041\" = 1\n'a.b' = 2\nc . d = 3\n[ e . \"f g\" ]",
+         "{a.b=2,aA=1,c={d=3},e={f g={}}}"},
         {"byte-order mark",
          "\xEF\xBB\xBF"
          "a = 1",
