@@ -21,36 +21,31 @@ struct TextEdit {
 };
 
 // Maps toml++'s positions (1-based line, 1-based column counted in code
-// points) to byte offsets of the text.
+// points) to byte offsets of the text in constant time, so that a document of
+// many values on one line costs no more than one of many lines.
 class PositionMap {
 public:
-    explicit PositionMap(std::string_view text) : text_(text) {
+    // The text has been checked as UTF-8, so its lead bytes mark the code points.
+    explicit PositionMap(std::string_view text) {
         lineStarts_.push_back(0);
         for (std::size_t i = 0; i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+                codePointStarts_.push_back(i);
+            }
             if (text[i] == '\n') {
-                lineStarts_.push_back(i + 1);
+                lineStarts_.push_back(codePointStarts_.size());
             }
         }
+        codePointStarts_.push_back(text.size()); // the end, where a last value may end
     }
 
     std::size_t offsetOf(const toml::source_position& position) const {
-        std::size_t offset = lineStarts_.at(position.line - 1);
-        for (toml::source_index column = 1; column < position.column; ++column) {
-            offset = nextCodePoint(offset);
-        }
-        return offset;
+        return codePointStarts_.at(lineStarts_.at(position.line - 1) + position.column - 1);
     }
 
 private:
-    // The text has been checked as UTF-8, so lead bytes tell the lengths.
-    std::size_t nextCodePoint(std::size_t offset) const {
-        const auto lead = static_cast<unsigned char>(text_[offset]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        return offset + length;
-    }
-
-    std::string_view text_;
-    std::vector<std::size_t> lineStarts_;
+    std::vector<std::size_t> codePointStarts_; // byte offset of every code point
+    std::vector<std::size_t> lineStarts_;      // index of each line's first code point
 };
 
 toml::table checkAsToml(std::string_view text) {
@@ -179,8 +174,11 @@ private:
 } // namespace
 
 std::shared_ptr<cpptoml::table> TomlDocumentReader::parse(std::istream& stream) {
-    const std::string text{std::istreambuf_iterator<char>(stream),
-                           std::istreambuf_iterator<char>()};
+    std::string text;
+    char chunk[4096];
+    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    }
     return parse(std::string_view(text));
 }
 

@@ -38,6 +38,10 @@ std::int32_t truncate32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+std::int64_t wrappingSubtract(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
 // Steps 1 to 5 of rounding: the sign and the rounded magnitude scaled by 10^decimals.
 struct RoundedMagnitude {
     double sign;
@@ -101,8 +105,10 @@ RoundedMagnitude roundMagnitude(double value, unsigned int decimals, double thre
     std::int64_t dropped = 0;
     if (scaled < kExactProductLimit || decimals > kMostExactDecimals ||
         !scaleExactly(sign * value, decimals, integer, dropped)) {
-        dropped = truncate64(scaled * kRoundingScale) -
-                  truncate64(static_cast<double>(integer) * kRoundingScale);
+        // Beyond 19 decimals the products may saturate; they wrap as the
+        // instructions do.
+        dropped = wrappingSubtract(truncate64(scaled * kRoundingScale),
+                                   truncate64(static_cast<double>(integer) * kRoundingScale));
     }
     if (truncate64(kRoundingScale * threshold) < dropped) {
         ++integer;

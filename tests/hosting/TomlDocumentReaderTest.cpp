@@ -215,6 +215,25 @@ TEST(TomlDocumentReader, ReadsAsTomlOneReadsOrRefusesWithTheLine) {
     }
 }
 
+TEST(TomlDocumentReader, ReadsManyValuesOnOneLine) {
+    std::string text = "a = [";
+    for (int i = 0; i < 20000; ++i) {
+        text += "1.5e01, '\u00e9', ";
+    }
+    text += "]";
+    EXPECT_EQ(readingOf(text), "refused at line 1"); // mixed kinds, as cpptoml holds them
+    std::string floats = "a = [";
+    for (int i = 0; i < 20000; ++i) {
+        floats += "1.5e01, ";
+    }
+    floats += "]";
+    const auto root = TomlDocumentReader::parse(floats);
+    const auto values = root->get_array_of<double>("a");
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->size(), 20000u);
+    EXPECT_EQ(values->back(), 15.0);
+}
+
 TEST(TomlDocumentReader, ReadsAStreamAsItsText) {
     std::istringstream stream("a = \"\"\"x\r\ny\"\"\"\r\n");
     EXPECT_EQ(dumpTable(*TomlDocumentReader::parse(stream)), "{a=\"x\\x0Ay\"}");

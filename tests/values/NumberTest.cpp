@@ -56,6 +56,8 @@ TEST(Number, RoundsUnderTheThreshold) {
         {-93000000000000.75, 0, 0.5, -93000000000001.0},
         {100000000000.75, 0, 0.5, 100000000001.0},
         {4611686018427387.5, 1, 0.5, 4611686018427387.5},
+        // More decimals than 64 bits can scale exactly: the saturated products wrap.
+        {1e-6, 22, 0.5, 1e-6 + kCarry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Round(" + std::to_string(c.value) + ", " + std::to_string(c.decimals) + ", " +
