@@ -8,9 +8,9 @@
 // same text and leave the thread's last-error value as it was.
 //
 // The entry points differ only in where the text goes, so all four are
-// compared on one of the argument lists, picked by the input; the others go
-// through one entry point outside a unit-test scope and through the scope's
-// report check. Outside a scope every refused format is also put to the
+// compared, outside a unit-test scope and against the scope's text, on one of
+// the argument lists, picked by the input; the others go through the scope's
+// report check alone. Outside a scope every refused format is also put to the
 // exception facility's host with a description of the machine (read afresh
 // for every throw, the same for every input), which took most of each run.
 #include "FuzzMachineFolder.h"
@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,20 +70,12 @@ void compareOtherEntryPoints(const std::string& kept, const char* format, const 
     check(win::GetLastError() == kLastError);
 }
 
-// Runs one argument list through the entry points (all four when
-// allEntryPoints) and checks that they agree.
+// Inside a unit-test scope the text conversions report their own faults
+// differently, so only the shape of the report is compared there. Answers the
+// text when nothing was reported.
 template <class... Args>
-void formatEverywhere(bool allEntryPoints, const char* format, const Args&... args) {
+std::optional<std::string> formatInsideUnitTestScope(const char* format, const Args&... args) {
     win::SetLastError(kLastError);
-    const std::string kept =
-        InternalKelvoCP::formatToCPStringKeepingLastError(format, args...).utf8StdString();
-    check(win::GetLastError() == kLastError);
-    if (allEntryPoints) {
-        compareOtherEntryPoints(kept, format, args...);
-    }
-
-    // Inside a unit-test scope the text conversions report their own faults
-    // differently, so only the shape of the report is compared there.
     gGlobalUnitTestFacility.beginUnitTestScope();
     InternalKelvoCP::FormatBuffer buffer;
     bool reported = false;
@@ -98,8 +91,27 @@ void formatEverywhere(bool allEntryPoints, const char* format, const Args&... ar
         check(false);
     }
     gGlobalUnitTestFacility.endUnitTestScope();
-    check(reported || buffer.getText() == kept);
     check(win::GetLastError() == kLastError);
+    if (reported) {
+        return std::nullopt;
+    }
+    return std::string(buffer.getText());
+}
+
+// Runs one argument list through the unit-test scope and, when
+// allEntryPoints, through every entry point outside it; they must agree.
+template <class... Args>
+void formatEverywhere(bool allEntryPoints, const char* format, const Args&... args) {
+    const std::optional<std::string> inside = formatInsideUnitTestScope(format, args...);
+    if (!allEntryPoints) {
+        return;
+    }
+    win::SetLastError(kLastError);
+    const std::string kept =
+        InternalKelvoCP::formatToCPStringKeepingLastError(format, args...).utf8StdString();
+    check(win::GetLastError() == kLastError);
+    compareOtherEntryPoints(kept, format, args...);
+    check(!inside || *inside == kept);
 }
 
 } // namespace
