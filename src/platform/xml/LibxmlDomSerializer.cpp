@@ -9,9 +9,14 @@ bool LibxmlDomSerializer::appendDump(xmlNodePtr node, std::string& text) noexcep
     if (output == nullptr) {
         return false;
     }
-    // With an encoding named, libxml2 writes characters as they are rather
-    // than as character references.
-    xmlNodeDumpOutput(output, node->doc, node, 0, 0, "UTF-8");
+    // With an encoding named, for the output and for the document (which
+    // attribute values look at), libxml2 writes characters as they are
+    // rather than as character references. The document's own is put back.
+    xmlDocPtr document = node->doc;
+    const xmlChar* declared = document->encoding;
+    document->encoding = reinterpret_cast<const xmlChar*>("UTF-8");
+    xmlNodeDumpOutput(output, document, node, 0, 0, "UTF-8");
+    document->encoding = declared;
     bool written = output->error == 0;
     if (written) {
         const auto* bytes = reinterpret_cast<const char*>(xmlOutputBufferGetContent(output));
