@@ -89,17 +89,20 @@ void record(ParseState& state, LONG kind, std::string_view reason, int line, int
     notePosition(state);
 }
 
-// Our own refusals stop the parse where they happen. Nothing may be thrown
-// through libxml2's frames: without memory for the texts only the kind stays.
-void refuse(ParseState& state, LONG kind, const char* what, const xmlChar* name) noexcept {
+// Our own refusals stop the parse where they happen; the reason is the
+// three parts with the name between quotes. Nothing may be thrown through
+// libxml2's frames: without memory for the texts only the kind stays.
+void refuse(ParseState& state, LONG kind, const char* before, const xmlChar* name,
+            const char* after) noexcept {
     xmlParserInputPtr input = state.context->input;
     try {
-        std::string reason = what;
+        std::string reason = before;
         if (name != nullptr) {
             reason += " '";
             reason += reinterpret_cast<const char*>(name);
-            reason += "' names an outside resource, which is not read.";
+            reason += "'";
         }
+        reason += after;
         record(state, kind, reason, input != nullptr ? input->line : 0,
                input != nullptr ? input->col : 0);
     } catch (...) {
@@ -135,8 +138,17 @@ xmlEntityPtr getEntity(void* context, const xmlChar* name) noexcept {
     }
     xmlEntityPtr entity = xmlGetDocEntity(parser->myDoc, name);
     if (entity != nullptr && entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY) {
-        refuse(stateOf(context), XML_E_OUTSIDE_ENTITY, "The entity", name);
+        refuse(stateOf(context), XML_E_OUTSIDE_ENTITY, "The entity", name,
+               " names an outside resource, which is not read.");
         return nullptr;
+    }
+    // Where declarations could come from outside, libxml2 only warns about
+    // an undeclared entity and drops the reference; as nothing outside is
+    // read, the document cannot be had whole, and the load fails.
+    if (entity == nullptr && parser->inSubset == 0 &&
+        (parser->hasExternalSubset != 0 || parser->hasPErefs != 0)) {
+        refuse(stateOf(context), XML_E_OUTSIDE_ENTITY, "The entity", name,
+               " is not declared in the document, and outside declarations are not read.");
     }
     return entity;
 }
@@ -144,7 +156,8 @@ xmlEntityPtr getEntity(void* context, const xmlChar* name) noexcept {
 xmlEntityPtr getParameterEntity(void* context, const xmlChar* name) noexcept {
     xmlEntityPtr entity = xmlSAX2GetParameterEntity(context, name);
     if (entity != nullptr && entity->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
-        refuse(stateOf(context), XML_E_OUTSIDE_ENTITY, "The parameter entity", name);
+        refuse(stateOf(context), XML_E_OUTSIDE_ENTITY, "The parameter entity", name,
+               " names an outside resource, which is not read.");
         return nullptr;
     }
     return entity;
@@ -154,7 +167,7 @@ void internalSubset(void* context, const xmlChar* name, const xmlChar* externalI
                     const xmlChar* systemId) noexcept {
     ParseState& state = stateOf(context);
     if (state.settings->prohibitDtd) {
-        refuse(state, XML_E_DTD_PROHIBITED, "DTD is prohibited.", nullptr);
+        refuse(state, XML_E_DTD_PROHIBITED, "DTD is prohibited.", nullptr, "");
         return;
     }
     xmlSAX2InternalSubset(context, name, externalId, systemId);
