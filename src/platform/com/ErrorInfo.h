@@ -47,7 +47,8 @@ KELVO_API HRESULT GetErrorInfo(DWORD reserved, IErrorInfo** info) noexcept;
 
 // For the stand-in's objects: makes the thread's error object from the two
 // texts; when no object can be made the thread is left without one.
-void setThreadErrorInfo(const std::u16string& source, const std::u16string& description) noexcept;
+KELVO_API void setThreadErrorInfo(const std::u16string& source,
+                                  const std::u16string& description) noexcept;
 
 // Throws _com_error for result. When object answers ISupportErrorInfo with
 // S_OK for iid, the thread's error object is taken and its source and
