@@ -106,7 +106,7 @@ MicrosoftXmlParser::MicrosoftXmlParser(const CXString& systemId, bool validateOn
 MicrosoftXmlParser::~MicrosoftXmlParser() = default;
 
 bool MicrosoftXmlParser::hasEmptyDocument() const {
-    return !document_.getDocumentElement()->isValid();
+    return document_.comPointer() == nullptr || !document_.getDocumentElement()->isValid();
 }
 
 std::unique_ptr<XmlDomDocument> MicrosoftXmlParser::getDocument() {

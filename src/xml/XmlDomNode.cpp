@@ -23,12 +23,17 @@ std::u16string_view trimmed(const CXString& text) {
     return units;
 }
 
-bool matches(const XmlDomNode& child, std::u16string_view wanted) {
-    return child.isElement() && trimmed(child.getNodeName()) == wanted;
+bool hasName(const XmlDomNode& element, std::u16string_view wanted) {
+    return trimmed(element.getNodeName()) == wanted;
 }
 
-bool counts(const XmlDomNode& child, WantedName wanted) {
-    return wanted == nullptr ? child.isElement() : matches(child, *wanted);
+bool matches(const XmlDomNode& child, std::u16string_view wanted) {
+    return child.isElement() && hasName(child, wanted);
+}
+
+// For an element child: whether it counts.
+bool counts(const XmlDomNode& element, WantedName wanted) {
+    return wanted == nullptr || hasName(element, *wanted);
 }
 
 std::u16string_view unitsOf(const CXString& text) {
@@ -78,7 +83,7 @@ XmlDomNode::FindNamedChildElementNodeRecursivePrivate(const CXString& name, int&
         if (!child->isElement()) {
             continue;
         }
-        if (matches(*child, wanted)) {
+        if (hasName(*child, wanted)) {
             if (remaining == 0) {
                 return child;
             }
@@ -137,7 +142,7 @@ win::LONG XmlDomNode::GetNumberOfElementNodes(const win::WCHAR* name) const {
     const WantedName filter = name == nullptr ? nullptr : &wanted;
     win::LONG count = 0;
     for (auto child = getFirstChild(); child->isValid(); child = child->getNextSibling()) {
-        if (counts(*child, filter)) {
+        if (child->isElement() && counts(*child, filter)) {
             ++count;
         }
     }

@@ -108,6 +108,11 @@ HRESULT LibxmlDomDocument::wrapNodeAs(xmlNodePtr node, REFIID iid, void** object
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+    // Tree walks ask for plain nodes at every step: the new reference is theirs.
+    if (iid == IXMLDOMNode::kIid) {
+        *object = wrapper;
+        return S_OK;
+    }
     const HRESULT result = wrapper->QueryInterface(iid, object);
     wrapper->Release();
     return result;

@@ -2,8 +2,22 @@
 
 #include "platform/xml/LibxmlDomDocument.h"
 #include "platform/xml/LibxmlNodeCalls.h"
+#include "platform/xml/RecycledBlocks.h"
 
 namespace win::xml {
+namespace {
+
+thread_local RecycledBlocks<LibxmlDomNodeList, 16> recycledLists;
+
+} // namespace
+
+void* LibxmlDomNodeList::operator new(std::size_t size) {
+    return recycledLists.take(size);
+}
+
+void LibxmlDomNodeList::operator delete(void* block) noexcept {
+    recycledLists.give(block);
+}
 
 LibxmlDomNodeList::LibxmlDomNodeList(LibxmlDomDocument& owner, xmlNodePtr parent) noexcept
     : owner_(owner), parent_(parent) {

@@ -17,6 +17,10 @@ public:
     HRESULT get_item(LONG index, IXMLDOMNode** item) noexcept override;
     HRESULT get_length(LONG* length) noexcept override;
 
+    // Child counts make one list per node: released ones are kept for reuse.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
+
 private:
     ~LibxmlDomNodeList() override;
 

@@ -1,9 +1,12 @@
 #include "platform/xml/LibxmlDomSource.h"
 
 #include "platform/AccessRights.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/Stream.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
+
+#include <algorithm>
 
 namespace win::xml {
 namespace {
@@ -31,29 +34,24 @@ HRESULT LibxmlDomSource::read(const VARIANT& source, std::string& bytes, std::u1
 }
 
 HRESULT LibxmlDomSource::readStream(IUnknown* object, std::string& bytes, std::u16string& reason) {
-    ISequentialStream* stream = nullptr;
-    if (FAILED(object->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream)))) {
+    ComPtr<ISequentialStream> stream;
+    if (FAILED(object->QueryInterface(IID_ISequentialStream, stream.putVoid()))) {
         return E_INVALIDARG;
     }
-    HRESULT result = S_OK;
     for (;;) {
         const std::size_t had = bytes.size();
         bytes.resize(had + kChunk);
         ULONG read = 0;
-        result = stream->Read(bytes.data() + had, kChunk, &read);
-        bytes.resize(had + read);
+        const HRESULT result = stream->Read(bytes.data() + had, kChunk, &read);
+        bytes.resize(had + std::min<ULONG>(read, kChunk));
         if (FAILED(result)) {
             reason = u"The stream cannot be read.";
-            result = S_FALSE;
-            break;
+            return S_FALSE;
         }
         if (read == 0) {
-            result = S_OK;
-            break;
+            return S_OK;
         }
     }
-    stream->Release();
-    return result;
 }
 
 HRESULT LibxmlDomSource::readFile(const WCHAR* path, std::string& bytes, std::u16string& reason) {
@@ -79,7 +77,6 @@ HRESULT LibxmlDomSource::readFile(const WCHAR* path, std::string& bytes, std::u1
             break;
         }
     }
-    CloseHandle(file);
     return result;
 }
 

@@ -273,8 +273,13 @@ HRESULT LibxmlNodeCalls::childNodes(LibxmlDomDocument& owner, xmlNodePtr node,
     if (children == nullptr) {
         return E_INVALIDARG;
     }
-    *children = new (std::nothrow) LibxmlDomNodeList(owner, node);
-    return *children == nullptr ? E_OUTOFMEMORY : S_OK;
+    try {
+        *children = new LibxmlDomNodeList(owner, node);
+        return S_OK;
+    } catch (...) {
+        *children = nullptr;
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT LibxmlNodeCalls::firstChild(LibxmlDomDocument& owner, xmlNodePtr node,

@@ -37,7 +37,7 @@ inline std::string takeText(win::BSTR text) {
 }
 
 inline std::filesystem::path xmlFixture(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+    return std::filesystem::path(CORVANE_XML_FIXTURES) / name;
 }
 
 inline std::string fileText(const std::filesystem::path& path) {

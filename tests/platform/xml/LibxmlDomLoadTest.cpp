@@ -23,6 +23,7 @@ protected:
     // their absolute paths, so a parser that did fetch them would find them.
     std::filesystem::path withAbsoluteReferences(const char* fixture) {
         std::string text = fileText(xmlFixture(fixture));
+        EXPECT_FALSE(text.empty()) << fixture;
         for (const char* outside : {"OutsideSecret.txt", "OutsideDeclarations.dtd"}) {
             const std::string absolute = xmlFixture(outside).string();
             for (std::size_t at = text.find(outside); at != std::string::npos;
@@ -207,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, OutsideReference,
     ::testing::Values(OutsideCase{"OutsideEntity.xml", win::XML_E_OUTSIDE_ENTITY},
                       OutsideCase{"OutsideParameterEntity.xml", win::XML_E_OUTSIDE_ENTITY},
-                      OutsideCase{"OutsideDtd.xml", win::XML_E_OUTSIDE_ENTITY}));
+                      OutsideCase{"OutsideDtd.xml", win::XML_E_OUTSIDE_ENTITY}),
+    [](const auto& param) { return std::filesystem::path(param.param.fixture).stem().string(); });
 
 TEST_F(LibxmlDomLoad, ValidatesAgainstTheInternalSubsetWhenAsked) {
     DomDocument document;
