@@ -79,11 +79,11 @@ HRESULT LibxmlDomDocument::QueryInterface(REFIID iid, void** object) noexcept {
 }
 
 ULONG LibxmlDomDocument::AddRef() noexcept {
-    return references_.fetch_add(1, std::memory_order_relaxed) + 1;
+    return ++references_;
 }
 
 ULONG LibxmlDomDocument::Release() noexcept {
-    const ULONG left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const ULONG left = --references_;
     if (left == 0) {
         delete this;
     }

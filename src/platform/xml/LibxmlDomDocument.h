@@ -11,7 +11,6 @@
 #include "platform/xml/LibxmlNodeIdentity.h"
 #include "platform/xml/MsXml.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -81,7 +80,8 @@ private:
     HRESULT failLoad(ParseErrorRecord error, VARIANT_BOOL* isSuccessful) noexcept;
     IXMLDOMNode* asNode() noexcept { return static_cast<IXMLDOMDocument2*>(this); }
 
-    std::atomic<ULONG> references_{1};
+    // Apartment-threaded, as the node counts beneath it: no atomics.
+    ULONG references_ = 1;
     xmlDocPtr tree_;
     std::vector<xmlDocPtr> replacedTrees_;
     LoadSettings settings_;

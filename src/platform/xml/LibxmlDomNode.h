@@ -9,7 +9,6 @@
 #include "platform/xml/LibxmlNodeIdentity.h"
 #include "platform/xml/MsXml.h"
 
-#include <atomic>
 
 namespace win::xml {
 
@@ -56,7 +55,8 @@ private:
 
     IXMLDOMNode* asNode() noexcept { return static_cast<IXMLDOMElement*>(this); }
 
-    std::atomic<ULONG> references_{1};
+    // Apartment-threaded, as the node counts beneath it: no atomics.
+    ULONG references_ = 1;
     LibxmlDomDocument& owner_;
     xmlNodePtr node_;
 };
