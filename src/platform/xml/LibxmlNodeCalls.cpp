@@ -116,10 +116,6 @@ void linkAsLastChild(xmlNodePtr parent, xmlNodePtr child) noexcept {
     parent->last = child;
 }
 
-HRESULT newTextBstr(const xmlChar* content, BSTR* out) noexcept {
-    return newBstrFromUtf8(content, out);
-}
-
 } // namespace
 
 xmlNodePtr LibxmlNodeCalls::firstChildOf(xmlNodePtr node) noexcept {
@@ -203,10 +199,10 @@ HRESULT LibxmlNodeCalls::nodeValue(xmlNodePtr node, VARIANT* value) noexcept {
         if (joined == nullptr && node->children != nullptr) {
             return E_OUTOFMEMORY;
         }
-        result = newTextBstr(joined, &text);
+        result = newBstrFromUtf8(joined, &text);
         xmlFree(joined);
     } else {
-        result = newTextBstr(node->content, &text);
+        result = newBstrFromUtf8(node->content, &text);
     }
     if (SUCCEEDED(result)) {
         value->vt = VT_BSTR;

@@ -172,6 +172,29 @@ TEST(LibxmlDomLifetime, AppendingKeepsAdjacentTextNodesApart) {
     EXPECT_EQ(xmlOf(text.get()), "b");
 }
 
+TEST(LibxmlDomLifetime, ACopyOfTheDocumentIsADocumentOfItsOwn) {
+    for (const bool releaseCopyFirst : {false, true}) {
+        auto* document = new DomDocument;
+        ASSERT_TRUE(document->loadBytes("<r><a>1</a></r>"));
+        ComPtr<IXMLDOMNode> copy;
+        ASSERT_EQ((*document)->cloneNode(win::VARIANT_TRUE, copy.put()), win::S_OK);
+        win::DOMNodeType type = win::NODE_INVALID;
+        EXPECT_EQ(copy->get_nodeType(&type), win::S_OK);
+        EXPECT_EQ(type, win::NODE_DOCUMENT);
+        auto copiedRoot = firstChild(copy.get());
+        EXPECT_EQ(rootOf(*document)->appendChild(copiedRoot.get(), nullptr), win::E_INVALIDARG);
+        if (releaseCopyFirst) {
+            copy.reset();
+            EXPECT_EQ(xmlOf(copiedRoot.get()), "<r><a>1</a></r>");
+            delete document;
+        } else {
+            delete document;
+            EXPECT_EQ(xmlOf(copy.get()), "<r><a>1</a></r>\r\n");
+            copy.reset();
+        }
+    }
+}
+
 TEST(LibxmlDomLifetime, RefusesCyclesAndTopLevelText) {
     DomDocument document;
     ASSERT_TRUE(document.loadBytes("<r><a><b/></a></r>"));
