@@ -176,7 +176,8 @@ void internalSubset(void* context, const xmlChar* name, const xmlChar* externalI
 // The outside subset is never read, whatever the settings say.
 void externalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {}
 
-void onValidityError(void* context, const char* format, ...) noexcept {
+__attribute__((format(printf, 2, 3))) void onValidityError(void* context, const char* format,
+                                                           ...) noexcept {
     auto& state = *static_cast<ParseState*>(context);
     char message[512];
     va_list arguments;
