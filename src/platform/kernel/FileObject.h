@@ -9,6 +9,7 @@
 #include "platform/kernel/HandleTable.h"
 
 #include <filesystem>
+#include <string>
 
 namespace win {
 
@@ -40,13 +41,17 @@ public:
     bool isDirectory() const noexcept { return opened_.isDirectory; }
     DWORD granted() const noexcept { return opened_.granted; }
     const std::filesystem::path& path() const noexcept { return opened_.path; }
-    void setDeleteOnClose(bool remove) noexcept { opened_.deleteOnClose = remove; }
+    // Makes the handle delete its file when it closes, and records the promise
+    // for a process that dies first (DeleteOnCloseRecords.h). Called once the
+    // handle holds its share-mode locks.
+    void setDeleteOnClose(bool remove);
 
     // The object behind a file handle, or null with ERROR_INVALID_HANDLE set.
     static std::shared_ptr<FileObject> find(HANDLE handle) noexcept;
 
 private:
     Opened opened_;
+    std::string deleteRecord_;
 };
 
 } // namespace win
