@@ -3,7 +3,8 @@
 // check granted, which GetSecurityInfo and SetSecurityInfo consult), and the descriptor that
 // carries its share-mode locks (ShareModeLock.h). Closing the last handle
 // closes both, which releases the locks, and removes a file opened with
-// FILE_FLAG_DELETE_ON_CLOSE.
+// FILE_FLAG_DELETE_ON_CLOSE; such a file outlives a killed holder only until
+// the machine next looks (DeleteOnCloseRecords.h).
 #pragma once
 
 #include "platform/kernel/HandleTable.h"

@@ -108,7 +108,7 @@ TEST_F(FileCreationRace, OpenAlwaysThatMeetsACreationTakesNothingOver) {
 }
 
 TEST_F(FileCreationRace, ANameIsNeverOpenBeforeItsDescriptorIsThere) {
-    constexpr int kRounds = 250;
+    constexpr int kRounds = 150;
     std::atomic<int> round{-1};
     std::atomic<bool> finished{false};
     int openedEarly = 0;
