@@ -153,8 +153,10 @@ TEST_F(FileCreationRace, ANameIsNeverOpenBeforeItsDescriptorIsThere) {
 }
 
 TEST_F(FileCreationRace, ACreatorKilledOnTheWayLeavesNothingUnprotected) {
-    constexpr int kCreators = 10;
+    constexpr int kCreators = 24;
     for (int creator = 0; creator < kCreators; ++creator) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -169,9 +171,17 @@ TEST_F(FileCreationRace, ACreatorKilledOnTheWayLeavesNothingUnprotected) {
                     CloseHandle(created);
                 }
                 CreateDirectoryW((name + u".d").c_str(), security.attributes());
+                if (at == 0) {
+                    [[maybe_unused]] const ssize_t written = ::write(started[1], "s", 1);
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * creator));
+        ::close(started[1]);
+        char signal = 0;
+        EXPECT_EQ(::read(started[0], &signal, 1), 1);
+        ::close(started[0]);
+        // Killed at a different point of its work each time.
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + 700 * creator));
         ::kill(child, SIGKILL);
         EXPECT_EQ(corvane::testing::waitBounded(child, std::chrono::seconds(10)), -1);
     }
