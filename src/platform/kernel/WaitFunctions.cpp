@@ -61,11 +61,6 @@ bool resolve(HANDLE handle, Target& target) noexcept {
     return true;
 }
 
-bool ownedByCaller(const SharedObjectSlot& slot) noexcept {
-    return slot.ownerPid == LinuxTasks::currentProcessId() &&
-           slot.ownerTid == LinuxTasks::currentThreadId();
-}
-
 class Wait {
 public:
     Wait(Target* targets, DWORD count, bool all, DWORD milliseconds) noexcept
@@ -129,7 +124,7 @@ private:
         if (slot->kind == SharedObjectKind::Event) {
             return slot->signalled != 0 ? Readiness::Ready : Readiness::NotReady;
         }
-        if (slot->recursion == 0 || ownedByCaller(*slot)) {
+        if (slot->recursion == 0 || slot->ownedByCallingThread()) {
             return Readiness::Ready;
         }
         if (checkHolders &&
@@ -153,7 +148,7 @@ private:
             }
             return;
         }
-        if (slot.recursion != 0 && ownedByCaller(slot)) {
+        if (slot.ownedByCallingThread()) {
             ++slot.recursion;
             return;
         }
