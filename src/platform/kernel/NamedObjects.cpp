@@ -261,6 +261,9 @@ HANDLE OpenMutexW(DWORD desiredAccess, BOOL, LPCWSTR name) noexcept {
 }
 
 BOOL ReleaseMutex(HANDLE handle) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ReleaseMutex)) {
+        return FALSE;
+    }
     const std::shared_ptr<MutexObject> mutex = HandleTable::process().find<MutexObject>(handle);
     if (mutex == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -299,10 +302,16 @@ HANDLE OpenEventW(DWORD desiredAccess, BOOL, LPCWSTR name) noexcept {
 }
 
 BOOL SetEvent(HANDLE event) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetEvent)) {
+        return FALSE;
+    }
     return setSignalled(event, 1);
 }
 
 BOOL ResetEvent(HANDLE event) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ResetEvent)) {
+        return FALSE;
+    }
     return setSignalled(event, 0);
 }
 
