@@ -149,11 +149,11 @@ void MessageQueue::runSentMessages(std::unique_lock<std::mutex>& guard) {
 }
 
 void MessageQueue::answer(Sent& sent, LRESULT result) noexcept {
-    {
-        const std::lock_guard replied(sent.sender->lock_);
-        sent.result = result;
-        sent.done = true;
-    }
+    // Woken under its lock: once the lock is let go the sender may return,
+    // end its thread and take its queue with it.
+    const std::lock_guard replied(sent.sender->lock_);
+    sent.result = result;
+    sent.done = true;
     sent.sender->arrived_.notify_all();
 }
 
