@@ -49,7 +49,6 @@
 #include "platform/text/LocaleInformation.h"
 #include "platform/text/SystemMessages.h"
 #include "support/FreshMachine.h"
-#include "system/UtilitiesModule.h"
 
 #include <gtest/gtest.h>
 
@@ -481,8 +480,13 @@ const ArmedCall kArmedCalls[] = {
      }},
     {"DialogBoxParamW",
      [](auto&) {
-         return byLastError(DialogBoxParamW(UtilitiesModule::handle(), MAKEINTRESOURCEW(174),
-                                            nullptr, endAtOnce, 0) == -1);
+         // The library's own module, which holds the dialog template.
+         HMODULE library = nullptr;
+         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&DialogBoxParamW), &library);
+         return byLastError(
+             DialogBoxParamW(library, MAKEINTRESOURCEW(174), nullptr, endAtOnce, 0) == -1);
      }},
     // processes and kernel objects
     {"ReleaseMutex",
