@@ -275,15 +275,18 @@ int SharedObjectSegment::Guard::findByName(std::u16string_view name) noexcept {
         if (entry.nameView() != name) {
             continue;
         }
+        if (entry.openerCount <= SharedObjectSlot::kMaxOpeners) {
+            pruneDeadOpeners(entry);
+            if (entry.openerCount == 0) {
+                // Every process that held it has died: the object is gone,
+                // and any damage with it.
+                freeSlot(entry);
+                return -1;
+            }
+        }
         if (!entry.isSound()) {
             reportDamaged(i);
             return kDamaged;
-        }
-        pruneDeadOpeners(entry);
-        if (entry.openerCount == 0) {
-            // Every process that held it has died: the object is gone.
-            freeSlot(entry);
-            return -1;
         }
         return static_cast<int>(i);
     }

@@ -110,6 +110,24 @@ TEST_F(SharedObjectSegmentDamageTest, ADamagedSlotIsAnErrorForItsOpenersNotACras
     LocalFree(static_cast<HLOCAL>(descriptor));
 }
 
+// A slot left from processes that all died (say by an older build that
+// stored no descriptor) is not held against its name for ever.
+TEST_F(SharedObjectSegmentDamageTest, ADamagedSlotWhoseHoldersAllDiedIsFreedForANewObject) {
+    HANDLE stale = CreateEventW(nullptr, TRUE, FALSE, kName);
+    ASSERT_NE(stale, nullptr);
+    const corvane::testing::ObjectsSegmentFile segment(machineFolder());
+    SharedObjectSlot* slot = segment.slotNamed(kName);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->openerCount, 1u);
+    slot->descriptorLength = 0;
+    slot->openers[0].startTime += 1; // its only holder is taken for dead
+    HANDLE fresh = CreateEventW(nullptr, TRUE, FALSE, kName);
+    EXPECT_NE(fresh, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(fresh);
+    CloseHandle(stale);
+}
+
 TEST_F(SharedObjectSegmentDamageTest, ASlotWithADamagedNameLengthIsPassedOverAndReported) {
     HANDLE damaged = CreateEventW(nullptr, TRUE, FALSE, kName);
     HANDLE other = CreateEventW(nullptr, TRUE, FALSE, u"sound-object");
