@@ -7,12 +7,14 @@
 #include "platform/com/TaskMemory.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
+#include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/LocalTime.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/kernel/WaitFunctions.h"
 #include "platform/security/DescriptorFunctions.h"
+#include "platform/security/ObjectSecurity.h"
 #include "platform/shell/KnownFolders.h"
 #include "platform/text/WideCrt.h"
 #include "system/FileAccessControl.h"
@@ -354,27 +356,35 @@ std::uint32_t Logger::GetLogFileSize() {
     return file.valid() ? win::GetFileSize(file.get(), nullptr) : 0;
 }
 
+// The kept tail goes to a new file that is then renamed over the log, so a
+// process killed anywhere in the trim leaves the old log or the trimmed one,
+// never an empty or half-written one. The new file takes the log's access
+// list, so the rights granted on the log outlive the trim. A copy or a new
+// file left by a trim that was killed is removed by the next one.
 void Logger::TrimLogFile() {
     if (m_logFilePath.IsEmpty()) {
         return;
     }
+    const CXString oldCopy = m_logFilePath + u".klvold";
+    const CXString newLog = m_logFilePath + u".klvnew";
+    win::DeleteFileW(newLog);
     const std::uint32_t size = GetLogFileSize();
     if (size <= static_cast<std::uint32_t>(iLogSizeLimitBytes)) {
+        win::DeleteFileW(oldCopy);
         return;
     }
-    const CXString oldCopy = m_logFilePath + u".klvold";
     bool trimmed = false;
     if (win::CopyFileW(m_logFilePath, oldCopy, win::FALSE) != win::FALSE) {
         const OwnedFile old(win::CreateFileW(oldCopy, win::GENERIC_READ, win::FILE_SHARE_READ,
                                              nullptr, win::OPEN_EXISTING,
                                              win::FILE_ATTRIBUTE_NORMAL, nullptr));
-        // The log is emptied only once its copy can be read.
-        if (old.valid()) {
-            const OwnedFile file(win::CreateFileW(m_logFilePath, win::GENERIC_WRITE,
-                                                  win::FILE_SHARE_READ, nullptr, win::CREATE_ALWAYS,
-                                                  win::FILE_ATTRIBUTE_NORMAL, nullptr));
-            trimmed = file.valid() && copyTail(old.get(), file.get(), size);
-        }
+        trimmed = old.valid() && writeTrimmedCopy(old.get(), newLog, size) &&
+                  win::MoveFileExW(newLog, m_logFilePath,
+                                   win::MOVEFILE_REPLACE_EXISTING | win::MOVEFILE_WRITE_THROUGH) !=
+                      win::FALSE;
+    }
+    if (!trimmed) {
+        win::DeleteFileW(newLog);
     }
     win::DeleteFileW(oldCopy);
     if (trimmed) {
@@ -382,6 +392,24 @@ void Logger::TrimLogFile() {
         LogMessage(CXString(u"Log trimmed."));
         m_trimming = false;
     }
+}
+
+// The new file, with the log's access list when it can be read, holds the
+// kept tail on the disk before it is renamed over the log.
+bool Logger::writeTrimmedCopy(win::HANDLE oldCopy, const CXString& newLog, std::uint32_t size) {
+    win::PSECURITY_DESCRIPTOR descriptor = nullptr;
+    win::SECURITY_ATTRIBUTES attributes{sizeof(win::SECURITY_ATTRIBUTES), nullptr, win::FALSE};
+    if (win::GetNamedSecurityInfoW(m_logFilePath, win::SE_FILE_OBJECT,
+                                   win::DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                   nullptr, &descriptor) == win::ERROR_SUCCESS) {
+        attributes.lpSecurityDescriptor = descriptor;
+    }
+    const OwnedFile file(win::CreateFileW(newLog, win::GENERIC_WRITE, win::FILE_SHARE_READ,
+                                          &attributes, win::CREATE_ALWAYS,
+                                          win::FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::LocalFree(static_cast<win::HLOCAL>(descriptor));
+    return file.valid() && copyTail(oldCopy, file.get(), size) &&
+           win::FlushFileBuffers(file.get()) != win::FALSE;
 }
 
 bool Logger::copyTail(win::HANDLE oldCopy, win::HANDLE file, std::uint32_t size) {

@@ -12,7 +12,9 @@
 // process that died while holding it is taken over. Before each line the
 // file's size is checked under the mutex: above 4 MiB the file is cut to its
 // last 2 MiB or so at a line boundary and "Log trimmed." is logged, so the
-// file never grows past the limit by more than one line.
+// file never grows past the limit by more than one line. The cut tail is
+// written to a new file renamed over the log, so a process killed during the
+// cut leaves the old log or the cut one, never an empty one.
 //
 // The stored bytes: one byte per character up to U+00FF, "\u{XXXX}" for a
 // character above it (LogFileText.h), CR LF line ends. No member throws for a
@@ -85,7 +87,8 @@ protected:
     bool InitSecurityDescriptorForLogFileMutex();
     // Creates the folder and the folders above it; true when it exists.
     bool CreateDirectoryW(const CXString& folder);
-    // Cuts the file above the limit; runs while the mutex is held.
+    // Cuts the file above the limit through a new file renamed over it;
+    // runs while the mutex is held.
     void TrimLogFile();
 
 private:
@@ -99,6 +102,7 @@ private:
     void releaseMutex();
     CXString buildLine(const CXString& message) const;
     bool appendToFile(const std::string& bytes);
+    bool writeTrimmedCopy(win::HANDLE oldCopy, const CXString& newLog, std::uint32_t size);
     bool copyTail(win::HANDLE oldCopy, win::HANDLE file, std::uint32_t size);
 
     static Logger* m_pInstance;

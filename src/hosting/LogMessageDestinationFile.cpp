@@ -94,21 +94,20 @@ LogMessageDestinationFile::LogMessageDestinationFile(
     : LogMessageDestinationBase(type, name, contexts, std::move(applicableContexts), options) {}
 
 LogMessageDestinationFile::~LogMessageDestinationFile() {
+    const auto closeAll = [this] {
+        for (auto& [thread, record] : perThreadFiles_) {
+            record.file.close();
+        }
+        sessionFile_.close();
+        sharedFile_.close();
+    };
     try {
         const LoggingFacilityLock facilities;
         const Lock lock(fileLock_);
-        for (auto& [thread, record] : perThreadFiles_) {
-            closeStream(record.file);
-        }
-        closeStream(sessionFile_);
-        closeStream(sharedFile_);
+        closeAll();
     } catch (...) {
         // A lock that cannot be taken at unload: close without it.
-        for (auto& [thread, record] : perThreadFiles_) {
-            closeStream(record.file);
-        }
-        closeStream(sessionFile_);
-        closeStream(sharedFile_);
+        closeAll();
     }
 }
 
@@ -258,13 +257,13 @@ bool LogMessageDestinationFile::substitutePassTwo(LogFileNameVariablesEnum varia
     }
 }
 
-std::FILE* LogMessageDestinationFile::chooseFile(std::thread::id thread, std::uint32_t threadId,
-                                                 std::string*& name) {
-    if (!oneFilePerThread_ && sharedFile_ != nullptr) {
+LogFileStream* LogMessageDestinationFile::chooseFile(std::thread::id thread, std::uint32_t threadId,
+                                                     std::string*& name) {
+    if (!oneFilePerThread_ && sharedFile_.isOpen()) {
         name = &sharedFileName_;
-        return sharedFile_;
+        return &sharedFile_;
     }
-    std::FILE** file = &sharedFile_;
+    LogFileStream* file = &sharedFile_;
     name = &sharedFileName_;
     std::string session;
     if (oneFilePerThread_) {
@@ -278,18 +277,19 @@ std::FILE* LogMessageDestinationFile::chooseFile(std::thread::id thread, std::ui
             file = &sessionFile_;
         }
     }
-    if (*file == nullptr) {
+    if (!file->isOpen()) {
         if (name->empty()) {
             *name = generateFinalLogFileName(threadId, session);
         }
         if (!name->empty()) {
-            *file = openFile(*name, getOptions().isClearLogFilesOnOpen());
+            openFile(*file, *name, getOptions().isClearLogFilesOnOpen());
         }
     }
-    return *file;
+    return file->isOpen() ? file : nullptr;
 }
 
-std::FILE* LogMessageDestinationFile::openFile(const std::string& name, bool clearFirst) {
+void LogMessageDestinationFile::openFile(LogFileStream& stream, const std::string& name,
+                                         bool clearFirst) {
     const std::u16string wide = CPStringUtils::widenTo_wstringForLowLevelUtilities(name);
     if (clearFirst) {
         clearExistingFile(wide);
@@ -298,17 +298,14 @@ std::FILE* LogMessageDestinationFile::openFile(const std::string& name, bool cle
     errno = 0;
     std::FILE* file = win::_wfopen(wide.c_str(), mode.c_str());
     if (file != nullptr) {
-        if (getOptions().isFlushLogFileStreamOnWrite()) {
-            std::setvbuf(file, nullptr, _IONBF, 0);
-        }
-        return file;
+        stream.attach(file, !getOptions().isFlushLogFileStreamOnWrite());
+        return;
     }
     const std::string message = "Last error is 'CPFileResultEnum::FILE_NOT_OPENED_FOR_WRITING' (" +
                                 errorText(errno) + ") when trying to open '" + name +
                                 "'. This log message destination will be disabled.";
     DebugUtilities::reportErrorForLowLevelUtilities(message, "Error Opening Log File");
     disableDestination();
-    return nullptr;
 }
 
 void LogMessageDestinationFile::writeMessage(const FormattedLogMessage& message) {
@@ -316,17 +313,17 @@ void LogMessageDestinationFile::writeMessage(const FormattedLogMessage& message)
     const ILogMessage& logged = message.getMessage();
     const Lock lock(fileLock_);
     std::string* name = nullptr;
-    std::FILE* file = chooseFile(logged.getThreadId(), threadIdOf(logged), name);
+    LogFileStream* file = chooseFile(logged.getThreadId(), threadIdOf(logged), name);
     if (file == nullptr) {
         return;
     }
     if (const std::string notice = obfuscationNotice(); !notice.empty()) {
-        win::_fwrite_nolock(notice.data(), 1, notice.size(), file);
+        file->write(notice.data(), notice.size());
     }
     errno = 0;
-    const std::size_t written = win::_fwrite_nolock(line.first, 1, line.second, file);
-    if (written < line.second) {
-        reportWriteError(*name, line.second, written, errno);
+    const LogFileStream::Outcome outcome = file->write(line.first, line.second);
+    if (outcome.isShort()) {
+        reportWriteError(*name, outcome.asked, outcome.written, errno);
     }
 }
 
@@ -340,20 +337,12 @@ void LogMessageDestinationFile::reportWriteError(const std::string& name, std::u
     disableDestination();
 }
 
-void LogMessageDestinationFile::closeStream(std::FILE*& file) noexcept {
-    if (file != nullptr) {
-        win::fflush(file);
-        win::fclose(file);
-        file = nullptr;
-    }
-}
-
-void LogMessageDestinationFile::reopen(std::FILE*& file, const std::string& name) {
-    if (file == nullptr) {
+void LogMessageDestinationFile::reopen(LogFileStream& stream, const std::string& name) {
+    if (!stream.isOpen()) {
         return;
     }
-    closeStream(file);
-    file = openFile(name, false);
+    stream.close();
+    openFile(stream, name, false);
 }
 
 void LogMessageDestinationFile::notifyApplicationSessionEnded() {
@@ -367,7 +356,7 @@ void LogMessageDestinationFile::notifyApplicationSessionEnded() {
     if (nameHasSession_) {
         const auto found = perThreadFiles_.find(std::this_thread::get_id());
         if (found != perThreadFiles_.end()) {
-            closeStream(found->second.file);
+            found->second.file.close();
             perThreadFiles_.erase(found);
         }
     }
@@ -380,7 +369,7 @@ void LogMessageDestinationFile::notifyApplicationSessionStarted() {
     const LoggingFacilityLock facilities;
     const Lock lock(fileLock_);
     PerThreadFile& record = perThreadFiles_[std::this_thread::get_id()];
-    closeStream(record.file);
+    record.file.close();
     record.fileName.clear();
     record.sessionName.clear();
 }

@@ -6,8 +6,10 @@
 // destination keeps one shared file, one file per logging thread, or one
 // session file. Files open lazily at the first line that needs them
 // (emptied first with "clear-log-files-on-open"), in append and commit mode,
-// unbuffered with "flush-log-file-stream-on-write", and are flushed, closed
-// and reopened when an application session ends. A file that cannot be
+// and are flushed, closed and reopened when an application session ends.
+// With "flush-log-file-stream-on-write" every line is written at once;
+// without it lines are gathered and written in batches of whole lines
+// (LogFileStream), so processes sharing a file never tear each other's lines. A file that cannot be
 // opened or written disables the destination; inside a unit-test scope the
 // error is thrown first. No size limit is enforced.
 //
@@ -21,6 +23,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "hosting/LogFileStream.h"
 #include "hosting/LogMessageDestinationBase.h"
 
 #include <cstdint>
@@ -86,30 +89,29 @@ private:
     struct PerThreadFile {
         std::string sessionName;
         std::string fileName;
-        std::FILE* file = nullptr;
+        LogFileStream file;
     };
 
     void preProcessLogFileName(ILogMessageDestinationServices& services);
     bool substitutePassOne(LogFileNameVariablesEnum variable, std::string& out);
     bool substitutePassTwo(LogFileNameVariablesEnum variable, std::string& out,
                            std::uint32_t threadId, const std::string& sessionName) const;
-    std::FILE* chooseFile(std::thread::id thread, std::uint32_t threadId, std::string*& name);
-    std::FILE* openFile(const std::string& name, bool clearFirst);
+    LogFileStream* chooseFile(std::thread::id thread, std::uint32_t threadId, std::string*& name);
+    void openFile(LogFileStream& stream, const std::string& name, bool clearFirst);
     void reportWriteError(const std::string& name, std::uint64_t size, std::uint64_t written,
                           int error);
-    void reopen(std::FILE*& file, const std::string& name);
-    static void closeStream(std::FILE*& file) noexcept;
+    void reopen(LogFileStream& stream, const std::string& name);
 
     ILogMessageDestinationServices* services_ = nullptr; // not owned
     std::recursive_mutex fileLock_;
     bool buildNameAtOpen_ = false;
     bool nameHasSession_ = false;
     std::string sessionFileName_;
-    std::FILE* sessionFile_ = nullptr;
+    LogFileStream sessionFile_;
     bool oneFilePerThread_ = false;
     std::string preprocessedName_;
     std::string sharedFileName_;
-    std::FILE* sharedFile_ = nullptr;
+    LogFileStream sharedFile_;
     std::unordered_map<std::thread::id, PerThreadFile> perThreadFiles_;
 };
 

@@ -153,6 +153,7 @@ void LoggingFacility::unloadAtLibraryUnload() noexcept {
         const LoggingFacilityLock lock;
         storeSignatureOnDestruction(signature_, kDestroyed);
         const Gate::Closure closed;
+        stopBackgroundWorkerAfterItsLastPass();
         background_.reset();
         direct_.reset();
     } catch (...) {
@@ -326,6 +327,13 @@ void LoggingFacility::notifyApplicationSessionEnded(const std::string&) {
     }
     if (background_) {
         background_->notifyApplicationSessionEnded();
+    }
+}
+
+void LoggingFacility::stopBackgroundWorkerAfterItsLastPass() {
+    const LoggingFacilityLock lock;
+    if (background_) {
+        background_->stopWorkerThread();
     }
 }
 

@@ -112,6 +112,11 @@ public:
                                         KelvoConfiguration::LoggingConfiguration& configuration);
     void notifyApplicationSessionStarted(const std::string& caller);
     void notifyApplicationSessionEnded(const std::string& caller);
+    // Stops the background worker after its last pass over the queue, so that
+    // nothing runs on the destinations any more; every rebuild calls it before
+    // it frees the logging configuration the destinations belong to. Returns
+    // at once without a worker. Under the facilities mutex.
+    void stopBackgroundWorkerAfterItsLastPass();
     bool isOneTimeApplicationInitializationFlagSet() const noexcept { return oneTimeFlag_; }
     // The background processor's session count; 0 without one.
     std::uint32_t getApplicationSessionCount() const;

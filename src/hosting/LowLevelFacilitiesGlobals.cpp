@@ -16,11 +16,15 @@ namespace {
 
 // Steps 1 to 5 of the rebuild; the runtime configuration's own step is given.
 // The gate stays closed from before the old logging configuration goes
-// until the logging facility holds the new one.
+// until the logging facility holds the new one. The background worker does
+// not pass the gate: it is stopped first, once the gate holds every logging
+// thread back, so its last pass writes all that was queued and nothing runs
+// on the old destinations when the runtime configuration frees them.
 void rebuildAll(const std::string& caller,
                 const std::function<void()>& rebuildRuntimeConfiguration) {
     {
         const KelvoLogging::LoggingRebuildGate::Closure closed;
+        gGlobalLoggingFacility.stopBackgroundWorkerAfterItsLastPass();
         gGlobalUnitTestFacility.reinitializeDueToContextChange();
         rebuildRuntimeConfiguration();
         gGlobalLoggingFacility.reinitializeDueToContextChange(

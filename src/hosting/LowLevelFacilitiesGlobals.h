@@ -9,7 +9,9 @@
 // facilities mutex for its whole run; the caller name is not read.
 //
 // A rebuild closes the logging rebuild gate around the facilities' rebuild,
-// so threads that log meanwhile never reach a destroyed logging object.
+// so threads that log meanwhile never reach a destroyed logging object, and
+// stops the logging background worker after its last pass before anything
+// is freed, whichever way it is reached (the internal step included).
 // Exceptions of a rebuild step (inside a unit-test scope) reach the caller;
 // the session is then not counted and the mutex is released.
 #pragma once

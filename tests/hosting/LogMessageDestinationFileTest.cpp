@@ -5,16 +5,21 @@
 #include "platform/kernel/FileTypes.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
+#include "support/BoundedChild.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -119,6 +124,61 @@ TEST_F(LogMessageDestinationFileTest, ALinuxPathIsWrittenAsItStands) {
     destination->setLogMessageDestinationServices(services);
     write(*destination, TestLogMessage(3, "unbuffered"));
     EXPECT_EQ(readFile(real), "[3] unbuffered\n");
+}
+
+// Buffered, lines are handed to the file in batches of whole lines, so four
+// processes appending to one file at once never cut into each other's lines.
+// Line lengths vary, so lines keep straddling any fixed buffer size, and
+// every 500th line is longer than any buffer.
+TEST_F(LogMessageDestinationFileTest, BufferedProcessesSharingAFileWriteWholeLines) {
+    constexpr int kProcesses = 4;
+    constexpr int kLines = 5000;
+    const auto dots = [](int n) { return n % 500 == 0 ? 20000 : n % 97; };
+    const std::filesystem::path shared = machineFolder() / "shared.log";
+    std::vector<pid_t> children;
+    for (int process = 0; process < kProcesses; ++process) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto destination =
+                withTemplate(shared.string(), "flush-log-file-stream-on-write = false\n");
+            TestDestinationServices services;
+            destination->setLogMessageDestinationServices(services);
+            for (int n = 0; n < kLines; ++n) {
+                write(*destination,
+                      TestLogMessage(3, "p" + std::to_string(process) + " n" + std::to_string(n) +
+                                            " " + std::string(dots(n), '.')));
+            }
+            destination.reset();
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        EXPECT_EQ(corvane::testing::waitBounded(child, std::chrono::seconds(60)), 0);
+    }
+    std::ifstream in(shared, std::ios::binary);
+    const std::regex whole(R"(\[3\] p(\d) n(\d+))");
+    std::vector<std::vector<int>> seen(kProcesses, std::vector<int>(kLines, 0));
+    int torn = 0;
+    for (std::string line; std::getline(in, line);) {
+        // The dots are compared outside the regex, whose matching recurses per character.
+        const std::size_t space = line.rfind(' ');
+        std::smatch match;
+        const std::string head = line.substr(0, space);
+        if (space == std::string::npos || !std::regex_match(head, match, whole) ||
+            line.compare(space + 1, std::string::npos,
+                         std::string(dots(std::stoi(match[2])), '.')) != 0) {
+            ++torn;
+            continue;
+        }
+        ++seen[std::stoul(match[1])][std::stoul(match[2])];
+    }
+    EXPECT_EQ(torn, 0);
+    for (int process = 0; process < kProcesses; ++process) {
+        for (int n = 0; n < kLines; ++n) {
+            ASSERT_EQ(seen[process][n], 1) << "process " << process << " line " << n;
+        }
+    }
 }
 
 TEST_F(LogMessageDestinationFileTest, AMissingFolderDisablesTheDestination) {

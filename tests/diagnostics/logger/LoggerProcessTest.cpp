@@ -3,18 +3,23 @@
 #include "diagnostics/Logger.h"
 #include "platform/WinError.h"
 #include "platform/kernel/HandleTable.h"
+#include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/NamedObjects.h"
 #include "platform/kernel/WaitFunctions.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/security/ObjectSecurity.h"
+#include "support/AclEntries.h"
 #include "support/FreshMachine.h"
+#include "support/KillAtSyscall.h"
 #include "text/CPString.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +247,127 @@ TEST_F(LoggerProcessTest, AFileOneByteOverIsCutToItsTailAtALineBoundary) {
     EXPECT_EQ(before.substr(before.size() - kept.size()), kept);
     EXPECT_EQ(before[before.size() - kept.size() - 1], '\n');
     EXPECT_FALSE(fs::exists(driveC("Logs/App.log.klvold")));
+}
+
+// Where a trim is cut short: at the write of the kept tail (about 2 MiB in
+// one call, larger than any other write of the trim), or at the rename that
+// follows it, before or after it is made.
+enum class TrimStep { TailWrite, BeforeRename, AfterRename };
+
+struct TrimKillCase {
+    const char* name;
+    TrimStep step;
+    bool leavesTheTrimmedLog; // else the old one
+    friend void PrintTo(const TrimKillCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LoggerKilledInTheTrim : public LoggerProcessTest,
+                              public ::testing::WithParamInterface<TrimKillCase> {};
+
+bool isRename(std::uint64_t number) {
+    return number == SYS_rename || number == SYS_renameat || number == SYS_renameat2;
+}
+
+// A process killed with SIGKILL anywhere in its trim leaves the old log or
+// the trimmed one, never an empty one; the next process finishes the work
+// and no copy is left behind.
+TEST_P(LoggerKilledInTheTrim, LeavesTheOldOrTheTrimmedLog) {
+    const TrimKillCase& c = GetParam();
+    const fs::path file = driveC("Logs/App.log");
+    writeLinesOfSize(file, 4194304 + 4096);
+    const std::string before = readFile(file);
+    bool tailWritten = false;
+    const auto outcome = corvane::testing::killAtSyscall(
+        [] {
+            Logger::InitializeAndGetInstance(CXString(u"App"), CXString(u"C:\\Logs"),
+                                             CXString(u"C:\\Logs\\App.log"), false);
+            return 0;
+        },
+        [&](const corvane::testing::SyscallStop& stop) {
+            const bool tailWrite =
+                stop.entry && stop.number == SYS_write && stop.arguments[2] > 1048576;
+            tailWritten = tailWritten || tailWrite;
+            switch (c.step) {
+            case TrimStep::TailWrite:
+                return tailWrite;
+            case TrimStep::BeforeRename:
+                return tailWritten && stop.entry && isRename(stop.number);
+            case TrimStep::AfterRename:
+                return tailWritten && !stop.entry && isRename(stop.number);
+            }
+            return false;
+        });
+    if (outcome == corvane::testing::KillAtSyscallOutcome::NotTraceable) {
+        GTEST_SKIP() << "this machine does not allow tracing";
+    }
+    ASSERT_EQ(outcome, corvane::testing::KillAtSyscallOutcome::Killed)
+        << "the trim never reached the step";
+    const std::string after = readFile(file);
+    if (c.leavesTheTrimmedLog) {
+        ASSERT_GE(after.size(), 2097152u);
+        ASSERT_LE(after.size(), 2097152u + 100);
+        EXPECT_EQ(before.substr(before.size() - after.size()), after);
+    } else {
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after == before);
+    }
+
+    ASSERT_EQ(exitCodeOf(inChild([] {
+                  Logger::InitializeAndGetInstance(CXString(u"App"), CXString(u"C:\\Logs"),
+                                                   CXString(u"C:\\Logs\\App.log"), false)
+                      ->LogMessage(CXString(u"next"));
+                  return 0;
+              })),
+              0);
+    const std::string next = readFile(file);
+    EXPECT_LE(next.size(), 2097152u + 300);
+    EXPECT_NE(next.find("): next\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(driveC("Logs/App.log.klvold")));
+    EXPECT_FALSE(fs::exists(driveC("Logs/App.log.klvnew")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, LoggerKilledInTheTrim,
+    ::testing::Values(TrimKillCase{"AtTheTailsWrite", TrimStep::TailWrite, false},
+                      TrimKillCase{"BeforeTheRename", TrimStep::BeforeRename, false},
+                      TrimKillCase{"AfterTheRename", TrimStep::AfterRename, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+std::vector<corvane::testing::AclEntry> daclEntriesOf(const char16_t* path) {
+    win::PACL dacl = nullptr;
+    win::PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (win::GetNamedSecurityInfoW(path, win::SE_FILE_OBJECT, win::DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, &dacl, nullptr,
+                                   &descriptor) != win::ERROR_SUCCESS) {
+        return {};
+    }
+    std::vector<corvane::testing::AclEntry> entries = corvane::testing::aclEntries(dacl);
+    win::LocalFree(static_cast<win::HLOCAL>(descriptor));
+    return entries;
+}
+
+// The trimmed log is a new file: it must carry the rights granted on the old one.
+TEST_F(LoggerProcessTest, TheTrimmedLogKeepsTheRightsGrantedOnTheLog) {
+    ASSERT_EQ(exitCodeOf(inChild([] {
+                  Logger* logger =
+                      Logger::InitializeAndGetInstance(CXString(u"App"), CXString(u"C:\\Logs"),
+                                                       CXString(u"C:\\Logs\\App.log"), false);
+                  logger->LogMessage(CXString(u"x"));
+                  return logger->SetLogFilePermissionsForAuthenticatedUsers() ? 0 : 1;
+              })),
+              0);
+    const auto granted = daclEntriesOf(u"C:\\Logs\\App.log");
+    ASSERT_FALSE(granted.empty());
+    std::ofstream(driveC("Logs/App.log"), std::ios::binary | std::ios::app)
+        << std::string(4194304, 'x') << "\r\n";
+    ASSERT_EQ(exitCodeOf(inChild([] {
+                  Logger::InitializeAndGetInstance(CXString(u"App"), CXString(u"C:\\Logs"),
+                                                   CXString(u"C:\\Logs\\App.log"), false);
+                  return 0;
+              })),
+              0);
+    ASSERT_LT(fs::file_size(driveC("Logs/App.log")), 4194304u);
+    EXPECT_EQ(daclEntriesOf(u"C:\\Logs\\App.log"), granted);
 }
 
 TEST_F(LoggerProcessTest, ALongRunningLoggerKeepsTheFileWithinOneLineOfTheLimit) {
