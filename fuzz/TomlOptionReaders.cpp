@@ -12,14 +12,14 @@
 // pattern set sorted and unique.
 #include "diagnostics/XUnitTestFacility.h"
 #include "hosting/ConfigurationKeyTables.h"
-#include "hosting/LoggingContexts.h"
-#include "hosting/LoggingContextsSet.h"
-#include "hosting/LoggingContextualOptions.h"
-#include "hosting/LoggingMessageFormatOptions.h"
 #include "hosting/LoggingOptionKeyNameTable.h"
-#include "hosting/LoggingOptions.h"
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlValueHelpers.h"
+#include "logging/LoggingContexts.h"
+#include "logging/LoggingContextsSet.h"
+#include "logging/LoggingContextualOptions.h"
+#include "logging/LoggingMessageFormatOptions.h"
+#include "logging/LoggingOptions.h"
 
 #include <cpptoml.h>
 

@@ -4,7 +4,7 @@
 #include "diagnostics/PerformanceTimerSource.h"
 #include "errors/DebugContextReference.h"
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/ProcessCommandLine.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/registry/Registry.h"

@@ -19,11 +19,11 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "hosting/ILoggingConfigurationHost.h"
 #include "hosting/IRuntimeConfigurationHost.h"
-#include "hosting/LoggingConfiguration.h"
-#include "hosting/LoggingContexts.h"
 #include "hosting/ProcessContextInfo.h"
+#include "logging/ILoggingConfigurationHost.h"
+#include "logging/LoggingConfiguration.h"
+#include "logging/LoggingContexts.h"
 
 #include <atomic>
 #include <cstdint>

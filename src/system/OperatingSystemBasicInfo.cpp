@@ -1,7 +1,7 @@
 #include "system/OperatingSystemBasicInfo.h"
 
 #include "errors/CPComException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComInstances.h"
 #include "platform/com/Wbem.h"

@@ -1,7 +1,7 @@
 // OperatingSystem: the enumeration texts, locale conventions, accessibility,
 // theme and computer name.
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/desktop/SystemParameters.h"
 #include "platform/kernel/ComputerName.h"
 #include "platform/kernel/Module.h"

@@ -1,6 +1,6 @@
 // User: names, domain, folders, user-interface language and desktop sessions.
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"

@@ -1,6 +1,6 @@
 #include "errors/CPComException.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 

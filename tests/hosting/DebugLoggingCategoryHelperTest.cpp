@@ -1,4 +1,4 @@
-#include "hosting/DebugLoggingCategoryHelper.h"
+#include "logging/DebugLoggingCategoryHelper.h"
 
 #include "support/FreshMachine.h"
 

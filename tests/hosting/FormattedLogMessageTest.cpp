@@ -1,7 +1,7 @@
-#include "hosting/FormattedLogMessage.h"
+#include "logging/FormattedLogMessage.h"
 
-#include "hosting/DebugLoggingCategories.h"
 #include "hosting/LogMessageTestSupport.h"
+#include "logging/DebugLoggingCategories.h"
 
 #include <gtest/gtest.h>
 

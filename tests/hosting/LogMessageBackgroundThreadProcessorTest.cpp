@@ -1,10 +1,10 @@
-#include "hosting/LogMessageBackgroundThreadProcessor.h"
+#include "logging/LogMessageBackgroundThreadProcessor.h"
 
-#include "hosting/LogMessage.h"
-#include "hosting/LogMessageDestinationBase.h"
-#include "hosting/LogMessageDestinationFile.h"
 #include "hosting/LogMessageTestSupport.h"
-#include "hosting/LoggingFacilityLock.h"
+#include "logging/LogMessage.h"
+#include "logging/LogMessageDestinationBase.h"
+#include "logging/LogMessageDestinationFile.h"
+#include "logging/LoggingFacilityLock.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>

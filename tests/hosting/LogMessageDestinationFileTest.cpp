@@ -1,4 +1,4 @@
-#include "hosting/LogMessageDestinationFile.h"
+#include "logging/LogMessageDestinationFile.h"
 
 #include "hosting/LogMessageTestSupport.h"
 #include "platform/AccessRights.h"

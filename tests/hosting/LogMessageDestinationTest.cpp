@@ -1,8 +1,8 @@
-#include "hosting/LogMessageDestinationBase.h"
+#include "logging/LogMessageDestinationBase.h"
 
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LogMessageDestinationStringStream.h"
 #include "hosting/LogMessageTestSupport.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LogMessageDestinationStringStream.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>

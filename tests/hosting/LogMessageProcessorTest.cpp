@@ -1,9 +1,9 @@
-#include "hosting/LogMessageProcessor.h"
+#include "logging/LogMessageProcessor.h"
 
-#include "hosting/LogMessage.h"
-#include "hosting/LogMessageDestinationBase.h"
-#include "hosting/LogMessageReference.h"
 #include "hosting/LogMessageTestSupport.h"
+#include "logging/LogMessage.h"
+#include "logging/LogMessageDestinationBase.h"
+#include "logging/LogMessageReference.h"
 
 #include <gtest/gtest.h>
 

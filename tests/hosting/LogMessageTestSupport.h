@@ -3,11 +3,11 @@
 // text, and message times from local calendar fields.
 #pragma once
 
-#include "hosting/ILogMessage.h"
-#include "hosting/ILogMessageDestinationServices.h"
-#include "hosting/LoggingOptions.h"
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"
+#include "logging/ILogMessage.h"
+#include "logging/ILogMessageDestinationServices.h"
+#include "logging/LoggingOptions.h"
 #include "values/ThreadSafeTime.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The logging configuration: layering of [logging] tables, the destination
 // records and their enabled flags, the switches and the message filters.
-#include "hosting/LoggingConfiguration.h"
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LogMessageDestinationStringStream.h"
+#include "logging/LoggingConfiguration.h"
 #include "hosting/ProcessContextInfo.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LogMessageDestinationStringStream.h"
 
 #include "TomlText.h"
 

@@ -1,4 +1,4 @@
-#include "hosting/LoggingContextsSet.h"
+#include "logging/LoggingContextsSet.h"
 
 #include "hosting/TomlText.h"
 

@@ -1,4 +1,4 @@
-#include "hosting/LoggingContexts.h"
+#include "logging/LoggingContexts.h"
 
 #include "hosting/LowLevelUtilities.h"
 #include "hosting/RuntimeConfiguration.h"

@@ -1,4 +1,4 @@
-#include "hosting/LoggingContextualOptions.h"
+#include "logging/LoggingContextualOptions.h"
 
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"

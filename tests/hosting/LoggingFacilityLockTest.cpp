@@ -1,6 +1,6 @@
-#include "hosting/LoggingFacilityLock.h"
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LoggingFacility.h"
+#include "logging/LoggingFacilityLock.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LoggingFacility.h"
 
 #include <gtest/gtest.h>
 

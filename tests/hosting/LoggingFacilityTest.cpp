@@ -1,7 +1,7 @@
-#include "hosting/LoggingFacility.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/LoggingFacility.h"
 #include "hosting/LoggingFacilityTestSupport.h"
 #include "hosting/LowLevelUtilities.h"
+#include "logging/DebugLoggingCategories.h"
 
 #include <gtest/gtest.h>
 

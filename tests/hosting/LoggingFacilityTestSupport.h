@@ -3,13 +3,13 @@
 // templates log them, and the text of a string-stream destination.
 #pragma once
 
-#include "hosting/ILoggingConfigurationHost.h"
 #include "hosting/IPlatformUtilities.h"
-#include "hosting/LogMessageDestinationStringStream.h"
-#include "hosting/LoggingConfiguration.h"
-#include "hosting/LoggingFacility.h"
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"
+#include "logging/ILoggingConfigurationHost.h"
+#include "logging/LogMessageDestinationStringStream.h"
+#include "logging/LoggingConfiguration.h"
+#include "logging/LoggingFacility.h"
 
 #include <memory>
 #include <string>

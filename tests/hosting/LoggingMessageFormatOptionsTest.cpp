@@ -1,4 +1,4 @@
-#include "hosting/LoggingMessageFormatOptions.h"
+#include "logging/LoggingMessageFormatOptions.h"
 
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"

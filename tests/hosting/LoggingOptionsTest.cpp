@@ -1,4 +1,4 @@
-#include "hosting/LoggingOptions.h"
+#include "logging/LoggingOptions.h"
 
 #include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"

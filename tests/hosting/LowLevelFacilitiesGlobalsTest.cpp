@@ -6,7 +6,7 @@
 #include "errors/ReportedThrow.h"
 #include "hosting/LoggingFacilityTestSupport.h"
 #include "hosting/RuntimeConfiguration.h"
-#include "hosting/XLogExternImpl.h"
+#include "logging/XLogExternImpl.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
