@@ -6,7 +6,7 @@
 // unbuffered (ours by factory default) beside spdlog flushing each line, and
 // buffered beside spdlog's buffered sink. Each file is emptied before each benchmark and checked
 // for the right number of lines after it.
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 #include "logging/ILogMessageDestinationServices.h"
 #include "logging/LogMessage.h"
 #include "logging/LogMessageBackgroundThreadProcessor.h"

@@ -7,7 +7,7 @@
 // formatting is "ours, null destination" against "spdlog, ostream sink" and
 // snprintf; the null-sink figure is the floor of spdlog's own call.
 // A message refused by the destination's filters is measured too.
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 #include "logging/FormattedLogMessage.h"
 #include "logging/ILogMessage.h"
 #include "logging/LogMessageDestinationBase.h"

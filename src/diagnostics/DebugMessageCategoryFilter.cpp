@@ -1,6 +1,6 @@
 #include "diagnostics/DebugMessageCategoryFilter.h"
 
-#include "hosting/RuntimeConfiguration.h"
+#include "configuration/RuntimeConfiguration.h"
 #include "logging/DebugLoggingCategories.h"
 #include "logging/LoggingConfiguration.h"
 

@@ -1,11 +1,11 @@
 #include "logging/LoggingConfiguration.h"
 
+#include "configuration/DocumentKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
+#include "configuration/LoggingKeyNameTable.h"
+#include "configuration/ProcessContextInfo.h"
+#include "configuration/TomlValueHelpers.h"
 #include "errors/DebugUtilities.h"
-#include "hosting/DocumentKeyTables.h"
-#include "hosting/LoggingContextKeyTables.h"
-#include "hosting/LoggingKeyNameTable.h"
-#include "hosting/ProcessContextInfo.h"
-#include "hosting/TomlValueHelpers.h"
 #include "text/memory/LifetimeSignature.h"
 
 #include "platform/toml/CppToml.h"

@@ -1,9 +1,9 @@
 #include "logging/LoggingContexts.h"
 
+#include "configuration/RuntimeConfiguration.h"
+#include "configuration/TomlValueHelpers.h"
 #include "diagnostics/XUnitTestFacility.h"
 #include "hosting/LowLevelUtilities.h"
-#include "hosting/RuntimeConfiguration.h"
-#include "hosting/TomlValueHelpers.h"
 
 #include "platform/toml/CppToml.h"
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "hosting/LoggingContextKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
 #include "logging/ContextValueSet.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "logging/LoggingContextsSet.h"
 
-#include "hosting/ConfigurationKeyTables.h"
+#include "configuration/ConfigurationKeyTables.h"
 
 #include "platform/toml/CppToml.h"
 

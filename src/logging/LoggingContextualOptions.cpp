@@ -1,7 +1,7 @@
 #include "logging/LoggingContextualOptions.h"
 
+#include "configuration/LoggingKeyNameTable.h"
 #include "errors/DebugUtilities.h"
-#include "hosting/LoggingKeyNameTable.h"
 
 #include "platform/toml/CppToml.h"
 

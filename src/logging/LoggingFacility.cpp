@@ -1,9 +1,9 @@
 #include "logging/LoggingFacility.h"
 
+#include "configuration/ProcessContextInfo.h"
 #include "errors/DebugUtilities.h"
 #include "hosting/IPlatformUtilities.h"
 #include "hosting/LowLevelUtilities.h"
-#include "hosting/ProcessContextInfo.h"
 #include "logging/LogMessage.h"
 #include "logging/LogMessageBackgroundThreadProcessor.h"
 #include "logging/LogMessageDestinationBase.h"

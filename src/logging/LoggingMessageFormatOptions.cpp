@@ -1,11 +1,11 @@
 #include "logging/LoggingMessageFormatOptions.h"
 
+#include "configuration/LoggingContextKeyTables.h"
+#include "configuration/LoggingOptionKeyNameTable.h"
+#include "configuration/ProcessContextInfo.h"
+#include "configuration/TomlValueHelpers.h"
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/DebugUtilities.h"
-#include "hosting/LoggingContextKeyTables.h"
-#include "hosting/LoggingOptionKeyNameTable.h"
-#include "hosting/ProcessContextInfo.h"
-#include "hosting/TomlValueHelpers.h"
 
 #include "platform/toml/CppToml.h"
 

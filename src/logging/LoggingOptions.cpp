@@ -1,10 +1,10 @@
 #include "logging/LoggingOptions.h"
 
+#include "configuration/ConfigurationKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
+#include "configuration/LoggingOptionKeyNameTable.h"
+#include "configuration/TomlValueHelpers.h"
 #include "errors/DebugUtilities.h"
-#include "hosting/ConfigurationKeyTables.h"
-#include "hosting/LoggingContextKeyTables.h"
-#include "hosting/LoggingOptionKeyNameTable.h"
-#include "hosting/TomlValueHelpers.h"
 #include "logging/DebugLoggingCategoryHelper.h"
 
 #include "platform/toml/CppToml.h"

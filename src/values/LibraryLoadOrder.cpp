@@ -27,10 +27,10 @@
 // these objects; the tear-down runs as the matching unload-time destructor,
 // after every static object of the library is destroyed (at process exit and
 // at dlclose alike).
+#include "configuration/RuntimeConfiguration.h"
 #include "diagnostics/ExecutionContextEntry.h"
 #include "diagnostics/TestAutomationSupport.h"
 #include "hosting/IPlatformUtilities.h"
-#include "hosting/RuntimeConfiguration.h"
 #include "logging/LoggingFacility.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"

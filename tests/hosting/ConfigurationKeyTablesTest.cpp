@@ -1,6 +1,6 @@
-#include "hosting/ConfigurationKeyTables.h"
+#include "configuration/ConfigurationKeyTables.h"
 
-#include "hosting/LoggingOptionKeyNameTable.h"
+#include "configuration/LoggingOptionKeyNameTable.h"
 #include "hosting/TomlText.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // text, and message times from local calendar fields.
 #pragma once
 
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 #include "hosting/TomlText.h"
 #include "logging/ILogMessage.h"
 #include "logging/ILogMessageDestinationServices.h"

@@ -1,7 +1,7 @@
 // The logging configuration: layering of [logging] tables, the destination
 // records and their enabled flags, the switches and the message filters.
 #include "logging/LoggingConfiguration.h"
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 #include "logging/DebugLoggingCategories.h"
 #include "logging/LogMessageDestinationStringStream.h"
 

@@ -1,6 +1,6 @@
-#include "hosting/LoggingContextKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
 
-#include "hosting/LoggingKeyNameTable.h"
+#include "configuration/LoggingKeyNameTable.h"
 
 #include <gtest/gtest.h>
 

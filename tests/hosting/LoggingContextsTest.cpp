@@ -1,7 +1,7 @@
 #include "logging/LoggingContexts.h"
 
+#include "configuration/RuntimeConfiguration.h"
 #include "hosting/LowLevelUtilities.h"
-#include "hosting/RuntimeConfiguration.h"
 #include "hosting/TomlText.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // templates log them, and the text of a string-stream destination.
 #pragma once
 
+#include "configuration/ProcessContextInfo.h"
 #include "hosting/IPlatformUtilities.h"
-#include "hosting/ProcessContextInfo.h"
 #include "hosting/TomlText.h"
 #include "logging/ILoggingConfigurationHost.h"
 #include "logging/LogMessageDestinationStringStream.h"

@@ -1,6 +1,6 @@
 #include "logging/LoggingOptions.h"
 
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 #include "hosting/TomlText.h"
 
 #include <gtest/gtest.h>

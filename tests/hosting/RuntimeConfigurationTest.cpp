@@ -1,6 +1,6 @@
 // The runtime configuration: its sources through a host, the driver family's
 // host and its Config.toml, rebuilds, moves and the context-change test.
-#include "hosting/RuntimeConfiguration.h"
+#include "configuration/RuntimeConfiguration.h"
 #include "hosting/CorvanePlatformUtilities.h"
 #include "hosting/CorvaneRuntimeConfigurationHost.h"
 #include "platform/WinError.h"

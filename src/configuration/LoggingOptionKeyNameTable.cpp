@@ -1,4 +1,4 @@
-#include "hosting/LoggingOptionKeyNameTable.h"
+#include "configuration/LoggingOptionKeyNameTable.h"
 
 namespace KelvoConfiguration {
 

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "CorvaneExport.h"
+#include "configuration/TomlFormatErrors.h"
 #include "errors/DebugContextReference.h"
-#include "hosting/TomlFormatErrors.h"
 #include "text/format/XOptional.h"
 
 #include <algorithm>

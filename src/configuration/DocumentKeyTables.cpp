@@ -1,6 +1,6 @@
-#include "hosting/DocumentKeyTables.h"
+#include "configuration/DocumentKeyTables.h"
 
-#include "hosting/LoggingContextKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
 
 namespace KelvoConfiguration {
 

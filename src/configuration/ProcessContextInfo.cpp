@@ -1,4 +1,4 @@
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 
 #include "hosting/LowLevelUtilities.h"
 

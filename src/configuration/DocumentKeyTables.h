@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "hosting/ConfigurationKeyTables.h"
+#include "configuration/ConfigurationKeyTables.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "hosting/TomlFormatErrors.h"
+#include "configuration/TomlFormatErrors.h"
 
 #include "errors/DebugUtilities.h"
 

@@ -1,4 +1,4 @@
-#include "hosting/LoggingContextKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
 
 namespace KelvoConfiguration {
 

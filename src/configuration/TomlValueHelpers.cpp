@@ -1,4 +1,4 @@
-#include "hosting/TomlValueHelpers.h"
+#include "configuration/TomlValueHelpers.h"
 
 #include "errors/DebugUtilities.h"
 

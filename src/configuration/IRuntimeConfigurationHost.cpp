@@ -1,4 +1,4 @@
-#include "hosting/IRuntimeConfigurationHost.h"
+#include "configuration/IRuntimeConfigurationHost.h"
 
 namespace KelvoConfiguration {
 

@@ -1,6 +1,6 @@
-#include "hosting/LoggingKeyNameTable.h"
+#include "configuration/LoggingKeyNameTable.h"
 
-#include "hosting/LoggingContextKeyTables.h"
+#include "configuration/LoggingContextKeyTables.h"
 
 namespace KelvoConfiguration {
 

@@ -19,8 +19,8 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "hosting/IRuntimeConfigurationHost.h"
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/IRuntimeConfigurationHost.h"
+#include "configuration/ProcessContextInfo.h"
 #include "logging/ILoggingConfigurationHost.h"
 #include "logging/LoggingConfiguration.h"
 #include "logging/LoggingContexts.h"

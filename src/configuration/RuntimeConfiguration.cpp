@@ -1,12 +1,12 @@
-#include "hosting/RuntimeConfiguration.h"
+#include "configuration/RuntimeConfiguration.h"
 
+#include "configuration/DocumentKeyTables.h"
+#include "configuration/TomlValueHelpers.h"
 #include "errors/DebugUtilities.h"
 #include "hosting/CorvanePlatformUtilities.h"
 #include "hosting/CorvaneRuntimeConfigurationHost.h"
-#include "hosting/DocumentKeyTables.h"
 #include "hosting/IPlatformUtilities.h"
 #include "hosting/LowLevelUtilities.h"
-#include "hosting/TomlValueHelpers.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "text/memory/LifetimeSignature.h"
 

@@ -1,4 +1,4 @@
-#include "hosting/ConfigurationKeyTables.h"
+#include "configuration/ConfigurationKeyTables.h"
 
 #include "errors/DebugUtilities.h"
 
