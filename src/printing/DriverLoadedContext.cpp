@@ -1,6 +1,6 @@
 #include "printing/DriverLoadedContext.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/SystemVersion.h"
 #include "platform/spooler/PrintExecutionData.h"
 #include "system/WindowsDesktopUtilities.h"

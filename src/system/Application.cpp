@@ -2,7 +2,7 @@
 // the special applications.
 #include "system/Application.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/ProcessCommandLine.h"

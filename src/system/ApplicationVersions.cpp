@@ -3,7 +3,7 @@
 #include "errors/CPException.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/resources/VersionInfo.h"
 #include "system/Application.h"
 #include "system/OperatingSystem.h"

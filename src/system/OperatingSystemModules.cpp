@@ -3,7 +3,7 @@
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Module.h"
 #include "system/WindowsDesktopUtilities.h"

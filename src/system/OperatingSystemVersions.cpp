@@ -2,7 +2,7 @@
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/resources/VersionInfo.h"
 #include "system/WindowsDesktopUtilities.h"
 

@@ -1,6 +1,6 @@
 #include "system/WindowsDesktopUtilities.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/registry/Registry.h"
 #include "printing/DriverLoadedContext.h"
 

@@ -1,4 +1,4 @@
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include "hosting/KelvoUtilitiesTestSupport.h"
 

@@ -1,5 +1,5 @@
 // The list splitter and the counted-buffer readers of KelvoUtilities.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include "platform/text/WideCrt.h"
 

@@ -3,7 +3,7 @@
 // threads of a host that rely on that directory are not disturbed; and it does
 // not descend into folders that are links (reparse points), so a link back to
 // an ancestor cannot make it loop.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include "platform/kernel/FileTypes.h"
 #include "platform/kernel/Files.h"

@@ -1,5 +1,5 @@
 // The version text and the registry-safe key names of KelvoUtilities.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include <array>
 

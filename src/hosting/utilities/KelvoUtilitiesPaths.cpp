@@ -1,7 +1,7 @@
 // The file-name and path pieces of KelvoUtilities. Only the backslash
 // separates folders; a double quote marks the end of a quoted path, as in a
 // command line ("C:\dir\app.exe" -x).
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 namespace KelvoUtilities {
 namespace {

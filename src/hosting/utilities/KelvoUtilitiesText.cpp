@@ -1,5 +1,5 @@
 // The conversion, search and replace share of KelvoUtilities.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"

@@ -1,5 +1,5 @@
 // The Base64 share of KelvoUtilities.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"

@@ -1,6 +1,6 @@
 // The replace-and-append share of KelvoUtilities: one algorithm, written once
 // over a destination that can grow by a block of bytes and hand out its start.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"

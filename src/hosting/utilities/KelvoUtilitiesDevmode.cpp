@@ -1,5 +1,5 @@
 // The DEVMODEW diagnostic texts of KelvoUtilities.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include <array>
 
