@@ -9,8 +9,8 @@
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/registry/Registry.h"
 #include "platform/security/SecurityTypes.h"
-#include "system/RegistryKey.h"
-#include "system/RegistryMultiValueOperations.h"
+#include "system/registry/RegistryKey.h"
+#include "system/registry/RegistryMultiValueOperations.h"
 
 namespace {
 

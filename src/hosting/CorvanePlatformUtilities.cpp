@@ -11,10 +11,10 @@
 #include "platform/security/UserName.h"
 #include "printing/CIPAddress.h"
 #include "system/OperatingSystem.h"
-#include "system/RegistryKey.h"
 #include "system/SimpleFile.h"
 #include "system/WindowsDesktopUtilities.h"
 #include "system/XFolder.h"
+#include "system/registry/RegistryKey.h"
 #include "text/CPStringUtils.h"
 #include "values/ByteBuffer.h"
 

@@ -13,7 +13,7 @@
 #include "platform/shell/ShellAllocator.h"
 #include "platform/shell/ShellFileInfo.h"
 #include "platform/text/WideCrt.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include <string>
 #include <vector>

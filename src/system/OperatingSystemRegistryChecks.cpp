@@ -2,7 +2,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/text/WideCrt.h"
 #include "system/OperatingSystem.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include <memory>
 #include <vector>

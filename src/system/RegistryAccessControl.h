@@ -4,8 +4,8 @@
 // (possibly impersonated) user's.
 #pragma once
 
-#include "system/RegistryKey.h"
 #include "system/ResourceAccessControl.h"
+#include "system/registry/RegistryKey.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "platform/com/TaskMemory.h"
 #include "platform/security/SecurityTypes.h"
 #include "platform/shell/KnownFolders.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include <memory>
 

@@ -12,8 +12,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/security/SecurityTypes.h"
 #include "platform/security/Sessions.h"
-#include "system/RegistryKey.h"
 #include "system/WinUtilities.h"
+#include "system/registry/RegistryKey.h"
 #include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"
 

@@ -7,7 +7,7 @@
 #include "platform/security/ObjectSecurity.h"
 #include "platform/security/ThreadIdentity.h"
 #include "support/FreshMachine.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include "errors/ExceptionClasses.h"
 #include "errors/MockExceptionFacilityHost.h"

@@ -1,9 +1,9 @@
-#include "system/RegistryMultiValueOperations.h"
+#include "system/registry/RegistryMultiValueOperations.h"
 
 #include "errors/ExceptionClasses.h"
 #include "platform/WinError.h"
 #include "platform/machine/FaultInjection.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include "support/FreshMachine.h"
 

@@ -1,4 +1,4 @@
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include "errors/CPException.h"
 #include "errors/DebugUtilities.h"

@@ -1,4 +1,4 @@
-#include "system/RegistryDataMap.h"
+#include "system/registry/RegistryDataMap.h"
 
 RegistryDataMap::~RegistryDataMap() = default;
 

@@ -1,6 +1,6 @@
-#include "system/RegistryLongDataMap.h"
+#include "system/registry/RegistryLongDataMap.h"
 
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 #include "values/ByteBuffer.h"
 
 void RegistryLongDataMap::StoreValue(RegistryKey& key) {

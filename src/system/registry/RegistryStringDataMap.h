@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "system/RegistryDataMap.h"
+#include "system/registry/RegistryDataMap.h"
 
 class KELVO_API RegistryStringDataMap final : public RegistryDataMap {
 public:

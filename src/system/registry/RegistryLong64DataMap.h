@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "system/RegistryDataMap.h"
+#include "system/registry/RegistryDataMap.h"
 
 #include <cstdint>
 

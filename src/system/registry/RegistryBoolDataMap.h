@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "system/RegistryDataMap.h"
+#include "system/registry/RegistryDataMap.h"
 
 class KELVO_API RegistryBoolDataMap final : public RegistryDataMap {
 public:

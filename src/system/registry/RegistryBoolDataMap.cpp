@@ -1,6 +1,6 @@
-#include "system/RegistryBoolDataMap.h"
+#include "system/registry/RegistryBoolDataMap.h"
 
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 #include "values/ByteBuffer.h"
 
 void RegistryBoolDataMap::StoreValue(RegistryKey& key) {

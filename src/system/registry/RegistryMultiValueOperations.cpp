@@ -1,8 +1,8 @@
-#include "system/RegistryMultiValueOperations.h"
+#include "system/registry/RegistryMultiValueOperations.h"
 
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "system/RegistryLong64DataMap.h"
+#include "system/registry/RegistryLong64DataMap.h"
 
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 #include "values/ByteBuffer.h"
 
 void RegistryLong64DataMap::StoreValue(RegistryKey& key) {

@@ -1,6 +1,6 @@
-#include "system/RegistryStringDataMap.h"
+#include "system/registry/RegistryStringDataMap.h"
 
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include <string>
 
