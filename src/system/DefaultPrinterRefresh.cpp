@@ -7,7 +7,7 @@
 #include "platform/kernel/Module.h"
 #include "printing/Printer.h"
 #include "system/ExplorerProcesses.h"
-#include "system/SetThreadTokenWrapper.h"
+#include "system/security/SetThreadTokenWrapper.h"
 
 #include <cstdint>
 

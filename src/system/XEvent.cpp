@@ -3,7 +3,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/NamedObjects.h"
 #include "platform/kernel/WaitFunctions.h"
-#include "system/KernelObjectAccessList.h"
+#include "system/security/KernelObjectAccessList.h"
 
 XEvent::XEvent(int manualReset, int initialState, CXString name, bool)
     : m_name(std::move(name)), m_manualReset(manualReset), m_initialState(initialState) {

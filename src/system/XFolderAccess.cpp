@@ -3,7 +3,7 @@
 #include "system/XFolder.h"
 
 #include "platform/kernel/LastError.h"
-#include "system/SharedFolderAccessList.h"
+#include "system/security/SharedFolderAccessList.h"
 
 bool XFolder::MakeFolderAccessibleToAllAuthenticatedUsers(const CXString& folder) {
     CXString path = folder;

@@ -1,7 +1,7 @@
 // XFolder::GarbageCollectFolder: at most one collection a day per folder,
 // told by the last-write time of the folder's marker file.
-#include "system/SharedFolderAccessList.h"
 #include "system/XFolder.h"
+#include "system/security/SharedFolderAccessList.h"
 
 #include "platform/kernel/FileTime.h"
 #include "platform/kernel/Files.h"

@@ -7,7 +7,7 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/NamedObjects.h"
 #include "platform/kernel/WaitFunctions.h"
-#include "system/KernelObjectAccessList.h"
+#include "system/security/KernelObjectAccessList.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/security/TokenFunctions.h"
 #include "system/Application.h"
 #include "system/ExplorerProcesses.h"
-#include "system/ResourceAccessControl.h"
+#include "system/security/ResourceAccessControl.h"
 
 #include <cstring>
 #include <vector>

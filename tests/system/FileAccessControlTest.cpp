@@ -1,4 +1,4 @@
-#include "system/FileAccessControl.h"
+#include "system/security/FileAccessControl.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/Heap.h"

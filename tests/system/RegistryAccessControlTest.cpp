@@ -1,4 +1,4 @@
-#include "system/RegistryAccessControl.h"
+#include "system/security/RegistryAccessControl.h"
 #include "platform/kernel/Heap.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"

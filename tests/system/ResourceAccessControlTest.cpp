@@ -1,4 +1,4 @@
-#include "system/ResourceAccessControl.h"
+#include "system/security/ResourceAccessControl.h"
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/Heap.h"
 #include "platform/machine/Machine.h"
@@ -12,7 +12,7 @@
 #include "platform/security/TokenFunctions.h"
 #include "support/AclEntries.h"
 #include "support/FreshMachine.h"
-#include "system/XAbsoluteSecurityDescriptorWrapper.h"
+#include "system/security/XAbsoluteSecurityDescriptorWrapper.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/security/ThreadIdentity.h"
 #include "platform/security/TokenFunctions.h"
 #include "support/FreshMachine.h"
-#include "system/ImpersonateMainSessionUserWrapper.h"
-#include "system/SetThreadTokenWrapper.h"
-#include "system/ThreadTokenManager.h"
+#include "system/security/ImpersonateMainSessionUserWrapper.h"
+#include "system/security/SetThreadTokenWrapper.h"
+#include "system/security/ThreadTokenManager.h"
 
 #include <gtest/gtest.h>
 

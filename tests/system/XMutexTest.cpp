@@ -9,8 +9,8 @@
 #include "platform/kernel/WaitFunctions.h"
 #include "platform/security/ThreadIdentity.h"
 #include "support/FreshMachine.h"
-#include "system/KernelObjectAccessList.h"
 #include "system/XEvent.h"
+#include "system/security/KernelObjectAccessList.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "support/ExplorerOfUser.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
-#include "system/ResourceAccessControl.h"
 #include "system/XProcess.h"
+#include "system/security/ResourceAccessControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/XAbsoluteSecurityDescriptorWrapper.h"
+#include "system/security/XAbsoluteSecurityDescriptorWrapper.h"
 
 #include "platform/kernel/Heap.h"
 

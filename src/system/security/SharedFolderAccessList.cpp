@@ -1,4 +1,4 @@
-#include "system/SharedFolderAccessList.h"
+#include "system/security/SharedFolderAccessList.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/Heap.h"

@@ -1,4 +1,4 @@
-#include "system/SetThreadTokenWrapper.h"
+#include "system/security/SetThreadTokenWrapper.h"
 
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/security/TokenFunctions.h"

@@ -1,4 +1,4 @@
-#include "system/RegistryAccessControl.h"
+#include "system/security/RegistryAccessControl.h"
 
 using namespace win;
 

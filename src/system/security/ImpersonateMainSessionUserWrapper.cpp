@@ -1,4 +1,4 @@
-#include "system/ImpersonateMainSessionUserWrapper.h"
+#include "system/security/ImpersonateMainSessionUserWrapper.h"
 
 #include "platform/security/TokenFunctions.h"
 

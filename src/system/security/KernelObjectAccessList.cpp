@@ -1,4 +1,4 @@
-#include "system/KernelObjectAccessList.h"
+#include "system/security/KernelObjectAccessList.h"
 
 #include "platform/kernel/NamedObjects.h"
 #include "platform/security/ThreadIdentity.h"

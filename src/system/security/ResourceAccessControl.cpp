@@ -1,4 +1,4 @@
-#include "system/ResourceAccessControl.h"
+#include "system/security/ResourceAccessControl.h"
 
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/Heap.h"

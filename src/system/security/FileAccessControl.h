@@ -3,7 +3,7 @@
 // for changing its security (modify) or for reading it, folders included.
 #pragma once
 
-#include "system/ResourceAccessControl.h"
+#include "system/security/ResourceAccessControl.h"
 
 class KELVO_API FileAccessControl : public ResourceAccessControl {
 public:

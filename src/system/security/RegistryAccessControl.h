@@ -4,8 +4,8 @@
 // (possibly impersonated) user's.
 #pragma once
 
-#include "system/ResourceAccessControl.h"
 #include "system/registry/RegistryKey.h"
+#include "system/security/ResourceAccessControl.h"
 
 #include <memory>
 

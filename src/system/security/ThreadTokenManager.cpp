@@ -1,4 +1,4 @@
-#include "system/ThreadTokenManager.h"
+#include "system/security/ThreadTokenManager.h"
 
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/HandleDuplication.h"
