@@ -4,7 +4,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/WidePrintf.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
 #include "platform/resources/Resources.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "values/ByteBuffer.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "system/CorvaneTempFolders.h"
+#include "system/files/CorvaneTempFolders.h"
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/WindowsPath.h"

@@ -7,9 +7,9 @@
 #include "platform/kernel/LastError.h"
 #include "platform/machine/ThreadIdentityControl.h"
 #include "support/FileTestSupport.h"
-#include "system/CorvaneTempFolders.h"
 #include "system/FolderTestSupport.h"
-#include "system/XFolder.h"
+#include "system/files/CorvaneTempFolders.h"
+#include "system/files/XFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A writer killed with SIGKILL in the middle of WriteTheFile leaves the old
 // or the new contents, never a mix and never nothing.
 #include "support/FileTestSupport.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
 #include "support/FileTestSupport.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/machine/FaultInjection.h"
 #include "support/CaptureException.h"
 #include "support/FileTestSupport.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "values/ByteBuffer.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "system/XFile.h"
+#include "system/files/XFile.h"
 #include "platform/WinError.h"
 #include "platform/com/Bstr.h"
 #include "platform/kernel/Files.h"

@@ -5,7 +5,7 @@
 #include "support/CaptureException.h"
 #include "support/FileTestSupport.h"
 #include "system/FolderTestSupport.h"
-#include "system/XFolder.h"
+#include "system/files/XFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/XFolder.h"
+#include "system/files/XFolder.h"
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/WindowsPath.h"

@@ -1,13 +1,13 @@
 // The transfer members of SimpleFile, whose throws name this file; the
 // other members are in SimpleFileQueries.cpp.
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/LastError.h"
-#include "system/ScopedFileHandle.h"
+#include "system/files/ScopedFileHandle.h"
 #include "values/ByteBuffer.h"
 
 #include <algorithm>

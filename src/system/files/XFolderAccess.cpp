@@ -1,6 +1,6 @@
 // XFolder::MakeFolderAccessibleToAllAuthenticatedUsers: the shared access
 // list of SharedFolderAccessList.h put on a folder.
-#include "system/XFolder.h"
+#include "system/files/XFolder.h"
 
 #include "platform/kernel/LastError.h"
 #include "system/security/SharedFolderAccessList.h"

@@ -1,11 +1,11 @@
 // The members of SimpleFile that answer questions and never throw for a
 // Windows failure.
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/LastError.h"
-#include "system/ScopedFileHandle.h"
+#include "system/files/ScopedFileHandle.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "system/CorvaneTempFolders.h"
+#include "system/files/CorvaneTempFolders.h"
 
 #include "platform/WinError.h"
 #include "platform/com/TaskMemory.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/LastError.h"
 #include "platform/shell/KnownFolders.h"
-#include "system/XFolder.h"
+#include "system/files/XFolder.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "system/XFile.h"
+#include "system/files/XFile.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "values/ByteBuffer.h"
 
 XFile::XFile(const CXString& fileName)

@@ -19,7 +19,7 @@
 #include "errors/DumpArgs.h"
 #include "platform/WinTypes.h"
 #include "platform/kernel/FileTypes.h"
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "text/CXString.h"
 
 #include <cstdint>

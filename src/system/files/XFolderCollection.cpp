@@ -1,6 +1,6 @@
 // XFolder::GarbageCollectFolder: at most one collection a day per folder,
 // told by the last-write time of the folder's marker file.
-#include "system/XFolder.h"
+#include "system/files/XFolder.h"
 #include "system/security/SharedFolderAccessList.h"
 
 #include "platform/kernel/FileTime.h"

@@ -1,7 +1,7 @@
 // XFolder's existence test, listings and path joining; the folder tree and
 // backslash members are in XFolderTree.cpp, the collection in XFolderCollection.cpp and
 // the access list in XFolderAccess.cpp.
-#include "system/XFolder.h"
+#include "system/files/XFolder.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
