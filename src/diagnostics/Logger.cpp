@@ -15,7 +15,7 @@
 #include "platform/security/DescriptorFunctions.h"
 #include "platform/shell/KnownFolders.h"
 #include "platform/text/WideCrt.h"
-#include "system/XMutex.h"
+#include "system/processes/XMutex.h"
 #include "system/security/FileAccessControl.h"
 #include "system/security/ResourceAccessControl.h"
 #include "text/format/InternalKelvoCP.h"

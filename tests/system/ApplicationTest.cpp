@@ -1,5 +1,5 @@
 #include "system/Application.h"
-#include "system/XProcess.h"
+#include "system/processes/XProcess.h"
 
 #include "errors/ExceptionClasses.h"
 #include "platform/desktop/Dialogs.h"

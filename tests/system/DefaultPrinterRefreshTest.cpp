@@ -7,7 +7,7 @@
 #include "support/DefaultPrinterName.h"
 #include "support/ExplorerOfUser.h"
 #include "support/FreshMachine.h"
-#include "system/XProcess.h"
+#include "system/processes/XProcess.h"
 
 #include <gtest/gtest.h>
 

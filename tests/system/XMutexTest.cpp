@@ -1,7 +1,7 @@
 // XMutex and XEvent between processes: the retrying wait against a holder in
 // another process, abandonment, the event test and the two-handle wait, and
 // the access list given to shared objects.
-#include "system/XMutex.h"
+#include "system/processes/XMutex.h"
 #include "platform/WinError.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
@@ -9,7 +9,7 @@
 #include "platform/kernel/WaitFunctions.h"
 #include "platform/security/ThreadIdentity.h"
 #include "support/FreshMachine.h"
-#include "system/XEvent.h"
+#include "system/processes/XEvent.h"
 #include "system/security/KernelObjectAccessList.h"
 
 #include <gtest/gtest.h>

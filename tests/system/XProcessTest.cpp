@@ -1,6 +1,6 @@
 // XProcess: waits that serve the thread's messages, the quick answer for a
 // console program, and the hand-over of the spawned process's handle.
-#include "system/XProcess.h"
+#include "system/processes/XProcess.h"
 #include "platform/desktop/Messages.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/ProcessQueries.h"

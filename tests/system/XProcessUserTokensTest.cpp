@@ -14,7 +14,7 @@
 #include "support/ExplorerOfUser.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
-#include "system/XProcess.h"
+#include "system/processes/XProcess.h"
 #include "system/security/ResourceAccessControl.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "system/XMutex.h"
+#include "system/processes/XMutex.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/CurrentProcess.h"

@@ -1,4 +1,4 @@
-#include "system/XEvent.h"
+#include "system/processes/XEvent.h"
 
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/NamedObjects.h"

@@ -1,4 +1,4 @@
-#include "system/XProcess.h"
+#include "system/processes/XProcess.h"
 
 #include "platform/desktop/Messages.h"
 #include "platform/kernel/CurrentProcess.h"
@@ -11,7 +11,7 @@
 #include "platform/security/Sessions.h"
 #include "platform/security/TokenFunctions.h"
 #include "system/Application.h"
-#include "system/ExplorerProcesses.h"
+#include "system/processes/ExplorerProcesses.h"
 #include "system/security/ResourceAccessControl.h"
 
 #include <cstring>

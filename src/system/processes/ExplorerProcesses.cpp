@@ -1,4 +1,4 @@
-#include "system/ExplorerProcesses.h"
+#include "system/processes/ExplorerProcesses.h"
 
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/ProcessQueries.h"

@@ -1,12 +1,12 @@
 // The default-printer refresh for every interactive user: the explorer.exe
 // walk of the user token searches, each user's context borrowed on the
 // calling thread for the two settings.
-#include "system/XProcess.h"
+#include "system/processes/XProcess.h"
 
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/Module.h"
 #include "printing/Printer.h"
-#include "system/ExplorerProcesses.h"
+#include "system/processes/ExplorerProcesses.h"
 #include "system/security/SetThreadTokenWrapper.h"
 
 #include <cstdint>
