@@ -11,7 +11,7 @@
 #include "platform/security/UserName.h"
 #include "printing/CIPAddress.h"
 #include "system/OperatingSystem.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 #include "system/files/SimpleFile.h"
 #include "system/files/XFolder.h"
 #include "system/registry/RegistryKey.h"

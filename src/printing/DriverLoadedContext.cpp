@@ -3,7 +3,7 @@
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/SystemVersion.h"
 #include "platform/spooler/PrintExecutionData.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 #include "text/CXString.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/kernel/ProcessQueries.h"
 #include "printing/DriverLoadedContext.h"
 #include "system/OperatingSystem.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Module.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 namespace {
 

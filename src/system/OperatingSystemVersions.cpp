@@ -4,7 +4,7 @@
 #include "errors/ReportedThrow.h"
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/resources/VersionInfo.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "system/TextResourceLoader.h"
 
 #include "platform/text/WideCrt.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "logging/LoggingFacility.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
-#include "system/HotKeyHandler.h"
+#include "system/desktop/HotKeyHandler.h"
 #include "text/CPStringWhitespace.h"
 #include "text/memory/GlobalMemoryPoolManager.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"

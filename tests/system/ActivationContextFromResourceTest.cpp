@@ -1,4 +1,4 @@
-#include "system/ActivationContextFromResource.h"
+#include "system/desktop/ActivationContextFromResource.h"
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Module.h"

@@ -1,7 +1,7 @@
 // The activity indicator on its own thread and modally: the bar's strides on
 // the held desktop clock, steps by hand, the templates, placement, the front
 // and the ways the dialog ends.
-#include "system/CActivityIndicator.h"
+#include "system/desktop/CActivityIndicator.h"
 
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/HeadlessDesktop.h"

@@ -1,7 +1,7 @@
 // The no-hang message box, the test for a process without a visible desktop
 // and the prompt to attach a debugger, on the headless desktop's sessions,
 // window stations and scripted user.
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "platform/WinError.h"
 #include "platform/desktop/HeadlessDesktop.h"

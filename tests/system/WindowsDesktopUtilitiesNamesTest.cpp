@@ -1,8 +1,8 @@
 // The desktop helpers' names and versions: the sibling-DLL path, module names,
 // file versions, the computer's names and addresses, the architecture, the
 // hive by hosting context and the registry-safe printer and port keys.
-#include "system/WinUtilities.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WinUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "errors/ExceptionClasses.h"
 #include "platform/WinError.h"

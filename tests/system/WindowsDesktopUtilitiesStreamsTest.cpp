@@ -1,6 +1,6 @@
 // The desktop helpers' moves of text and bytes: text resources as streams,
 // the clipboard, and memory streams over buffers and files.
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "platform/com/Stream.h"
 #include "platform/desktop/Clipboard.h"

@@ -1,4 +1,4 @@
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "platform/desktop/HeadlessDesktop.h"
 #include "platform/desktop/MessageBox.h"

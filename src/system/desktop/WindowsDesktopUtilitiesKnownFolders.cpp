@@ -1,4 +1,4 @@
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "errors/DebugUtilities.h"
 #include "platform/com/TaskMemory.h"

@@ -1,4 +1,4 @@
-#include "system/HotKeyHandler.h"
+#include "system/desktop/HotKeyHandler.h"
 
 #include "platform/desktop/Atoms.h"
 #include "platform/desktop/Input.h"

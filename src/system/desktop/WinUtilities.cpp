@@ -1,4 +1,4 @@
-#include "system/WinUtilities.h"
+#include "system/desktop/WinUtilities.h"
 
 #include "platform/kernel/Module.h"
 

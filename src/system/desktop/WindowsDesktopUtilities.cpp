@@ -1,4 +1,4 @@
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/CPException.h"

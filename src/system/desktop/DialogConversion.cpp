@@ -1,4 +1,4 @@
-#include "system/DialogConversion.h"
+#include "system/desktop/DialogConversion.h"
 
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/Windows.h"

@@ -1,4 +1,4 @@
-#include "system/ActivationContextFromResource.h"
+#include "system/desktop/ActivationContextFromResource.h"
 
 #include "platform/kernel/Module.h"
 #include "platform/resources/ActivationContext.h"

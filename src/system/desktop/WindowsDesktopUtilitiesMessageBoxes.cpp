@@ -1,6 +1,6 @@
 // The message boxes that cannot hang a process without a visible desktop,
 // the test for such a process, and the prompt to attach a debugger.
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/SessionMessages.h"
@@ -12,7 +12,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/security/SecurityTypes.h"
 #include "platform/security/Sessions.h"
-#include "system/WinUtilities.h"
+#include "system/desktop/WinUtilities.h"
 #include "system/registry/RegistryKey.h"
 #include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"

@@ -1,4 +1,4 @@
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/ComputerName.h"

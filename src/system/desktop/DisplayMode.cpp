@@ -1,4 +1,4 @@
-#include "system/DisplayMode.h"
+#include "system/desktop/DisplayMode.h"
 
 #include "platform/WinError.h"
 #include "platform/com/Apartment.h"

@@ -1,4 +1,4 @@
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/registry/Registry.h"

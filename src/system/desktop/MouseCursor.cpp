@@ -1,4 +1,4 @@
-#include "system/MouseCursor.h"
+#include "system/desktop/MouseCursor.h"
 
 #include "platform/desktop/Cursors.h"
 

@@ -1,4 +1,4 @@
-#include "system/MessageOnlyWindow.h"
+#include "system/desktop/MessageOnlyWindow.h"
 
 #include "platform/desktop/WindowClasses.h"
 #include "platform/desktop/Windows.h"

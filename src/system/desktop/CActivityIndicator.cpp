@@ -1,4 +1,4 @@
-#include "system/CActivityIndicator.h"
+#include "system/desktop/CActivityIndicator.h"
 
 #include "platform/desktop/Cursors.h"
 #include "platform/desktop/Dialogs.h"

@@ -1,5 +1,5 @@
 #include "system/UtilitiesModule.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 #include "platform/kernel/Module.h"
 

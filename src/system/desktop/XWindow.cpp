@@ -1,4 +1,4 @@
-#include "system/XWindow.h"
+#include "system/desktop/XWindow.h"
 
 #include "platform/desktop/Windows.h"
 
