@@ -9,8 +9,8 @@
 #include "platform/kernel/ProcessModuleNames.h"
 #include "platform/kernel/ProcessQueries.h"
 #include "printing/DriverLoadedContext.h"
-#include "system/OperatingSystem.h"
 #include "system/desktop/WindowsDesktopUtilities.h"
+#include "system/os/OperatingSystem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/resources/VersionInfo.h"
 #include "system/Application.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/resources/ActivationContext.h"
 #include "platform/resources/FixturePaths.h"
-#include "system/UtilitiesModule.h"
+#include "system/os/UtilitiesModule.h"
 
 #include <gtest/gtest.h>
 

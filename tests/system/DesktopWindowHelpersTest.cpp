@@ -1,11 +1,11 @@
 // Message-only windows, the window search, the foreground hot key, the scoped
 // cursor and the dialog-unit conversion on the headless desktop.
-#include "system/UtilitiesModule.h"
 #include "system/desktop/DialogConversion.h"
 #include "system/desktop/HotKeyHandler.h"
 #include "system/desktop/MessageOnlyWindow.h"
 #include "system/desktop/MouseCursor.h"
 #include "system/desktop/XWindow.h"
+#include "system/os/UtilitiesModule.h"
 
 #include "platform/desktop/Atoms.h"
 #include "platform/desktop/Cursors.h"

@@ -1,4 +1,4 @@
-#include "system/MiscRoutines.h"
+#include "system/os/MiscRoutines.h"
 
 #include "platform/WinError.h"
 #include "platform/desktop/Messages.h"

@@ -1,4 +1,4 @@
-#include "system/OperatingSystemBasicInfo.h"
+#include "system/os/OperatingSystemBasicInfo.h"
 #include "platform/WinError.h"
 #include "platform/com/Apartment.h"
 #include "platform/machine/FaultInjection.h"

@@ -1,6 +1,6 @@
 #include "platform/kernel/Files.h"
 #include "support/FreshMachine.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The foreground request across threads: the window comes to the front (in
 // the topmost band when asked) though another thread's window held the
 // foreground, and the threads' input is parted again afterwards.
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include "platform/WinError.h"
 #include "platform/desktop/Input.h"

@@ -3,8 +3,8 @@
 #include "platform/kernel/ModuleRegistry.h"
 #include "platform/resources/FixturePaths.h"
 #include "support/CaptureException.h"
-#include "system/OperatingSystem.h"
-#include "system/UtilitiesModule.h"
+#include "system/os/OperatingSystem.h"
+#include "system/os/UtilitiesModule.h"
 
 #include <gtest/gtest.h>
 

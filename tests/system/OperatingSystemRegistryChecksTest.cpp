@@ -1,7 +1,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"
 #include "support/FreshMachine.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 #include "system/registry/RegistryKey.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "errors/ExceptionClasses.h"
 #include "platform/resources/FixturePaths.h"
 #include "support/CaptureException.h"
-#include "system/OperatingSystem.h"
-#include "system/UtilitiesModule.h"
+#include "system/os/OperatingSystem.h"
+#include "system/os/UtilitiesModule.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/kernel/NamedObjects.h"
 #include "platform/kernel/ThreadCreation.h"
 #include "platform/kernel/WaitFunctions.h"
-#include "system/UtilitiesModule.h"
+#include "system/os/UtilitiesModule.h"
 
 #include <array>
 #include <utility>

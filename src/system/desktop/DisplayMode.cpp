@@ -3,7 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComInstances.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 DisplayMode::DisplayMode() noexcept {
     m_bModernUiPossible = OperatingSystem::IsOsVersionGreaterThanOrEqual(6, 2);

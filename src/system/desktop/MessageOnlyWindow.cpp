@@ -3,7 +3,7 @@
 #include "platform/desktop/WindowClasses.h"
 #include "platform/desktop/Windows.h"
 #include "platform/kernel/LastError.h"
-#include "system/UtilitiesModule.h"
+#include "system/os/UtilitiesModule.h"
 
 namespace {
 

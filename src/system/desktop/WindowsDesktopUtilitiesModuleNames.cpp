@@ -1,5 +1,5 @@
-#include "system/UtilitiesModule.h"
 #include "system/desktop/WindowsDesktopUtilities.h"
+#include "system/os/UtilitiesModule.h"
 
 #include "platform/kernel/Module.h"
 

@@ -1,7 +1,7 @@
 // XFolder's folder tree and path members: those of OperatingSystem, with one
 // behaviour for both classes.
-#include "system/OperatingSystem.h"
 #include "system/files/XFolder.h"
+#include "system/os/OperatingSystem.h"
 
 bool XFolder::CreateFolderAndItsAncestors(const CXString& path) {
     return OperatingSystem::CreateDirectoryW(path);

@@ -1,4 +1,4 @@
-#include "system/OperatingSystemBasicInfo.h"
+#include "system/os/OperatingSystemBasicInfo.h"
 
 #include "errors/CPComException.h"
 #include "logging/DebugLoggingCategories.h"
@@ -7,7 +7,7 @@
 #include "platform/com/Wbem.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/SystemVersion.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include <string_view>
 

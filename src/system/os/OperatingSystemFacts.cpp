@@ -7,7 +7,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/SystemDirectories.h"
 #include "platform/text/LocaleInformation.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include <array>
 #include <string>

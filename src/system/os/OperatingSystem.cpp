@@ -1,4 +1,4 @@
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include "platform/text/CodePage.h"
 #include "platform/text/UserLanguage.h"

@@ -1,7 +1,7 @@
 // MiscRoutines: asking a process's windows to close.
 #include "platform/desktop/Messages.h"
 #include "platform/desktop/Windows.h"
-#include "system/MiscRoutines.h"
+#include "system/os/MiscRoutines.h"
 
 bool MiscRoutines::TerminateAppEnum(win::HWND window, std::int64_t processId) {
     win::DWORD owner = 0;

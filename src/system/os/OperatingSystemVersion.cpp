@@ -5,8 +5,8 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/SystemInformation.h"
 #include "platform/kernel/SystemVersion.h"
-#include "system/OperatingSystem.h"
-#include "system/RuntimeImport.h"
+#include "system/os/OperatingSystem.h"
+#include "system/os/RuntimeImport.h"
 
 std::atomic<OperatingSystem::OperatingSystemType> OperatingSystem::m_eOS{OSUnknown};
 std::atomic<OperatingSystem::TriValueType> OperatingSystem::m_b64bitOS{TriUnknown};

@@ -1,7 +1,7 @@
 // OperatingSystem: the checks that answer from the registry.
 #include "platform/registry/Registry.h"
 #include "platform/text/WideCrt.h"
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 #include "system/registry/RegistryKey.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"

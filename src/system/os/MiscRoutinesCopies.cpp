@@ -7,8 +7,8 @@
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/kernel/ThreadCreation.h"
 #include "platform/shell/ShellFileOperation.h"
-#include "system/MiscRoutines.h"
-#include "system/OperatingSystem.h"
+#include "system/os/MiscRoutines.h"
+#include "system/os/OperatingSystem.h"
 
 #include <atomic>
 #include <cstdint>

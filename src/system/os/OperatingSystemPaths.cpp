@@ -1,4 +1,4 @@
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 void OperatingSystem::MakeSurePathEndsWithBackslash(CXString& path) {
     if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\') {

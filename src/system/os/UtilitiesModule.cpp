@@ -1,4 +1,4 @@
-#include "system/UtilitiesModule.h"
+#include "system/os/UtilitiesModule.h"
 
 #include "platform/kernel/Module.h"
 

@@ -1,6 +1,6 @@
 // MiscRoutines: privileges, launching, file tests, shell folders, version
 // texts and the installer's service flag.
-#include "system/MiscRoutines.h"
+#include "system/os/MiscRoutines.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/CurrentProcess.h"

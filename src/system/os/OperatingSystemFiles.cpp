@@ -1,4 +1,4 @@
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"

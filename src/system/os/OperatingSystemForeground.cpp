@@ -1,5 +1,5 @@
 // The foreground request across threads and processes.
-#include "system/OperatingSystem.h"
+#include "system/os/OperatingSystem.h"
 
 #include "platform/desktop/Input.h"
 #include "platform/desktop/Windows.h"
