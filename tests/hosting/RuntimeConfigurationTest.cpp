@@ -9,7 +9,7 @@
 #include "platform/security/DescriptorFunctions.h"
 #include "platform/security/ObjectSecurity.h"
 #include "platform/security/SddlDecoder.h"
-#include "system/User.h"
+#include "system/user/User.h"
 
 #include "TomlText.h"
 #include "support/FreshMachine.h"

@@ -1,4 +1,4 @@
-#include "system/Application.h"
+#include "system/user/Application.h"
 #include "system/processes/XProcess.h"
 
 #include "errors/ExceptionClasses.h"

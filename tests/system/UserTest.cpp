@@ -1,4 +1,4 @@
-#include "system/User.h"
+#include "system/user/User.h"
 
 #include "errors/ExceptionClasses.h"
 #include "platform/WinError.h"

@@ -10,9 +10,9 @@
 #include "platform/kernel/WaitFunctions.h"
 #include "platform/security/Sessions.h"
 #include "platform/security/TokenFunctions.h"
-#include "system/Application.h"
 #include "system/processes/ExplorerProcesses.h"
 #include "system/security/ResourceAccessControl.h"
+#include "system/user/Application.h"
 
 #include <cstring>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/WindowClasses.h"
 #include "platform/desktop/Windows.h"
-#include "system/Application.h"
+#include "system/user/Application.h"
 
 #include <initializer_list>
 #include <string>

@@ -5,8 +5,8 @@
 #include "errors/ReportedThrow.h"
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/resources/VersionInfo.h"
-#include "system/Application.h"
 #include "system/os/OperatingSystem.h"
+#include "system/user/Application.h"
 
 #include <cstdint>
 #include <cstring>

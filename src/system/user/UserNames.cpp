@@ -12,8 +12,8 @@
 #include "platform/shell/KnownFolders.h"
 #include "platform/shell/ShellTypes.h"
 #include "platform/text/UserInterfaceLanguage.h"
-#include "system/User.h"
 #include "system/security/ResourceAccessControl.h"
+#include "system/user/User.h"
 
 #include <array>
 #include <string>

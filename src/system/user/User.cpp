@@ -1,6 +1,6 @@
 // User: the registry base paths, the per-user data store and the shared
 // driver data folder.
-#include "system/User.h"
+#include "system/user/User.h"
 
 #include "errors/ExceptionClasses.h"
 #include "platform/com/TaskMemory.h"

@@ -1,6 +1,6 @@
 // Application: the host's path, the client behind the print hosts, names and
 // the special applications.
-#include "system/Application.h"
+#include "system/user/Application.h"
 
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/HandleTable.h"
