@@ -1,6 +1,6 @@
-#include "system/INotification.h"
-#include "system/IObserver.h"
-#include "system/ObserverRef.h"
+#include "system/com/INotification.h"
+#include "system/com/IObserver.h"
+#include "system/com/ObserverRef.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/SafeCoInitialize.h"
+#include "system/com/SafeCoInitialize.h"
 
 #include "errors/CPKpifParseException.h"
 #include "errors/DebugUtilities.h"

@@ -1,6 +1,6 @@
-#include "system/ObserverRef.h"
+#include "system/com/ObserverRef.h"
 
-#include "system/IObserver.h"
+#include "system/com/IObserver.h"
 
 ObserverRef::ObserverRef(IObserver* observer, unsigned int priority) noexcept
     : m_pObserver(observer), m_uiPriority(priority) {}

@@ -8,7 +8,7 @@
 
 #include "CorvaneExport.h"
 #include "errors/DumpArgs.h"
-#include "system/ObserverRef.h"
+#include "system/com/ObserverRef.h"
 #include "text/CPString.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "system/IObserver.h"
+#include "system/com/IObserver.h"
 
 #include "text/format/InternalKelvoCP.h"
 #include "text/format/ReadableTypeName.h"
