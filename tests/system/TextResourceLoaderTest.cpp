@@ -1,4 +1,4 @@
-#include "system/TextResourceLoader.h"
+#include "system/resources/TextResourceLoader.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/ModuleRegistry.h"
 #include "platform/resources/FixturePaths.h"

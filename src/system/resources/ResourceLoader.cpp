@@ -1,4 +1,4 @@
-#include "system/ResourceLoader.h"
+#include "system/resources/ResourceLoader.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/Module.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "system/ResourceLoader.h"
+#include "system/resources/ResourceLoader.h"
 #include "text/CriticalResource.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "system/TextResourceLoader.h"
+#include "system/resources/TextResourceLoader.h"
 
 #include "platform/text/WideCrt.h"
 #include "system/desktop/WindowsDesktopUtilities.h"
