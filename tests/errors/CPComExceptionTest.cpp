@@ -11,8 +11,8 @@
 namespace {
 
 DebugContextReference comSite() {
-    return DebugContextReference("src/system/SafeCoInitialize.cpp", 30, "SafeCoInitialize::init",
-                                 KC_UTILDLL);
+    return DebugContextReference("src/system/com/SafeCoInitialize.cpp", 30,
+                                 "SafeCoInitialize::init", KC_UTILDLL);
 }
 
 std::u16string wide(const CXString& text) {

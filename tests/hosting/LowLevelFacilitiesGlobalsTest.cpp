@@ -5,7 +5,7 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/ExceptionFacility.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/LoggingFacilityTestSupport.h"
+#include "logging/LoggingFacilityTestSupport.h"
 #include "logging/XLogExternImpl.h"
 #include "support/FreshMachine.h"
 

@@ -1,6 +1,6 @@
 #include "logging/LogMessageDestinationFile.h"
 
-#include "hosting/LogMessageTestSupport.h"
+#include "logging/LogMessageTestSupport.h"
 #include "platform/AccessRights.h"
 #include "platform/kernel/FileTypes.h"
 #include "platform/kernel/Files.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "configuration/ProcessContextInfo.h"
-#include "hosting/TomlText.h"
+#include "configuration/TomlText.h"
 #include "logging/ILogMessage.h"
 #include "logging/ILogMessageDestinationServices.h"
 #include "logging/LoggingOptions.h"

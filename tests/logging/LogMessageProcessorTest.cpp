@@ -1,9 +1,9 @@
 #include "logging/LogMessageProcessor.h"
 
-#include "hosting/LogMessageTestSupport.h"
 #include "logging/LogMessage.h"
 #include "logging/LogMessageDestinationBase.h"
 #include "logging/LogMessageReference.h"
+#include "logging/LogMessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

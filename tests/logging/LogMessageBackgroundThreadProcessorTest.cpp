@@ -1,9 +1,9 @@
 #include "logging/LogMessageBackgroundThreadProcessor.h"
 
-#include "hosting/LogMessageTestSupport.h"
 #include "logging/LogMessage.h"
 #include "logging/LogMessageDestinationBase.h"
 #include "logging/LogMessageDestinationFile.h"
+#include "logging/LogMessageTestSupport.h"
 #include "logging/LoggingFacilityLock.h"
 #include "support/FreshMachine.h"
 

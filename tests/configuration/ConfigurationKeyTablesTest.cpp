@@ -1,7 +1,7 @@
 #include "configuration/ConfigurationKeyTables.h"
 
 #include "configuration/LoggingOptionKeyNameTable.h"
-#include "hosting/TomlText.h"
+#include "configuration/TomlText.h"
 
 #include <gtest/gtest.h>
 

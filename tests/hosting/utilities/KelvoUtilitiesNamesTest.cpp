@@ -1,6 +1,6 @@
 #include "hosting/utilities/KelvoUtilities.h"
 
-#include "hosting/KelvoUtilitiesTestSupport.h"
+#include "hosting/utilities/KelvoUtilitiesTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "logging/DebugLoggingCategories.h"
 #include "logging/LogMessageDestinationStringStream.h"
 
-#include "TomlText.h"
+#include "configuration/TomlText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "hosting/utilities/KelvoUtilities.h"
 
-#include "hosting/KelvoUtilitiesTestSupport.h"
+#include "hosting/utilities/KelvoUtilitiesTestSupport.h"
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/machine/FaultInjection.h"

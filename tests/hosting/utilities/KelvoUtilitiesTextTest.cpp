@@ -2,7 +2,7 @@
 
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
-#include "hosting/KelvoUtilitiesTestSupport.h"
+#include "hosting/utilities/KelvoUtilitiesTestSupport.h"
 #include "platform/kernel/LastError.h"
 #include "text/CPString.h"
 #include "values/ByteBuffer.h"

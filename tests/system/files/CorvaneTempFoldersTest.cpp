@@ -5,7 +5,7 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/SystemClock.h"
 #include "support/FileTestSupport.h"
-#include "system/FolderTestSupport.h"
+#include "system/files/FolderTestSupport.h"
 
 #include <gtest/gtest.h>
 

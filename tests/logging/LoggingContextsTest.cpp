@@ -1,8 +1,8 @@
 #include "logging/LoggingContexts.h"
 
 #include "configuration/RuntimeConfiguration.h"
+#include "configuration/TomlText.h"
 #include "hosting/LowLevelUtilities.h"
-#include "hosting/TomlText.h"
 
 #include <gtest/gtest.h>
 

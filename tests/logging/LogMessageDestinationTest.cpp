@@ -1,8 +1,8 @@
 #include "logging/LogMessageDestinationBase.h"
 
-#include "hosting/LogMessageTestSupport.h"
 #include "logging/DebugLoggingCategories.h"
 #include "logging/LogMessageDestinationStringStream.h"
+#include "logging/LogMessageTestSupport.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "support/BoundedChild.h"
 #include "support/CaptureException.h"
 #include "support/FileTestSupport.h"
-#include "system/FolderTestSupport.h"
+#include "system/files/FolderTestSupport.h"
 #include "system/files/XFolder.h"
 
 #include <gtest/gtest.h>

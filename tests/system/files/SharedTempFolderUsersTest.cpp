@@ -7,8 +7,8 @@
 #include "platform/kernel/LastError.h"
 #include "platform/machine/ThreadIdentityControl.h"
 #include "support/FileTestSupport.h"
-#include "system/FolderTestSupport.h"
 #include "system/files/CorvaneTempFolders.h"
+#include "system/files/FolderTestSupport.h"
 #include "system/files/XFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "logging/FormattedLogMessage.h"
 
-#include "hosting/LogMessageTestSupport.h"
 #include "logging/DebugLoggingCategories.h"
+#include "logging/LogMessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "logging/LoggingContextsSet.h"
 
-#include "hosting/TomlText.h"
+#include "configuration/TomlText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "hosting/LoggingFacilityTestSupport.h"
 #include "hosting/LowLevelFacilitiesGlobals.h"
+#include "logging/LoggingFacilityTestSupport.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "logging/LoggingFacility.h"
-#include "hosting/LoggingFacilityTestSupport.h"
 #include "hosting/LowLevelUtilities.h"
 #include "logging/DebugLoggingCategories.h"
+#include "logging/LoggingFacilityTestSupport.h"
 
 #include <gtest/gtest.h>
 

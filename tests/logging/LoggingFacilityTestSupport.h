@@ -4,8 +4,8 @@
 #pragma once
 
 #include "configuration/ProcessContextInfo.h"
+#include "configuration/TomlText.h"
 #include "hosting/IPlatformUtilities.h"
-#include "hosting/TomlText.h"
 #include "logging/ILoggingConfigurationHost.h"
 #include "logging/LogMessageDestinationStringStream.h"
 #include "logging/LoggingConfiguration.h"

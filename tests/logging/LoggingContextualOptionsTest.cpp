@@ -1,7 +1,7 @@
 #include "logging/LoggingContextualOptions.h"
 
 #include "configuration/ProcessContextInfo.h"
-#include "hosting/TomlText.h"
+#include "configuration/TomlText.h"
 
 #include <gtest/gtest.h>
 
