@@ -150,17 +150,11 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool f
                 continue;
             }
         }
-        const char16_t unit = *p++;
-        char32_t codePoint = unit;
-        if (isLeadSurrogate(unit) && p != end && isTrailSurrogate(*p)) {
-            codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(*p) - 0xDC00);
-            ++p;
-        } else if (isLeadSurrogate(unit) || isTrailSurrogate(unit)) {
-            if (failOnInvalid) {
-                return {ConversionOutcome::InvalidInput, written()};
-            }
-            codePoint = kReplacementCharacter;
+        const Utf16Scalar scalar = readUtf16Scalar(p, end);
+        if (!scalar.wellFormed && failOnInvalid) {
+            return {ConversionOutcome::InvalidInput, written()};
         }
+        const char32_t codePoint = scalar.wellFormed ? scalar.codePoint : kReplacementCharacter;
         char bytes[4];
         const unsigned length = encodeCodePoint(codePoint, bytes);
         const auto room = static_cast<unsigned>(std::min<std::ptrdiff_t>(outEnd - out, 4));

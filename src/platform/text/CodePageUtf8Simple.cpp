@@ -87,17 +87,11 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* end, bool failOnI
             p = runEnd;
             continue;
         }
-        const char16_t unit = *p++;
-        char32_t codePoint = unit;
-        if (isLeadSurrogate(unit) && p != end && isTrailSurrogate(*p)) {
-            codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(*p) - 0xDC00);
-            ++p;
-        } else if (isLeadSurrogate(unit) || isTrailSurrogate(unit)) {
-            if (failOnInvalid) {
-                return {ConversionOutcome::InvalidInput, sink.count()};
-            }
-            codePoint = kReplacementCharacter;
+        const Utf16Scalar scalar = readUtf16Scalar(p, end);
+        if (!scalar.wellFormed && failOnInvalid) {
+            return {ConversionOutcome::InvalidInput, sink.count()};
         }
+        const char32_t codePoint = scalar.wellFormed ? scalar.codePoint : kReplacementCharacter;
         if (!putAsUtf8(codePoint, sink)) {
             return {ConversionOutcome::BufferTooSmall, sink.count()};
         }

@@ -1,8 +1,7 @@
 // The scalar UTF-8 reader both code-page 65001 conversions share: the
 // one-character-at-a-time reference (Utf8SimpleCodePage) and the fast path's
 // exact one-sequence reader (Utf8CodePage), so that the two can never differ
-// on where a malformed sequence ends. Also the UTF-16 surrogate tests of both
-// encoders.
+// on where a malformed sequence ends; and the UTF-16 reader of both encoders.
 #pragma once
 
 namespace win::codepage {
@@ -63,6 +62,22 @@ inline bool isLeadSurrogate(char16_t unit) noexcept {
 }
 inline bool isTrailSurrogate(char16_t unit) noexcept {
     return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+struct Utf16Scalar {
+    char32_t codePoint;
+    bool wellFormed; // false for a lone surrogate
+};
+
+// Reads the code point at p (p < end), a surrogate pair or one unit, and
+// moves p past it.
+inline Utf16Scalar readUtf16Scalar(const char16_t*& p, const char16_t* end) noexcept {
+    const char16_t unit = *p++;
+    if (isLeadSurrogate(unit) && p != end && isTrailSurrogate(*p)) {
+        const char32_t trail = *p++;
+        return {0x10000 + ((char32_t(unit) - 0xD800) << 10) + (trail - 0xDC00), true};
+    }
+    return {unit, !isLeadSurrogate(unit) && !isTrailSurrogate(unit)};
 }
 
 } // namespace win::codepage
