@@ -1,7 +1,7 @@
 // The one place that builds the library's process-wide objects when the
 // library is loaded and tears them down when it is unloaded. Every other
 // process-wide object of these layers is constant initialised (constinit) and
-// needs no building. It sits in the values layer, the highest layer whose
+// needs no building. It sits with the library host, above every layer whose
 // objects it builds, so that it may reach every one of them. In this order:
 //
 //   load:   the stand-in's state (the runtime's locale categories, the
