@@ -7,6 +7,7 @@
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,6 +37,42 @@ void putU16(ByteBuffer& out, std::uint32_t value) {
 void putU32(ByteBuffer& out, std::uint32_t value) {
     putU16(out, value & 0xFFFF);
     putU16(out, value >> 16);
+}
+
+// RFC 1950's Adler-32 of the bytes.
+std::uint32_t adler32Of(const ByteBuffer& bytes) {
+    constexpr std::uint32_t kBase = 65521;
+    // 5552 bytes is the most that the sums can take before they could pass 32 bits.
+    constexpr std::size_t kRun = 5552;
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kRun) {
+        const std::size_t end = std::min(bytes.size(), at + kRun);
+        for (std::size_t i = at; i < end; ++i) {
+            a += bytes[i];
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+    }
+    return b << 16 | a;
+}
+
+// The one-block image replaces the zlib header with "CK", and MSZIP reads no
+// trailer, so the expansion checks neither: a damaged stream would expand to
+// wrong bytes without a word. Both are checked here against what came out.
+bool isZlibStreamOf(const ByteBuffer& stream, const ByteBuffer& expanded) {
+    if (stream.size() < 6) {
+        return false;
+    }
+    const unsigned cmf = stream[0];
+    const unsigned flg = stream[1];
+    const bool headerIsDeflate =
+        (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (flg & 0x20) == 0 && (cmf << 8 | flg) % 31 == 0;
+    const unsigned char* trailer = stream.data() + stream.size() - 4;
+    const std::uint32_t stored = std::uint32_t{trailer[0]} << 24 | std::uint32_t{trailer[1]} << 16 |
+                                 std::uint32_t{trailer[2]} << 8 | trailer[3];
+    return headerIsDeflate && stored == adler32Of(expanded);
 }
 
 [[noreturn]] void raiseIncompatible(const char* format, win::LONG first, win::LONG second) {
@@ -152,6 +189,16 @@ bool CabCompressedBuffer::ConvertCompressedDataToNativeFormat(CompressionFormatE
         MakeZlibDataLookLikeCabinetData(data, originalSize, image);
         ByteBuffer expanded;
         UncompressBuffer(image, expanded);
+        if (!isZlibStreamOf(data, expanded)) {
+            if (!throwOnFailure) {
+                return false;
+            }
+            kelvoThrow<CPExceptionCompression>(
+                KELVO_THROW_SITE_IN("CPExceptionCompression",
+                                    "CabCompressedBuffer::ConvertCompressedDataToNativeFormat",
+                                    KC_COMPRESS),
+                "Compression data is in Zlib format and fails its header or Adler-32 check!");
+        }
         data.clear();
         CompressBuffer(expanded, data, level);
         return true;

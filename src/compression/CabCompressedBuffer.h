@@ -45,7 +45,8 @@ public:
     ~CabCompressedBuffer() override;
 
     // Loaded from a stored state of any footer; a zlib state converts when its
-    // original size is at most 32767 bytes and raises otherwise.
+    // original size is at most 32767 bytes and raises otherwise, and raises
+    // CPExceptionCompression when its zlib header or Adler-32 does not check.
     static KlvUniquePtr<CabCompressedBuffer> CreateWithBufferState(const ByteBuffer& state);
     static KlvUniquePtr<CabCompressedBuffer> CreateWithUncompressedData(const ByteBuffer& data,
                                                                         int level);

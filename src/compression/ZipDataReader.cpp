@@ -5,8 +5,10 @@
 #include "platform/AccessRights.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
+#include "values/Crc32.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <span>
 
@@ -33,6 +35,18 @@ std::uint32_t le32(const unsigned char* bytes) {
 
 std::uint64_t le64(const unsigned char* bytes) {
     return le32(bytes) | static_cast<std::uint64_t>(le32(bytes + 4)) << 32;
+}
+
+// The CRC-32 of the first length bytes, in pieces a DWORD can count.
+std::uint32_t crcOfPrefix(const ByteBuffer& bytes, std::size_t length) {
+    constexpr std::size_t kPiece = 0x40000000;
+    std::uint32_t crc = 0;
+    for (std::size_t at = 0; at < length;) {
+        const std::size_t piece = std::min(kPiece, length - at);
+        crc = Crc32::GetCrc(bytes.data() + at, static_cast<win::DWORD>(piece), ~crc);
+        at += piece;
+    }
+    return crc;
 }
 
 // One step of the match counter that follows "PK\3\4" and "PK\1\2" together.
@@ -82,7 +96,9 @@ win::HRESULT ZipDataReader::MoveToNextFile(CXString& name, int* uncompressedSize
     name = m_current.m_name;
     ++m_localHeadersRead;
     if (uncompressedSize != nullptr) {
-        *uncompressedSize = static_cast<int>(m_current.m_uncompressedSize);
+        // A size beyond what an int holds is answered as the largest one.
+        *uncompressedSize =
+            static_cast<int>(std::min<std::uint64_t>(m_current.m_uncompressedSize, INT_MAX));
     }
     return result;
 }
@@ -96,8 +112,8 @@ win::HRESULT ZipDataReader::passCurrentData() {
         return GetContentsOfCurrentFile(nullptr);
     }
     win::LARGE_INTEGER distance{};
-    distance.QuadPart = m_current.m_compressedSize;
-    if (SetCurrentFilePosition(distance, win::FILE_CURRENT) != win::S_OK) {
+    distance.QuadPart = static_cast<std::int64_t>(m_current.m_compressedSize);
+    if (distance.QuadPart < 0 || SetCurrentFilePosition(distance, win::FILE_CURRENT) != win::S_OK) {
         return win::E_FAIL;
     }
     m_current.m_atEndOfData = true;
@@ -123,6 +139,9 @@ win::HRESULT ZipDataReader::GetContentsOfCurrentFile(ByteBuffer* contents) {
     win::HRESULT result = findEndOfData(dataStart, contents);
     if (result == win::S_OK && m_current.m_hasDataDescriptor) {
         result = readDataDescriptor();
+    }
+    if (result == win::S_OK) {
+        result = checkDataAgainstHeader();
     }
     if (result != win::S_OK) {
         seekTo(dataStart);
@@ -182,12 +201,34 @@ win::HRESULT ZipDataReader::readDataDescriptor() {
             return win::E_FAIL;
         }
     }
-    m_current.m_crc32 = le32(body.data());
-    m_current.m_compressedSize = le32(body.data() + 4);
-    m_current.m_uncompressedSize = le32(body.data() + (wideSizes ? 12 : 8));
+    const std::uint32_t crc = le32(body.data());
+    const std::uint64_t compressed = wideSizes ? le64(body.data() + 4) : le32(body.data() + 4);
+    const std::uint64_t uncompressed = wideSizes ? le64(body.data() + 12) : le32(body.data() + 8);
+    // A descriptor that disagrees with the data is not taken: the entry stays
+    // as its header left it, so passing it again reads the same data.
+    if (compressed != m_bytesConsumed || uncompressed != m_bytesProduced || !keptDataHasCrc(crc)) {
+        return win::E_FAIL;
+    }
+    m_current.m_crc32 = crc;
+    m_current.m_compressedSize = compressed;
+    m_current.m_uncompressedSize = uncompressed;
     m_current.m_sizesKnown = true;
     m_current.m_crcKnown = true;
     return win::S_OK;
+}
+
+win::HRESULT ZipDataReader::checkDataAgainstHeader() {
+    if (m_current.m_sizesKnown && (m_bytesConsumed != m_current.m_compressedSize ||
+                                   m_bytesProduced != m_current.m_uncompressedSize)) {
+        return win::E_FAIL;
+    }
+    return !m_current.m_crcKnown || keptDataHasCrc(m_current.m_crc32) ? win::S_OK : win::E_FAIL;
+}
+
+bool ZipDataReader::keptDataHasCrc(std::uint32_t crc) const {
+    // Data only passed is handed to nobody, so it is not checked.
+    return !m_progress->keepsOutput() ||
+           crcOfPrefix(m_progress->m_output, m_progress->m_output.size()) == crc;
 }
 
 bool ZipDataReader::IsCurrentFileAFontOrBitmapResource() const {
@@ -345,7 +386,7 @@ bool ZipDataReader::hasZip64ExtraField(const ByteBuffer& extra) {
 }
 
 bool ZipDataReader::takeZip64Sizes(const ByteBuffer& extra) {
-    std::uint32_t* fields[] = {&m_current.m_uncompressedSize, &m_current.m_compressedSize};
+    std::uint64_t* fields[] = {&m_current.m_uncompressedSize, &m_current.m_compressedSize};
     if (!m_current.m_sizesKnown ||
         (*fields[0] != kSizeInZip64Extra && *fields[1] != kSizeInZip64Extra)) {
         return true;
@@ -357,17 +398,12 @@ bool ZipDataReader::takeZip64Sizes(const ByteBuffer& extra) {
         if (tag == kZip64ExtraTag) {
             // The sizes that the header marks 0xFFFFFFFF follow in this order.
             std::size_t value = at + 4;
-            for (std::uint32_t* field : fields) {
+            for (std::uint64_t* field : fields) {
                 if (*field != kSizeInZip64Extra || value + 8 > end) {
                     continue;
                 }
-                const std::uint64_t size64 = le64(extra.data() + value);
+                *field = le64(extra.data() + value);
                 value += 8;
-                // Entries of 4 GiB or more are not read: their sizes do not fit.
-                if (size64 > 0xFFFFFFFFu) {
-                    return false;
-                }
-                *field = static_cast<std::uint32_t>(size64);
             }
             return true;
         }
@@ -410,7 +446,10 @@ win::DWORD ZipDataReader::descriptorLengthEndingData(const unsigned char* bytes,
     }
     // Writers differ in whether a descriptor carries its signature and, behind
     // a ZIP64 header, in whether its sizes take 8 bytes or 4. The form meant
-    // is the one whose compressed size is the length of the data it ends.
+    // is the one whose sizes are both the length of the data it ends (and
+    // whose CRC-32 is the data's, where the data is kept). Header signatures
+    // inside the data, a ZIP stored in the entry above all, have no such
+    // descriptor in front of them, so they do not end it.
     struct Form {
         win::DWORD length;
         bool signed_;
@@ -429,13 +468,18 @@ win::DWORD ZipDataReader::descriptorLengthEndingData(const unsigned char* bytes,
         if (form.signed_ && le32(descriptor) != kDataDescriptorSignature) {
             continue;
         }
-        const unsigned char* sizes = descriptor + (form.signed_ ? 4 : 0) + 4;
+        const unsigned char* crc = descriptor + (form.signed_ ? 4 : 0);
+        const unsigned char* sizes = crc + 4;
+        const std::uint64_t length = dataEnd - form.length;
         const std::uint64_t compressed = form.wideSizes ? le64(sizes) : le32(sizes);
-        if (compressed == dataEnd - form.length) {
+        const std::uint64_t uncompressed = form.wideSizes ? le64(sizes + 8) : le32(sizes + 4);
+        if (compressed == length && uncompressed == length &&
+            (!m_progress->keepsOutput() ||
+             crcOfPrefix(m_progress->m_output, static_cast<std::size_t>(length)) == le32(crc))) {
             return form.length;
         }
     }
-    return DetermineDataDescriptorLength(bytes);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -545,10 +589,10 @@ win::HRESULT ZipDataReader::checkCandidate(std::uint64_t signatureStart, std::ui
         return win::S_FALSE;
     }
     const win::DWORD descriptor = descriptorLengthEndingData(candidate.data(), signatureStart);
-    if (signatureStart < descriptor || signatureStart - descriptor > 0xFFFFFFFFu) {
+    if (descriptor == 0) {
         return win::S_FALSE;
     }
-    const auto length = static_cast<win::DWORD>(signatureStart - descriptor);
+    const std::uint64_t length = signatureStart - descriptor;
     if (m_progress->keepsOutput()) {
         m_progress->m_output.resize(length);
     }
@@ -600,10 +644,17 @@ win::HRESULT ZipDataReader::inflateToEnd() {
             progress.m_inputOffset += progress.m_input.size();
         }
         const int result = stream.inflate(win::ZlibStream::Flush::None);
+        // Data that expands past the sizes its header declares is refused
+        // before the window is kept, so what the entry holds bounds memory,
+        // not what its deflate data can expand to.
+        if (m_current.m_sizesKnown && (stream.totalOut() > m_current.m_uncompressedSize ||
+                                       stream.totalIn() > m_current.m_compressedSize)) {
+            return win::E_FAIL;
+        }
         if (result == Z::kStreamEnd) {
             AppendZStreamOutputAndReset(kOutputWindowSize - stream.availableOutput());
-            m_bytesConsumed = static_cast<win::DWORD>(stream.totalIn());
-            m_bytesProduced = static_cast<win::DWORD>(stream.totalOut());
+            m_bytesConsumed = stream.totalIn();
+            m_bytesProduced = stream.totalOut();
             return win::S_OK;
         }
         if (result != Z::kOk) {

@@ -7,7 +7,8 @@
 //   S_OK        done
 //   S_FALSE     the current entry is known to be empty; nothing was read
 //   E_FAIL      no file, no current entry, bad or unsupported header or
-//               method, seek failure, inflate error
+//               method, seek failure, inflate error, data that disagrees
+//               with the sizes or the CRC-32 its header or descriptor gives
 //   E_PENDING   the data ran out before the end of the current entry was found
 //
 // Local file header (little-endian, offsets from the header start):
@@ -23,8 +24,10 @@
 // extra field (tag 1). With flags bit 3 the sizes follow the data in a data
 // descriptor: an optional signature 0x08074b50, the CRC-32 (4) and both sizes
 // (4 bytes each, 8 for ZIP64), so 12 or 16 bytes, 20 or 24 for ZIP64. A stored
-// entry with a descriptor ends where the next plausible header begins; a
-// deflated entry ends where its deflate data ends.
+// entry with a descriptor ends where a plausible header begins behind a
+// descriptor that agrees with the data before it (both sizes its length, the
+// CRC-32 its CRC); a deflated entry ends where its deflate data ends, and
+// never expands past the size its header declares.
 //
 // A failed header read leaves the position at that header, so a later
 // MoveToNextFile tries the same place again; a failed or pending data step
@@ -93,11 +96,11 @@ protected:
     static bool DoSanityCheckOnPossibleHeader(const unsigned char* bytes);
     // bytes: at least 28 bytes ending where the next header's signature begins.
     win::DWORD DetermineDataDescriptorLength(const unsigned char* bytes) const;
-    // The length of the descriptor before the next header, bytes starting 28
-    // bytes before its signature and dataEnd bytes after the data start:
-    // the form whose compressed size is the data's length, else
-    // DetermineDataDescriptorLength's answer.
     static bool hasZip64ExtraField(const ByteBuffer& extra);
+    // The length of the descriptor before the next header, bytes starting 28
+    // bytes before its signature and dataEnd bytes after the data start: the
+    // form whose sizes (and CRC-32, when the data is kept) are the data's,
+    // else 0 (the signature does not end the data).
     win::DWORD descriptorLengthEndingData(const unsigned char* bytes, std::uint64_t dataEnd) const;
     win::HRESULT TryToReadLocalFileHeader();
     win::HRESULT MoveToEndOfCurrentFileIfUncompressed_helper(ByteBuffer* contents);
@@ -110,7 +113,12 @@ private:
     bool takeZip64Sizes(const ByteBuffer& extra);
     win::HRESULT passCurrentData();
     win::HRESULT findEndOfData(std::int64_t dataStart, ByteBuffer* contents);
+    // Takes the descriptor when it agrees with the data found; E_FAIL if not.
     win::HRESULT readDataDescriptor();
+    // The data found against the sizes and CRC-32 known for it: E_FAIL when
+    // they differ (the CRC is checked only on data that is kept).
+    win::HRESULT checkDataAgainstHeader();
+    bool keptDataHasCrc(std::uint32_t crc) const;
     win::HRESULT readStoredBySize(ByteBuffer* contents);
     win::HRESULT scanStoredForNextHeader(ByteBuffer* contents);
     // The scan ran out of data: a retry resumes at resumeOffset.
@@ -128,8 +136,8 @@ private:
     win::HANDLE m_file;
     int m_localHeadersRead = 0;
     ZipLocalFileData m_current;
-    win::DWORD m_bytesConsumed = 0;
-    win::DWORD m_bytesProduced = 0;
+    std::uint64_t m_bytesConsumed = 0;
+    std::uint64_t m_bytesProduced = 0;
     // The last answer of IsDataComplete (0 until asked).
     int m_lastDataCompleteAnswer = 0;
     int m_readAttemptsLeft = kMostReadAttempts;

@@ -32,8 +32,8 @@ public:
     ByteBuffer m_window;
     // The end of the data was found; only the data descriptor is still missing.
     bool m_endFound = false;
-    std::uint32_t m_consumed = 0;
-    std::uint32_t m_produced = 0;
+    std::uint64_t m_consumed = 0;
+    std::uint64_t m_produced = 0;
 
 private:
     int m_entry = -1;

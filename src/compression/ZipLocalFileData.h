@@ -34,8 +34,9 @@ public:
     std::uint16_t m_lastModifiedTime = 0;
     std::uint16_t m_lastModifiedDate = 0;
     std::uint32_t m_crc32 = 0;
-    std::uint32_t m_compressedSize = 0;
-    std::uint32_t m_uncompressedSize = 0;
+    // Both sizes are kept whole, so a ZIP64 entry's sizes stay 64-bit.
+    std::uint64_t m_compressedSize = 0;
+    std::uint64_t m_uncompressedSize = 0;
     std::uint16_t m_nameLength = 0;
     std::uint16_t m_extraFieldLength = 0;
     CXString m_name;

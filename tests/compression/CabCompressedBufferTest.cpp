@@ -142,6 +142,49 @@ TEST_F(CabCompressedBufferTest, ZlibStatesUpTo32767BytesConvertAndLargerOnesAreR
         "Compression data is in an unrecognized format (7)!");
 }
 
+TEST_F(CabCompressedBufferTest, ADamagedZlibStateIsRefusedInsteadOfStoredAsWrongData) {
+    const ByteBuffer original = wordyBytes(3000, 6);
+    const ByteBuffer stream = zlibStreamOf(original);
+    // Every bit of the header, the first and last bytes of the deflate data
+    // and the Adler-32 trailer.
+    std::vector<std::size_t> bits;
+    for (std::size_t bit = 0; bit < 8 * 12; ++bit) {
+        bits.push_back(bit);
+    }
+    for (std::size_t bit = 8 * (stream.size() - 12); bit < 8 * stream.size(); ++bit) {
+        bits.push_back(bit);
+    }
+    int refused = 0;
+    for (const std::size_t bit : bits) {
+        ByteBuffer damaged = stream;
+        damaged[bit / 8] = static_cast<unsigned char>(damaged[bit / 8] ^ (1u << (bit % 8)));
+        const ByteBuffer state = withCurrentFooter(damaged, 1, -1, 3000);
+        try {
+            KlvUniquePtr<CabCompressedBuffer> loaded =
+                CabCompressedBuffer::CreateWithBufferState(state);
+            ByteBuffer back;
+            loaded->GetOriginalData(back);
+            EXPECT_EQ(back, original) << "bit " << bit;
+        } catch (const CPExceptionCompression&) {
+            ++refused;
+        }
+        // The non-throwing load gives the original bytes, or false with the
+        // state untouched (a failing expansion still raises, as it does there).
+        ByteBuffer tried = state;
+        try {
+            if (CabCompressedBuffer::TryToUncompressStateData(tried)) {
+                EXPECT_EQ(tried, original) << "bit " << bit;
+            } else {
+                EXPECT_EQ(tried, state) << "bit " << bit;
+            }
+        } catch (const CPExceptionCompression&) {
+        }
+    }
+    // A flip of the header's level bits or of unused deflate bits may still
+    // give the original bytes; most flips do not.
+    EXPECT_GT(refused, static_cast<int>(bits.size()) / 2);
+}
+
 TEST_F(CabCompressedBufferTest, StatesCarryFormatTwoAndTheirLevel) {
     KlvUniquePtr<CabCompressedBuffer> empty =
         CabCompressedBuffer::CreateWithUncompressedData(ByteBuffer(), -1);

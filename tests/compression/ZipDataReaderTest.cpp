@@ -432,3 +432,114 @@ TEST_F(ZipDataReaderTest, AHeaderNotYetWrittenIsTriedAgainAtTheSamePlace) {
 }
 
 } // namespace
+
+namespace {
+
+// Offsets into a ZIP whose first entry's name is one byte long.
+constexpr std::size_t kHeaderCrcAt = 14;
+constexpr std::size_t kHeaderUncompressedSizeAt = 22;
+constexpr std::size_t kOneByteNameDataAt = 31;
+
+void putLe32At(ByteBuffer& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+std::uint32_t le32At(const ByteBuffer& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+} // namespace
+
+TEST_F(ZipDataReaderTest, DeflateDataThatExpandsPastTheDeclaredSizeFailsInsteadOfFillingMemory) {
+    // 64 MiB of zeros deflate to some 64 KiB; the header says 16 bytes.
+    ByteBuffer bytes =
+        ZipBuilder().add({"z", ByteBuffer(64u << 20, 0), 8}).endWithCentralDirectory().bytes();
+    putLe32At(bytes, kHeaderUncompressedSizeAt, 16);
+    writeFile(zipFile(), bytes);
+    ZipDataReader reader(readerPath(zipFile()), nullptr);
+    CXString name;
+    int size = -1;
+    ByteBuffer read;
+    ASSERT_EQ(reader.MoveToNextFile(name, &size), win::S_OK);
+    EXPECT_EQ(size, 16);
+    EXPECT_EQ(reader.GetContentsOfCurrentFile(&read), win::E_FAIL);
+    EXPECT_TRUE(read.empty());
+}
+
+struct DamageCase {
+    const char* label;
+    std::uint16_t method;
+    Descriptor descriptor;
+    // Changes the built ZIP; dataEnd is where the first entry's data ends.
+    void (*damage)(ByteBuffer& bytes, std::size_t dataEnd);
+    // Whether the entry after the damaged one can still be reached.
+    bool nextReachable;
+    // A stored entry whose descriptor never agrees has no end in the file yet.
+    win::HRESULT expected = win::E_FAIL;
+};
+
+class ZipDamageTest : public ZipDataReaderTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ZipDamageTest, ADamagedEntryFailsInsteadOfGivingWrongBytes) {
+    const DamageCase& c = GetParam();
+    const ByteBuffer data = wordyBytes(3000, 21);
+    const std::size_t firstSize =
+        ZipBuilder().add({"a", data, c.method, Descriptor::None}).bytes().size();
+    ByteBuffer bytes = ZipBuilder()
+                           .add({"a", data, c.method, c.descriptor})
+                           .add({"next.txt", textBytes("next")})
+                           .endWithCentralDirectory()
+                           .bytes();
+    c.damage(bytes, firstSize);
+    writeFile(zipFile(), bytes);
+    ZipDataReader reader(readerPath(zipFile()), nullptr);
+    CXString name;
+    ByteBuffer read;
+    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
+    EXPECT_EQ(reader.GetContentsOfCurrentFile(&read), c.expected);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(reader.GetContentsOfCurrentFile(&read), c.expected);
+    if (c.nextReachable) {
+        EXPECT_EQ(nextEntryContents(reader), textBytes("next"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ZipDamageTest,
+    ::testing::Values(
+        DamageCase{"StoredDataByteFlipped", 0, Descriptor::None,
+                   [](ByteBuffer& b, std::size_t) { b[kOneByteNameDataAt + 100] ^= 0x01; }, true},
+        DamageCase{"DeflatedDataByteFlipped", 8, Descriptor::None,
+                   [](ByteBuffer& b, std::size_t end) { b[end - 40] ^= 0x10; }, true},
+        DamageCase{"StoredSizeOneTooLarge", 0, Descriptor::None,
+                   [](ByteBuffer& b, std::size_t) {
+                       putLe32At(b, kHeaderUncompressedSizeAt,
+                                 le32At(b, kHeaderUncompressedSizeAt) + 1);
+                   },
+                   true},
+        DamageCase{"DeflatedSizeOneTooLarge", 8, Descriptor::None,
+                   [](ByteBuffer& b, std::size_t) {
+                       putLe32At(b, kHeaderUncompressedSizeAt,
+                                 le32At(b, kHeaderUncompressedSizeAt) + 1);
+                   },
+                   true},
+        DamageCase{"DeflatedSizeOneTooSmall", 8, Descriptor::None,
+                   [](ByteBuffer& b, std::size_t) {
+                       putLe32At(b, kHeaderUncompressedSizeAt,
+                                 le32At(b, kHeaderUncompressedSizeAt) - 1);
+                   },
+                   true},
+        DamageCase{"HeaderCrcWrong", 8, Descriptor::None,
+                   [](ByteBuffer& b, std::size_t) { b[kHeaderCrcAt] ^= 0x80; }, true},
+        // The descriptor (CRC, sizes) follows the data at dataEnd.
+        DamageCase{"DescriptorCrcWrong", 8, Descriptor::Plain,
+                   [](ByteBuffer& b, std::size_t end) { b[end] ^= 0x01; }, true},
+        DamageCase{"DescriptorUncompressedSizeWrong", 8, Descriptor::Plain,
+                   [](ByteBuffer& b, std::size_t end) { b[end + 8] ^= 0x01; }, false},
+        DamageCase{"StoredDescriptorCrcWrong", 0, Descriptor::Signed,
+                   [](ByteBuffer& b, std::size_t end) { b[end + 4] ^= 0x01; }, false,
+                   win::E_PENDING}),
+    [](const auto& param) { return std::string(param.param.label); });

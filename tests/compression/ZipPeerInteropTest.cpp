@@ -145,4 +145,84 @@ TEST_F(ZipPeerInterop, FilesWrittenByDebiansZipAreReadWithTheirExactBytes) {
     }
 }
 
+// Python's zipfile writing to a pipe streams stored entries with their sizes
+// in data descriptors; first.bin holds ZIP structures of its own.
+constexpr const char* kPythonEmbeddedWriter = R"(
+import io, struct, sys, zipfile
+kind, out = sys.argv[1:]
+if kind == 'zip':
+    inner = io.BytesIO()
+    with zipfile.ZipFile(inner, 'w') as z:
+        z.writestr('inner.txt', 'inside the inner package')
+    first = inner.getvalue()
+else:
+    first = b'A' * 12 + struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, 0, 0, 0, 5, 0) + b'x.txt'
+class Pipe:
+    def __init__(self, f): self.f = f
+    def write(self, b): return self.f.write(b)
+    def flush(self): self.f.flush()
+with open(out, 'wb') as f, zipfile.ZipFile(Pipe(f), 'w', zipfile.ZIP_STORED) as z:
+    with z.open('first.bin', 'w') as dst:
+        dst.write(first)
+    with z.open('second.txt', 'w') as dst:
+        dst.write(b'the second entry')
+with open(out + '.first', 'wb') as f:
+    f.write(first)
+)";
+
+TEST_F(ZipPeerInterop, StreamedStoredEntriesHoldingZipStructuresAreReadWhole) {
+    if (!commandIsPresent("python3 -c pass >/dev/null 2>&1")) {
+        GTEST_SKIP() << "python3 is not on this machine";
+    }
+    const fs::path script = machineFolder() / "embedded.py";
+    writeFile(script,
+              ByteBuffer(kPythonEmbeddedWriter,
+                         kPythonEmbeddedWriter + std::string(kPythonEmbeddedWriter).size()));
+    for (const char* kind : {"zip", "header"}) {
+        const fs::path out = machineFolder() / (std::string(kind) + ".zip");
+        const std::string command =
+            "python3 '" + script.string() + "' " + kind + " '" + out.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << kind;
+        const ByteBuffer first = readFile(out.string() + ".first");
+        ZipDataReader reader(readerPath(out), nullptr);
+        CXString name;
+        ByteBuffer data;
+        ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK) << kind;
+        EXPECT_EQ(utf8Of(name), "first.bin") << kind;
+        ASSERT_EQ(reader.GetContentsOfCurrentFile(&data), win::S_OK) << kind;
+        EXPECT_EQ(data, first) << kind;
+        ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK) << kind;
+        EXPECT_EQ(utf8Of(name), "second.txt") << kind;
+        ASSERT_EQ(reader.GetContentsOfCurrentFile(&data), win::S_OK) << kind;
+        EXPECT_EQ(std::string(data.begin(), data.end()), "the second entry") << kind;
+        EXPECT_EQ(reader.MoveToNextFile(name, nullptr), win::E_FAIL) << kind;
+    }
+}
+
+TEST_F(ZipPeerInterop, AZipStoredByDebiansZipToAPipeIsReadWhole) {
+    if (!commandIsPresent("zip -v >/dev/null 2>&1")) {
+        GTEST_SKIP() << "zip is not on this machine";
+    }
+    const fs::path out = machineFolder() / "outer.zip";
+    // The inner package is itself written to a pipe, so its entries have
+    // descriptors too.
+    const std::string command = "cd '" + root_.string() +
+                                "' && zip -q -X -D - _rels/.rels Documents/1/small.xml | cat > "
+                                "inner.zip && zip -q -X -D -0 - inner.zip _rels/.rels | cat > '" +
+                                out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ZipDataReader reader(readerPath(out), nullptr);
+    CXString name;
+    ByteBuffer data;
+    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
+    EXPECT_EQ(utf8Of(name), "inner.zip");
+    ASSERT_EQ(reader.GetContentsOfCurrentFile(&data), win::S_OK);
+    EXPECT_EQ(data, readFile(root_ / "inner.zip"));
+    ASSERT_EQ(reader.MoveToNextFile(name, nullptr), win::S_OK);
+    EXPECT_EQ(utf8Of(name), "_rels/.rels");
+    ASSERT_EQ(reader.GetContentsOfCurrentFile(&data), win::S_OK);
+    EXPECT_EQ(data, contents_[0]);
+    EXPECT_EQ(reader.MoveToNextFile(name, nullptr), win::E_FAIL);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/kernel/ZlibStream.h"
 #include "text/CXString.h"
 #include "values/ByteBuffer.h"
+#include "values/Crc32.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,9 +47,10 @@ inline ByteBuffer rawDeflate(const ByteBuffer& data) {
     return ByteBuffer(out.begin() + 2, out.begin() + static_cast<std::ptrdiff_t>(length) - 4);
 }
 
+// The CRC-32 the format carries (the library's, checked against zlib's by
+// the values suite).
 inline std::uint32_t crcOf(const ByteBuffer& data) {
-    // Not checked by the reader; a fixed value keeps the oracle small.
-    return static_cast<std::uint32_t>(data.size() * 2654435761u);
+    return Crc32::GetCrc(data.data(), static_cast<win::DWORD>(data.size()));
 }
 
 class ZipBuilder {

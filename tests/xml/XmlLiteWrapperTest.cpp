@@ -105,4 +105,37 @@ TEST(XmlLiteWrapper, AUtf16DocumentIsReadLikeAUtf8One) {
     EXPECT_EQ(childrenOf(utf16).size(), 3u);
 }
 
+TEST(XmlLiteWrapper, NamespaceDeclarationsKeepTheirPlaceAmongTheAttributes) {
+    EXPECT_EQ(childrenOf("<Relationships xmlns=\"" + std::string(kRelsNamespace) +
+                         "\"><Relationship Id=\"x\" xmlns:q=\"urn:q\" q:a=\"1\" "
+                         "Type=\"t\"/></Relationships>"),
+              std::vector<std::string>{"Id=x; xmlns:q=urn:q; q:a=1; Type=t"});
+}
+
+TEST(XmlLiteWrapper, ADocumentDeeperThanTheEnginesDefaultLimitIsReadWhole) {
+    std::string inner;
+    for (int level = 0; level < 258; ++level) {
+        inner += "<d>";
+    }
+    for (int level = 0; level < 258; ++level) {
+        inner += "</d>";
+    }
+    EXPECT_EQ(childrenOf("<Relationships xmlns=\"" + std::string(kRelsNamespace) +
+                         "\"><Relationship Id=\"a\">" + inner +
+                         "</Relationship><Relationship Id=\"b\"/></Relationships>"),
+              (std::vector<std::string>{"Id=a", "Id=b"}));
+}
+
+TEST(XmlLiteWrapper, AnUnboundPrefixEndsThePassAndIsNeverTakenForALocalName) {
+    // Unbound at the root: nothing matches "Relationships", in no namespace
+    // or in any.
+    EXPECT_TRUE(
+        childrenOf("<x:Relationships><Relationship Id=\"p\"/></x:Relationships>", "").empty());
+    // Unbound on a child far enough on for the children before it to be read.
+    EXPECT_EQ(childrenOf("<Relationships xmlns=\"" + std::string(kRelsNamespace) +
+                         "\"><Relationship Id=\"a\"/>" + std::string(2000, ' ') +
+                         "<x:Relationship Id=\"p\"/><Relationship Id=\"c\"/></Relationships>"),
+              std::vector<std::string>{"Id=a"});
+}
+
 } // namespace

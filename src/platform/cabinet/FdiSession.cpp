@@ -14,6 +14,8 @@ namespace {
 namespace L = CabinetLayout;
 
 constexpr std::size_t kMostPathLength = CB_MAX_CAB_PATH + CB_MAX_CABINET_NAME;
+// Sizes reach the callbacks as a signed LONG, so larger ones cannot be told.
+constexpr std::uint32_t kMostSize = 0x7FFFFFFF;
 
 bool isSupportedType(std::uint16_t type) noexcept {
     const auto kind = static_cast<TCOMP>(type & tcompMASK_TYPE);
@@ -71,6 +73,9 @@ bool FdiSession::readFixedHeader(Header& header) {
         return fail(FDIERROR_UNKNOWN_CABINET_VERSION);
     }
     header.size = L::u32At(bytes + 8);
+    if (header.size > kMostSize) {
+        return fail(FDIERROR_CORRUPT_CABINET);
+    }
     header.filesOffset = L::u32At(bytes + 16);
     header.folders = L::u16At(bytes + 26);
     header.files = L::u16At(bytes + 28);
@@ -84,12 +89,14 @@ bool FdiSession::readHeader(Header& header) {
     if (!readFixedHeader(header)) {
         return false;
     }
+    header.recordsOffset = L::kHeaderSize;
     if ((header.flags & L::kFlagReservePresent) != 0) {
         unsigned char sizes[4];
         if (!readExactly(sizes, sizeof sizes) ||
             !seekTo(L::kHeaderSize + sizeof sizes + L::u16At(sizes))) {
             return fail(FDIERROR_CORRUPT_CABINET);
         }
+        header.recordsOffset = L::kHeaderSize + sizeof sizes + L::u16At(sizes);
         header.folderReserve = sizes[2];
         header.dataReserve = sizes[3];
     }
@@ -101,11 +108,37 @@ bool FdiSession::readHeader(Header& header) {
         (!readText(header.nextCabinet) || !readText(header.nextDisk))) {
         return fail(FDIERROR_CORRUPT_CABINET);
     }
+    // Each name read takes its NUL.
+    if ((header.flags & L::kFlagPreviousCabinet) != 0) {
+        header.recordsOffset += header.previousCabinet.size() + header.previousDisk.size() + 2;
+    }
+    if ((header.flags & L::kFlagNextCabinet) != 0) {
+        header.recordsOffset += header.nextCabinet.size() + header.nextDisk.size() + 2;
+    }
+    return isWithinCabinetFile(header);
+}
+
+bool FdiSession::isWithinCabinetFile(const Header& header) {
+    // A cabinet that says it is longer than its file was cut off.
+    const LONG length = callbacks_.seek(cabinet_, 0, 2);
+    if (length < 0 || header.size > static_cast<std::uint32_t>(length) ||
+        !seekTo(header.recordsOffset)) {
+        return fail(FDIERROR_CORRUPT_CABINET);
+    }
     return true;
 }
 
 bool FdiSession::readRecords(const Header& header) {
+    // The areas follow each other: header, folders, files, data blocks, all
+    // within the cabinet's size. Records that overlap would be read twice as
+    // different things.
     std::vector<unsigned char> record(L::kFolderSize + header.folderReserve);
+    const std::uint64_t foldersEnd =
+        header.recordsOffset + std::uint64_t{header.folders} * record.size();
+    if (foldersEnd > header.size || (header.files > 0 && (header.filesOffset < foldersEnd ||
+                                                          header.filesOffset >= header.size))) {
+        return fail(FDIERROR_CORRUPT_CABINET);
+    }
     for (unsigned index = 0; index < header.folders; ++index) {
         if (!readExactly(record.data(), record.size())) {
             return fail(FDIERROR_CORRUPT_CABINET);
@@ -117,19 +150,38 @@ bool FdiSession::readRecords(const Header& header) {
         return fail(FDIERROR_CORRUPT_CABINET);
     }
     unsigned char bytes[L::kFileSize];
+    std::uint64_t filesEnd = header.filesOffset;
     for (unsigned index = 0; index < header.files; ++index) {
         StoredFile file{};
         if (!readExactly(bytes, sizeof bytes) || !readText(file.name)) {
             return fail(FDIERROR_CORRUPT_CABINET);
         }
         file.size = L::u32At(bytes);
+        if (file.size > kMostSize) {
+            return fail(FDIERROR_CORRUPT_CABINET);
+        }
         file.folderOffset = L::u32At(bytes + 4);
         file.folder = L::u16At(bytes + 8);
         file.date = L::u16At(bytes + 10);
         file.time = L::u16At(bytes + 12);
         file.attributes = L::u16At(bytes + 14);
+        filesEnd += sizeof bytes + file.name.size() + 1;
         files_.push_back(std::move(file));
     }
+    return areDataBlocksAfterRecords(header, std::max(foldersEnd, filesEnd));
+}
+
+bool FdiSession::areDataBlocksAfterRecords(const Header& header, std::uint64_t recordsEnd) {
+    if (recordsEnd > header.size) {
+        return fail(FDIERROR_CORRUPT_CABINET);
+    }
+    for (const Folder& folder : folders_) {
+        if (folder.blocks > 0 && (folder.dataOffset < recordsEnd ||
+                                  folder.dataOffset + std::uint64_t{L::kDataSize} > header.size)) {
+            return fail(FDIERROR_CORRUPT_CABINET);
+        }
+    }
+    cabinetSize_ = header.size;
     return true;
 }
 
@@ -178,7 +230,8 @@ bool FdiSession::nextBlock() {
     const std::uint32_t sum = L::u32At(header);
     const std::uint16_t packedSize = L::u16At(header + 4);
     const std::uint16_t size = L::u16At(header + 6);
-    if (packedSize > L::kMostCompressedBlock || size > CB_MAX_CHUNK) {
+    if (packedSize > L::kMostCompressedBlock || size > CB_MAX_CHUNK ||
+        nextBlockOffset_ + headerSize + packedSize > cabinetSize_) {
         return fail(FDIERROR_CORRUPT_CABINET);
     }
     packed_.resize(packedSize);

@@ -50,6 +50,8 @@ private:
         std::uint16_t index = 0;
         std::uint16_t folderReserve = 0;
         std::uint16_t dataReserve = 0;
+        // Where the folder records begin: after the reserve area and the names.
+        std::uint64_t recordsOffset = 0;
         std::string previousCabinet, previousDisk, nextCabinet, nextDisk;
     };
     struct Folder {
@@ -73,7 +75,10 @@ private:
     bool readText(std::string& text);
     bool readFixedHeader(Header& header);
     bool readHeader(Header& header);
+    // The stated size against the file's length; seeks to the records.
+    bool isWithinCabinetFile(const Header& header);
     bool readRecords(const Header& header);
+    bool areDataBlocksAfterRecords(const Header& header, std::uint64_t recordsEnd);
     bool notifyCabinetInfo(const Header& header, const char* cabinetPath);
     bool copyFiles(const Header& header, const char* cabinetPath);
     bool copyOne(const StoredFile& file);
@@ -99,7 +104,8 @@ private:
     int current_ = -1;
     std::uint32_t blocksRead_ = 0;
     std::uint64_t nextBlockOffset_ = 0;
-    std::uint64_t expanded_ = 0; // folder bytes expanded up to the end of block_
+    std::uint64_t cabinetSize_ = 0; // the stated size, checked against the file
+    std::uint64_t expanded_ = 0;    // folder bytes expanded up to the end of block_
     std::vector<unsigned char> block_;
     std::size_t blockPosition_ = 0;
     std::vector<unsigned char> packed_;

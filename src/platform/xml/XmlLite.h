@@ -5,7 +5,10 @@
 // error (E_FAIL from Read), so no entity is declared, expanded or fetched,
 // and nothing is read from the network. Any well-formedness error, a
 // document cut off before its end among them, is E_FAIL from the Read that
-// meets it, and from every Read after it. The nodes of a cut-off document are
+// meets it, and from every Read after it; so is a namespace error (a prefix
+// never declared, a malformed qualified name) and an element nested deeper
+// than XmlLiteReader::kMostElementDepth. An element's attributes, namespace
+// declarations among them, come in document order. The nodes of a cut-off document are
 // read up to its end; before another fault, the engine parses ahead by up to
 // 512 bytes, so the nodes within that distance of the fault fail with it. Names and values are
 // UTF-16, owned by the reader and valid until it moves.

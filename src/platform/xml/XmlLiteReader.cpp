@@ -5,14 +5,23 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/xml/LibXml2Headers.h"
 
+#include <algorithm>
 #include <mutex>
+#include <new>
 
 namespace win {
 
 namespace {
 
 // Parse errors are answered through Read's result; libxml2 prints nothing.
-void ignoreParseError(void* /*context*/, xmlErrorPtr /*error*/) {}
+// libxml2 reports a namespace error (an unbound prefix, a malformed qualified
+// name) and goes on as though the name had no namespace; such a document is
+// not namespace-well-formed, so the error ends the pass as a fatal one does.
+void noteParseError(void* context, xmlErrorPtr error) {
+    if (error != nullptr && error->domain == XML_FROM_NAMESPACE && error->level >= XML_ERR_ERROR) {
+        *static_cast<bool*>(context) = true;
+    }
+}
 
 void initialiseLibXml2Once() {
     static std::once_flag once;
@@ -20,7 +29,10 @@ void initialiseLibXml2Once() {
 }
 
 // Network access off; no DTD loaded or validated, no entity substituted.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// libxml2 otherwise stops at 256 nested elements; the reader's own bound
+// (kMostElementDepth) takes that place.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 
 // The code units of the document's start, whatever its encoding form: a
 // UTF-16 document (with or without its byte order mark) is read two bytes a
@@ -66,6 +78,12 @@ public:
         return true;
     }
     void advance(std::size_t count) noexcept { at_ += count; }
+    // Moves to the next unit equal to one of the two (or past the end).
+    void skipTo(int first, int second) noexcept {
+        for (int unit = peek(0); unit >= 0 && unit != first && unit != second; unit = peek(0)) {
+            advance(1);
+        }
+    }
     // Moves past the first occurrence of text; false when it never comes.
     bool skipPast(const char* text) noexcept {
         while (peek(0) >= 0) {
@@ -89,6 +107,86 @@ private:
 bool isXmlSpace(int unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
 }
+
+// libxml2 keeps an element's namespace declarations apart from its other
+// attributes and lists them first. The reader promises document order, so it
+// takes the order from the start tag itself: this scanner walks the raw
+// document forward, start tag by start tag (comments, processing
+// instructions, CDATA sections and quoted values skipped), and tells for each
+// attribute of a tag whether it is a namespace declaration. libxml2 has
+// checked the markup before the scanner gets there.
+class StartTagScanner {
+public:
+    explicit StartTagScanner(const std::vector<unsigned char>& bytes) : units_(bytes) {}
+
+    // The kinds (true: namespace declaration) of the attributes of start tag
+    // number ordinal (from 0); ordinals only grow from call to call.
+    std::vector<bool> attributeKindsOf(std::size_t ordinal) {
+        std::vector<bool> kinds;
+        while (units_.peek(0) >= 0) {
+            units_.skipTo('<', '<');
+            if (units_.startsWith("<!--")) {
+                units_.skipPast("-->");
+            } else if (units_.startsWith("<![CDATA[")) {
+                units_.skipPast("]]>");
+            } else if (units_.startsWith("<?")) {
+                units_.skipPast("?>");
+            } else if (units_.startsWith("</") || units_.startsWith("<!")) {
+                units_.skipPast(">");
+            } else if (units_.startsWith("<")) {
+                const bool wanted = passed_ == ordinal;
+                ++passed_;
+                readTag(wanted ? &kinds : nullptr);
+                if (wanted) {
+                    return kinds;
+                }
+            }
+        }
+        return kinds;
+    }
+
+private:
+    void readTag(std::vector<bool>* kinds) {
+        units_.advance(1);
+        skipName();
+        for (;;) {
+            while (isXmlSpace(units_.peek(0))) {
+                units_.advance(1);
+            }
+            const int unit = units_.peek(0);
+            if (unit < 0 || unit == '>' || unit == '/') {
+                units_.skipPast(">");
+                return;
+            }
+            const bool declaration =
+                units_.startsWith("xmlns") &&
+                (units_.peek(5) == ':' || units_.peek(5) == '=' || isXmlSpace(units_.peek(5)));
+            skipName();
+            units_.skipTo('"', '\'');
+            const int quote = units_.peek(0);
+            if (quote < 0) {
+                return;
+            }
+            units_.advance(1);
+            units_.skipTo(quote, quote);
+            units_.advance(1);
+            if (kinds != nullptr) {
+                kinds->push_back(declaration);
+            }
+        }
+    }
+
+    void skipName() {
+        for (int unit = units_.peek(0);
+             unit >= 0 && !isXmlSpace(unit) && unit != '=' && unit != '>' && unit != '/';
+             unit = units_.peek(0)) {
+            units_.advance(1);
+        }
+    }
+
+    PrologUnits units_;
+    std::size_t passed_ = 0;
+};
 
 XmlNodeType nodeTypeOf(int libxml2Type) {
     switch (libxml2Type) {
@@ -119,7 +217,15 @@ XmlNodeType nodeTypeOf(int libxml2Type) {
 } // namespace
 
 struct XmlLiteReader::Engine {
+    explicit Engine(const std::vector<unsigned char>& input) : scanner(input) {}
     xmlTextReaderPtr reader = nullptr;
+    bool namespaceError = false;
+    // The element nodes read so far, and the current element's attributes
+    // in document order as libxml2's attribute numbers (from the scanner).
+    std::size_t elementsRead = 0;
+    StartTagScanner scanner;
+    std::vector<int> attributeOrder;
+    std::size_t attributeAt = 0;
     ~Engine() {
         if (reader != nullptr) {
             xmlFreeTextReader(reader);
@@ -162,16 +268,40 @@ HRESULT XmlLiteReader::SetInput(IUnknown* input) noexcept {
     input_.clear();
     failed_ = false;
     current_ = XmlNodeType_None;
-    unsigned char chunk[4096];
-    ULONG read = 0;
-    HRESULT result = S_OK;
-    do {
-        result = stream->Read(chunk, sizeof chunk, &read);
-        input_.insert(input_.end(), chunk, chunk + (result == S_OK ? read : 0));
-    } while (result == S_OK && read != 0);
+    const HRESULT result = takeInput(*stream);
     stream->Release();
     hasInput_ = result == S_OK;
-    return result == S_OK ? S_OK : result;
+    if (!hasInput_) {
+        input_.clear();
+        input_.shrink_to_fit();
+    }
+    return result;
+}
+
+HRESULT XmlLiteReader::takeInput(ISequentialStream& stream) noexcept {
+    unsigned char chunk[4096];
+    for (;;) {
+        ULONG read = 0;
+        const HRESULT result = stream.Read(chunk, sizeof chunk, &read);
+        if (result != S_OK && result != S_FALSE) {
+            return result;
+        }
+        // A stream that claims more than it was asked for is not believed.
+        if (read > sizeof chunk) {
+            return E_UNEXPECTED;
+        }
+        if (read == 0) {
+            return S_OK;
+        }
+        if (read > kMostInputBytes - input_.size()) {
+            return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+        }
+        try {
+            input_.insert(input_.end(), chunk, chunk + read);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
 }
 
 HRESULT XmlLiteReader::SetProperty(UINT property, LONG_PTR value) noexcept {
@@ -185,7 +315,10 @@ HRESULT XmlLiteReader::startEngine() noexcept {
         return E_FAIL;
     }
     initialiseLibXml2Once();
-    engine_ = std::make_unique<Engine>();
+    engine_.reset(new (std::nothrow) Engine(input_));
+    if (!engine_) {
+        return E_OUTOFMEMORY;
+    }
     // An empty document still needs a valid address.
     static const char kNothing = 0;
     const char* bytes = input_.empty() ? &kNothing : reinterpret_cast<const char*>(input_.data());
@@ -194,7 +327,8 @@ HRESULT XmlLiteReader::startEngine() noexcept {
     if (engine_->reader == nullptr) {
         return E_FAIL;
     }
-    xmlTextReaderSetStructuredErrorHandler(engine_->reader, ignoreParseError, nullptr);
+    xmlTextReaderSetStructuredErrorHandler(engine_->reader, noteParseError,
+                                           &engine_->namespaceError);
     return S_OK;
 }
 
@@ -214,13 +348,18 @@ HRESULT XmlLiteReader::Read(XmlNodeType* nodeType) noexcept {
         const XmlNodeType type =
             step < 0 ? XmlNodeType_None : nodeTypeOf(xmlTextReaderNodeType(engine_->reader));
         // A DTD is refused wherever it shows, as is an entity reference.
-        if (step < 0 || type == XmlNodeType_DocumentType ||
-            xmlTextReaderNodeType(engine_->reader) == XML_READER_TYPE_ENTITY_REFERENCE) {
+        if (step < 0 || engine_->namespaceError || type == XmlNodeType_DocumentType ||
+            xmlTextReaderNodeType(engine_->reader) == XML_READER_TYPE_ENTITY_REFERENCE ||
+            xmlTextReaderDepth(engine_->reader) > kMostElementDepth) {
             failed_ = true;
             break;
         }
         if (type == XmlNodeType_None) {
             continue;
+        }
+        engine_->attributeOrder.clear();
+        if (type == XmlNodeType_Element) {
+            ++engine_->elementsRead;
         }
         current_ = type;
         if (nodeType != nullptr) {
@@ -244,22 +383,71 @@ HRESULT XmlLiteReader::MoveToFirstAttribute() noexcept {
     if (!engine_ || failed_ || current_ == XmlNodeType_None) {
         return S_FALSE;
     }
-    const int moved = xmlTextReaderMoveToFirstAttribute(engine_->reader);
-    if (moved == 1) {
-        current_ = XmlNodeType_Attribute;
-    }
-    return moved == 1 ? S_OK : (moved == 0 ? S_FALSE : E_FAIL);
+    return moveToAttributeAt(0);
 }
 
 HRESULT XmlLiteReader::MoveToNextAttribute() noexcept {
     if (!engine_ || failed_ || current_ == XmlNodeType_None) {
         return S_FALSE;
     }
-    const int moved = xmlTextReaderMoveToNextAttribute(engine_->reader);
-    if (moved == 1) {
-        current_ = XmlNodeType_Attribute;
+    return moveToAttributeAt(current_ == XmlNodeType_Attribute ? engine_->attributeAt + 1 : 0);
+}
+
+HRESULT XmlLiteReader::moveToAttributeAt(std::size_t index) noexcept {
+    if (current_ != XmlNodeType_Element && current_ != XmlNodeType_Attribute) {
+        return S_FALSE;
     }
-    return moved == 1 ? S_OK : (moved == 0 ? S_FALSE : E_FAIL);
+    if (engine_->attributeOrder.empty() && !learnAttributeOrder()) {
+        return E_OUTOFMEMORY;
+    }
+    if (index >= engine_->attributeOrder.size()) {
+        return S_FALSE;
+    }
+    const int moved =
+        xmlTextReaderMoveToAttributeNo(engine_->reader, engine_->attributeOrder[index]);
+    if (moved != 1) {
+        return moved == 0 ? S_FALSE : E_FAIL;
+    }
+    engine_->attributeAt = index;
+    current_ = XmlNodeType_Attribute;
+    return S_OK;
+}
+
+bool XmlLiteReader::learnAttributeOrder() noexcept {
+    Engine& engine = *engine_;
+    const int count = xmlTextReaderAttributeCount(engine.reader);
+    xmlNodePtr node = xmlTextReaderCurrentNode(engine.reader);
+    if (node != nullptr && node->type == XML_ATTRIBUTE_NODE) {
+        node = node->parent;
+    }
+    if (count <= 0 || node == nullptr || node->type != XML_ELEMENT_NODE) {
+        return true;
+    }
+    try {
+        // libxml2 numbers the declarations first, then the other attributes.
+        int declarations = 0;
+        for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next) {
+            ++declarations;
+        }
+        const std::vector<bool> kinds = engine.scanner.attributeKindsOf(engine.elementsRead - 1);
+        const auto declared = std::count(kinds.begin(), kinds.end(), true);
+        std::vector<int>& order = engine.attributeOrder;
+        if (kinds.size() == static_cast<std::size_t>(count) && declared == declarations) {
+            int nextDeclaration = 0;
+            int nextAttribute = declarations;
+            for (const bool declaration : kinds) {
+                order.push_back(declaration ? nextDeclaration++ : nextAttribute++);
+            }
+        } else {
+            for (int index = 0; index < count; ++index) {
+                order.push_back(index);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        engine.attributeOrder.clear();
+        return false;
+    }
+    return true;
 }
 
 HRESULT XmlLiteReader::MoveToElement() noexcept {

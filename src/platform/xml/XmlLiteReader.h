@@ -14,8 +14,17 @@
 
 namespace win {
 
+struct ISequentialStream;
+
 class KELVO_API XmlLiteReader final : public SingleInterfaceObject<IXmlReader> {
 public:
+    // The engine takes an input's length as an int: SetInput refuses a longer
+    // one with HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
+    static constexpr std::size_t kMostInputBytes = 0x7FFFFFFF;
+    // Elements nested deeper than this fail the Read that meets them, far
+    // beyond any print ticket or package part, short of exhausting memory.
+    static constexpr int kMostElementDepth = 4096;
+
     XmlLiteReader();
 
     HRESULT SetInput(IUnknown* input) noexcept override;
@@ -39,7 +48,12 @@ public:
 private:
     ~XmlLiteReader() override;
     struct Engine;
+    HRESULT takeInput(ISequentialStream& stream) noexcept;
     HRESULT startEngine() noexcept;
+    // Moves to the current element's attribute number index in document order.
+    HRESULT moveToAttributeAt(std::size_t index) noexcept;
+    // False only when memory ran out.
+    bool learnAttributeOrder() noexcept;
     HRESULT answer(const unsigned char* utf8, std::u16string& holder, const WCHAR** text,
                    UINT* length) noexcept;
 

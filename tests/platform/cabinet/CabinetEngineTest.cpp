@@ -223,6 +223,10 @@ bool expandCabinet(const fs::path& cabinet, Extraction& extraction, win::ERF& er
     return copied;
 }
 
+bool commandIsPresent(const char* program) {
+    return runCommand(std::string("command -v ") + program + " >/dev/null") == 0;
+}
+
 class CabinetEngine : public corvane::testing::FreshMachineTest {
 protected:
     fs::path file(const std::string& name) const { return machineFolder() / name; }
@@ -346,6 +350,63 @@ TEST_F(CabinetEngine, DamagedCabinetsAreRefusedWithTheirReason) {
         writeWholeFile(file("cut.cab"), Bytes(good.begin(), good.begin() + cut));
         Extraction extraction;
         EXPECT_FALSE(expandCabinet(file("cut.cab"), extraction, error)) << cut;
+    }
+}
+
+void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+TEST_F(CabinetEngine, HeadersWhoseAreasOverlapOrPassTheEndAreRefusedBeforeAnyFileIsOffered) {
+    if (!commandIsPresent("gcab")) {
+        GTEST_SKIP() << "gcab is not on this machine";
+    }
+    fs::create_directory(file("in"));
+    writeWholeFile(file("in/first.bin"), textLike(5000, 8));
+    writeWholeFile(file("in/second.txt"), textLike(300, 9));
+    ASSERT_EQ(runCommand("cd " + quoted(file("in")) + " && gcab -c -z " + quoted(file("peer.cab")) +
+                         " first.bin second.txt"),
+              0);
+    const Bytes good = readWholeFile(file("peer.cab"));
+    const std::uint32_t filesAt = good[16] | good[17] << 8;
+    struct Damage {
+        const char* what;
+        void (*apply)(Bytes& bytes, std::uint32_t filesAt);
+    };
+    const Damage damages[] = {
+        // The folder records then run over the file records (cFolders at 26).
+        {"18 folders", [](Bytes& b, std::uint32_t) { b[26] = 18; }},
+        {"4609 folders", [](Bytes& b, std::uint32_t) { b[26] = 0x01, b[27] = 0x12; }},
+        {"stated size one past the file",
+         [](Bytes& b, std::uint32_t) { putU32(b, 8, static_cast<std::uint32_t>(b.size() + 1)); }},
+        {"stated size of 2 GiB", [](Bytes& b, std::uint32_t) { putU32(b, 8, 0x80000000); }},
+        {"files past the end",
+         [](Bytes& b, std::uint32_t) { putU32(b, 16, static_cast<std::uint32_t>(b.size())); }},
+        {"data inside the file records", [](Bytes& b, std::uint32_t at) { putU32(b, 36, at); }},
+        {"data past the end",
+         [](Bytes& b, std::uint32_t) { putU32(b, 36, static_cast<std::uint32_t>(b.size())); }},
+        {"a file of 2 GiB", [](Bytes& b, std::uint32_t at) { putU32(b, at, 0x80000000); }},
+    };
+    for (const Damage& damage : damages) {
+        Bytes bad = good;
+        damage.apply(bad, filesAt);
+        writeWholeFile(file("bad.cab"), bad);
+        Extraction extraction;
+        win::ERF error{};
+        EXPECT_FALSE(expandCabinet(file("bad.cab"), extraction, error)) << damage.what;
+        EXPECT_EQ(error.erfOper, win::FDIERROR_CORRUPT_CABINET) << damage.what;
+        EXPECT_TRUE(extraction.order.empty()) << damage.what;
+        win::HFDI fdi = win::FDICreate(&allocate, &release, &fdiOpen, &fdiRead, &fdiWrite,
+                                       &fdiClose, &fdiSeek, win::cpu80386, &error);
+        const int fd = win::_open(file("bad.cab").c_str(), win::_O_RDONLY | win::_O_BINARY);
+        win::FDICABINETINFO info{};
+        if (win::FDIIsCabinet(fdi, fd, &info)) {
+            EXPECT_GE(info.cbCabinet, 0) << damage.what;
+        }
+        win::_close(fd);
+        EXPECT_TRUE(win::FDIDestroy(fdi));
     }
 }
 

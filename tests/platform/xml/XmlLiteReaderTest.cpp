@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,110 @@ TEST(XmlLiteReader, FindsADocumentTypeInTheProlog) {
         const std::vector<unsigned char> bytes(c.bytes.begin(), c.bytes.end());
         EXPECT_EQ(win::XmlLiteReader::PrologDeclaresDocumentType(bytes), c.declares) << c.bytes;
     }
+}
+
+std::vector<std::u16string> attributeNamesOfFirstElementNamed(win::IXmlReader* reader,
+                                                              const std::u16string& local) {
+    win::XmlNodeType type{};
+    const win::WCHAR* units = nullptr;
+    win::UINT length = 0;
+    std::vector<std::u16string> names;
+    while (reader->Read(&type) == win::S_OK) {
+        reader->GetLocalName(&units, &length);
+        if (type != win::XmlNodeType_Element || text(units, length) != local) {
+            continue;
+        }
+        for (win::HRESULT at = reader->MoveToFirstAttribute(); at == win::S_OK;
+             at = reader->MoveToNextAttribute()) {
+            reader->GetQualifiedName(&units, &length);
+            names.push_back(text(units, length));
+        }
+        EXPECT_EQ(reader->MoveToNextAttribute(), win::S_FALSE) << "stays past the last";
+        EXPECT_EQ(reader->MoveToElement(), win::S_OK);
+        break;
+    }
+    return names;
+}
+
+TEST(XmlLiteReader, AttributesComeInDocumentOrderWithTheNamespaceDeclarations) {
+    // Markup that looks like start tags inside a comment, a CDATA section and
+    // attribute values does not shift the order taken from the tags.
+    const std::string document =
+        "<?xml version=\"1.0\"?><!-- <s xmlns:f=\"x\" k=\"v\"> --><r><![CDATA[<s xmlns=\"q\" "
+        "a=\"b\">]]><?pi <s a='1'?><t/>"
+        "<s a=\"1\" xmlns:q = 'urn:q' q:b=\"x>xmlns='y'\" xmlns=\"urn:d\" c='3'/></r>";
+    const std::vector<std::u16string> expected{u"a", u"xmlns:q", u"q:b", u"xmlns", u"c"};
+    {
+        ReaderOverBytes holder(document);
+        EXPECT_EQ(attributeNamesOfFirstElementNamed(holder.get(), u"s"), expected);
+    }
+    ReaderOverBytes holder(utf16(document, false, true));
+    EXPECT_EQ(attributeNamesOfFirstElementNamed(holder.get(), u"s"), expected);
+}
+
+win::HRESULT readToTheEnd(win::IXmlReader* reader, int* elements = nullptr) {
+    win::XmlNodeType type{};
+    win::HRESULT result = win::S_OK;
+    while ((result = reader->Read(&type)) == win::S_OK) {
+        if (elements != nullptr && type == win::XmlNodeType_Element) {
+            ++*elements;
+        }
+    }
+    return result;
+}
+
+std::string nested(int depth) {
+    std::string document;
+    for (int level = 0; level < depth; ++level) {
+        document += "<d>";
+    }
+    for (int level = 0; level < depth; ++level) {
+        document += "</d>";
+    }
+    return document;
+}
+
+TEST(XmlLiteReader, DeepDocumentsAreReadUpToTheReadersBoundAndFailBeyondIt) {
+    int elements = 0;
+    ReaderOverBytes deep(nested(1000));
+    EXPECT_EQ(readToTheEnd(deep.get(), &elements), win::S_FALSE);
+    EXPECT_EQ(elements, 1000);
+    ReaderOverBytes tooDeep(nested(win::XmlLiteReader::kMostElementDepth + 2));
+    EXPECT_EQ(readToTheEnd(tooDeep.get()), win::E_FAIL);
+}
+
+TEST(XmlLiteReader, NamespaceErrorsFailTheReadAsMalformedMarkupDoes) {
+    for (const char* document : {"<a><x:b/></a>", "<x:a/>", "<a x:y=\"1\"/>", "<a:b:c/>"}) {
+        ReaderOverBytes holder(document);
+        EXPECT_EQ(readToTheEnd(holder.get()), win::E_FAIL) << document;
+    }
+    ReaderOverBytes bound("<x:a xmlns:x=\"urn:x\" x:y=\"1\"/>");
+    EXPECT_EQ(readToTheEnd(bound.get()), win::S_FALSE);
+}
+
+// A stream that answers every read with more bytes than were asked for.
+class BoastingStream final : public win::SingleInterfaceObject<win::ISequentialStream> {
+public:
+    win::HRESULT Read(void* buffer, win::ULONG count, win::ULONG* read) noexcept override {
+        std::memset(buffer, '<', count);
+        *read = count + 1000;
+        return win::S_OK;
+    }
+    win::HRESULT Write(const void*, win::ULONG, win::ULONG*) noexcept override {
+        return win::E_NOTIMPL;
+    }
+};
+
+TEST(XmlLiteReader, AStreamClaimingMoreBytesThanItWasAskedForIsRefused) {
+    win::IXmlReader* reader = nullptr;
+    ASSERT_EQ(win::CreateXmlReader(win::IID_IXmlReader, reinterpret_cast<void**>(&reader), nullptr),
+              win::S_OK);
+    auto* stream = new BoastingStream;
+    EXPECT_EQ(reader->SetInput(stream), win::E_UNEXPECTED);
+    win::XmlNodeType type{};
+    EXPECT_EQ(reader->Read(&type), win::E_UNEXPECTED) << "no input taken";
+    stream->Release();
+    reader->Release();
 }
 
 } // namespace
