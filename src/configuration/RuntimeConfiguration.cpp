@@ -1,6 +1,7 @@
 #include "configuration/RuntimeConfiguration.h"
 
 #include "configuration/DocumentKeyTables.h"
+#include "configuration/TomlDocumentReader.h"
 #include "configuration/TomlValueHelpers.h"
 #include "errors/DebugUtilities.h"
 #include "hosting/CorvanePlatformUtilities.h"
@@ -173,8 +174,7 @@ void RuntimeConfiguration::applyConfigurationData(const std::string& text,
 
 void RuntimeConfiguration::applyConfigurationData(std::istream& stream, const std::string& name) {
     try {
-        cpptoml::parser parser(stream);
-        const std::shared_ptr<cpptoml::table> root = parser.parse();
+        const std::shared_ptr<cpptoml::table> root = TomlDocumentReader::parse(stream);
         applyParsedDocument(*root, name);
     } catch (...) {
         reportCaughtSourceFailure(name);
