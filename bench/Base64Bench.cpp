@@ -1,7 +1,7 @@
 // KelvoUtilities::Base64Encode and Base64Decode beside OpenSSL's
 // EVP_EncodeBlock and EVP_DecodeBlock on the same 1 MiB, in the same run. Ours
 // writes UTF-16 text and runs without line breaks here, as the peer does.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -6,15 +6,15 @@
 // unbuffered (ours by factory default) beside spdlog flushing each line, and
 // buffered beside spdlog's buffered sink. Each file is emptied before each benchmark and checked
 // for the right number of lines after it.
-#include "hosting/ILogMessageDestinationServices.h"
-#include "hosting/LogMessage.h"
-#include "hosting/LogMessageBackgroundThreadProcessor.h"
-#include "hosting/LogMessageDestinationBase.h"
-#include "hosting/LogMessageProcessor.h"
-#include "hosting/LogMessageReference.h"
-#include "hosting/LoggingContexts.h"
-#include "hosting/LoggingOptions.h"
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
+#include "logging/ILogMessageDestinationServices.h"
+#include "logging/LogMessage.h"
+#include "logging/LogMessageBackgroundThreadProcessor.h"
+#include "logging/LogMessageDestinationBase.h"
+#include "logging/LogMessageProcessor.h"
+#include "logging/LogMessageReference.h"
+#include "logging/LoggingContexts.h"
+#include "logging/LoggingOptions.h"
 #include "platform/toml/CppToml.h"
 
 #include <benchmark/benchmark.h>

@@ -7,13 +7,13 @@
 // formatting is "ours, null destination" against "spdlog, ostream sink" and
 // snprintf; the null-sink figure is the floor of spdlog's own call.
 // A message refused by the destination's filters is measured too.
-#include "hosting/FormattedLogMessage.h"
-#include "hosting/ILogMessage.h"
-#include "hosting/LogMessageDestinationBase.h"
-#include "hosting/LogMessageDestinationStringStream.h"
-#include "hosting/LoggingContexts.h"
-#include "hosting/LoggingOptions.h"
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
+#include "logging/FormattedLogMessage.h"
+#include "logging/ILogMessage.h"
+#include "logging/LogMessageDestinationBase.h"
+#include "logging/LogMessageDestinationStringStream.h"
+#include "logging/LoggingContexts.h"
+#include "logging/LoggingOptions.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>

@@ -6,11 +6,11 @@
 // spdlog's level check (a trace call on a logger at info) and an info call to
 // its null sink. spdlog's null sink does not format the line, ours does: the
 // accepted figures compare the whole path of each library, not equal work.
-#include "hosting/ILoggingConfigurationHost.h"
+#include "configuration/ProcessContextInfo.h"
 #include "hosting/IPlatformUtilities.h"
-#include "hosting/LoggingConfiguration.h"
-#include "hosting/LoggingFacility.h"
-#include "hosting/ProcessContextInfo.h"
+#include "logging/ILoggingConfigurationHost.h"
+#include "logging/LoggingConfiguration.h"
+#include "logging/LoggingFacility.h"
 
 #include <benchmark/benchmark.h>
 #include <cpptoml.h>

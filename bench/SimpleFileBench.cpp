@@ -3,7 +3,7 @@
 // buffers: both readers zero-fill a buffer of the file's size and read into
 // it; both writers write a sibling file, flush it to disk, rename it over the
 // target and flush the folder, so both give the same durability.
-#include "system/SimpleFile.h"
+#include "system/files/SimpleFile.h"
 #include "values/ByteBuffer.h"
 
 #include <benchmark/benchmark.h>

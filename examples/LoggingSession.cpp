@@ -4,9 +4,9 @@
 // facility; the level and category filters of each destination decide where
 // each line lands. At the end the program prints where the log file is and
 // what it holds.
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LoggingFacility.h"
 #include "hosting/LowLevelFacilitiesGlobals.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LoggingFacility.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Decodes arbitrary UTF-16 text as Base64, through KelvoUtilities and through
 // CXString: no crash and no over-read, the two agree, a measuring call reports
 // the same size, and the bytes survive encoding and decoding again.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "text/CXString.h"
 #include "values/ByteBuffer.h"
 

@@ -4,7 +4,7 @@
 // numbers match a small reference, and the splitter's pieces match a plain
 // forward split. Arbitrary bytes also go through SafeStrStrA and the
 // replace-and-append, which must agree with a plain search.
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/text/WideCrt.h"
 #include "text/CXString.h"
 #include "values/ByteBuffer.h"

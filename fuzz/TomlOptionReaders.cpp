@@ -10,16 +10,16 @@
 // longer than the clamped widths allow, a superset that accepts what both
 // sides accepted, equality that ignores order, and the destination names of a
 // pattern set sorted and unique.
+#include "configuration/ConfigurationKeyTables.h"
+#include "configuration/LoggingOptionKeyNameTable.h"
+#include "configuration/ProcessContextInfo.h"
+#include "configuration/TomlValueHelpers.h"
 #include "diagnostics/XUnitTestFacility.h"
-#include "hosting/ConfigurationKeyTables.h"
-#include "hosting/LoggingContexts.h"
-#include "hosting/LoggingContextsSet.h"
-#include "hosting/LoggingContextualOptions.h"
-#include "hosting/LoggingMessageFormatOptions.h"
-#include "hosting/LoggingOptionKeyNameTable.h"
-#include "hosting/LoggingOptions.h"
-#include "hosting/ProcessContextInfo.h"
-#include "hosting/TomlValueHelpers.h"
+#include "logging/LoggingContexts.h"
+#include "logging/LoggingContextsSet.h"
+#include "logging/LoggingContextualOptions.h"
+#include "logging/LoggingMessageFormatOptions.h"
+#include "logging/LoggingOptions.h"
 
 #include <cpptoml.h>
 

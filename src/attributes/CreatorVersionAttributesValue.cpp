@@ -1,6 +1,6 @@
 #include "attributes/CreatorVersionAttributesValue.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/text/WideCrt.h"
 #include "text/format/InternalKelvoCP.h"
 #include "values/DriverVersion.h"

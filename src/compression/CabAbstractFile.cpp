@@ -2,7 +2,7 @@
 
 #include "errors/CPException.h"
 #include "errors/DebugContextReference.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/text/CodePage.h"
 
 #include <exception>

@@ -3,7 +3,7 @@
 #include "compression/CabPseudoFileTable.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/text/CodePage.h"
 #include "text/format/InternalKelvoCP.h"
 

@@ -1,6 +1,6 @@
 #include "compression/OpcPackage.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "compression/ZipDataReader.h"
 
 #include "compression/ZipEntryProgress.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/AccessRights.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"

@@ -1,8 +1,8 @@
 #include "diagnostics/DebugMessageCategoryFilter.h"
 
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LoggingConfiguration.h"
-#include "hosting/RuntimeConfiguration.h"
+#include "configuration/RuntimeConfiguration.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LoggingConfiguration.h"
 
 DebugMessageCategoryFilter DebugMessageCategoryFilter::OfLoggingConfiguration() {
     // The superset of every destination's options: a category some

@@ -4,13 +4,13 @@
 #include "diagnostics/PerformanceTimerSource.h"
 #include "errors/DebugContextReference.h"
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/ProcessCommandLine.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "platform/registry/Registry.h"
 #include "platform/security/SecurityTypes.h"
-#include "system/RegistryKey.h"
-#include "system/RegistryMultiValueOperations.h"
+#include "system/registry/RegistryKey.h"
+#include "system/registry/RegistryMultiValueOperations.h"
 
 namespace {
 

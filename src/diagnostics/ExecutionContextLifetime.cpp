@@ -4,7 +4,7 @@
 #include "diagnostics/ExecutionContextStack.h"
 #include "errors/DebugContextReference.h"
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
 
 ExecutionContextLifetime::ExecutionContextLifetime(std::unique_ptr<ExecutionContextEntry>&& entry)

@@ -1,6 +1,6 @@
 #include "diagnostics/KelvoDebugMessage.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 KelvoDebugMessage::KelvoDebugMessage(const CXString& messageText, const CXString& pathAndFileName,
                                      std::uint32_t lineNumber, const CXString& methodName)

@@ -1,7 +1,7 @@
 #include "diagnostics/LogLineScrambler.h"
 
 #include "diagnostics/LogFileText.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 
 #include <vector>
 

@@ -17,9 +17,9 @@
 #include "platform/security/ObjectSecurity.h"
 #include "platform/shell/KnownFolders.h"
 #include "platform/text/WideCrt.h"
-#include "system/FileAccessControl.h"
-#include "system/ResourceAccessControl.h"
-#include "system/XMutex.h"
+#include "system/processes/XMutex.h"
+#include "system/security/FileAccessControl.h"
+#include "system/security/ResourceAccessControl.h"
 #include "text/format/InternalKelvoCP.h"
 
 #include <cstdarg>

@@ -26,7 +26,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "system/XAbsoluteSecurityDescriptorWrapper.h"
+#include "system/security/XAbsoluteSecurityDescriptorWrapper.h"
 #include "text/CXString.h"
 
 #include <cstdint>

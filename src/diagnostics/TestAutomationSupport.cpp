@@ -4,7 +4,7 @@
 #include "platform/kernel/TickCount.h"
 #include "platform/registry/Registry.h"
 #include "printing/Printer.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 #include "text/CriticalResource.h"
 
 #include <string>

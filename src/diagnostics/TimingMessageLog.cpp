@@ -1,7 +1,7 @@
 #include "diagnostics/TimingMessageLog.h"
 
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LoggingFacility.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LoggingFacility.h"
 #include "platform/WinTypes.h"
 #include "text/format/InternalKelvoCP.h"
 

@@ -7,8 +7,8 @@
 #include "errors/LastErrorPreserver.h"
 #include "hosting/CorvaneExceptionFacilityHost.h"
 #include "hosting/CorvanePlatformUtilities.h"
-#include "hosting/DebugLoggingCategories.h"
-#include "hosting/LoggingFacility.h"
+#include "logging/DebugLoggingCategories.h"
+#include "logging/LoggingFacility.h"
 #include "text/format/SafeFormatWorker.h"
 #include "text/memory/LifetimeSignature.h"
 

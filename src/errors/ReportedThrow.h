@@ -17,7 +17,7 @@
 #include "errors/CPException.h"
 #include "errors/LastErrorPreserver.h"
 #include "errors/ThrowMessage.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "hosting/CorvaneAssertionFacilityHost.h"
 
 #include "hosting/CorvanePlatformUtilities.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 using namespace KelvoAssertion;
 

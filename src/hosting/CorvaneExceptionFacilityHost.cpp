@@ -1,6 +1,6 @@
 #include "hosting/CorvaneExceptionFacilityHost.h"
 
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 
 constinit CorvaneExceptionFacilityHostHolder gCorvaneExceptionFacilityHostHolder;
 

@@ -2,8 +2,8 @@
 
 #include "errors/DebugUtilities.h"
 #include "platform/kernel/ConfigurationFileTrust.h"
-#include "system/SimpleFile.h"
-#include "system/User.h"
+#include "system/files/SimpleFile.h"
+#include "system/user/User.h"
 #include "text/CPStringUtils.h"
 #include "values/ByteBuffer.h"
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "hosting/IRuntimeConfigurationHost.h"
+#include "configuration/IRuntimeConfigurationHost.h"
 
 class KELVO_API CorvaneRuntimeConfigurationHost final
     : public KelvoConfiguration::IRuntimeConfigurationHost {

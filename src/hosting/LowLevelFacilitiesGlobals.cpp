@@ -1,12 +1,12 @@
 #include "hosting/LowLevelFacilitiesGlobals.h"
 
+#include "configuration/RuntimeConfiguration.h"
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/AssertionFacility.h"
 #include "errors/ExceptionFacility.h"
-#include "hosting/LoggingFacility.h"
-#include "hosting/LoggingFacilityLock.h"
-#include "hosting/LoggingRebuildGate.h"
-#include "hosting/RuntimeConfiguration.h"
+#include "logging/LoggingFacility.h"
+#include "logging/LoggingFacilityLock.h"
+#include "logging/LoggingRebuildGate.h"
 
 #include <functional>
 

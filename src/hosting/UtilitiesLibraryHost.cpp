@@ -4,7 +4,7 @@
 #include "errors/ReportedThrow.h"
 #include "platform/WinError.h"
 #include "platform/com/ComError.h"
-#include "system/Application.h"
+#include "system/user/Application.h"
 #include "text/CPStringUtils.h"
 #include "text/format/ReadableTypeName.h"
 #include "xml/MicrosoftXmlParser.h"

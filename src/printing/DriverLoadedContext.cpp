@@ -1,9 +1,9 @@
 #include "printing/DriverLoadedContext.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/kernel/SystemVersion.h"
 #include "platform/spooler/PrintExecutionData.h"
-#include "system/WindowsDesktopUtilities.h"
+#include "system/desktop/WindowsDesktopUtilities.h"
 #include "text/CXString.h"
 
 namespace {

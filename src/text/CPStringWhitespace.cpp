@@ -1,5 +1,5 @@
 // The locale copy lives in static storage of its own and is built by the
-// library's load-order place (values/LibraryLoadOrder.cpp), not by a static
+// library's load-order place (hosting/LibraryLoadOrder.cpp), not by a static
 // object, so that its place in the load order is fixed: after the memory
 // services, before every static object of the library; it is released in the
 // reverse order at unload.

@@ -1,7 +1,7 @@
 // CXString Base64 of its own text (as UTF-16LE bytes) and of binary data.
 #include "text/CXString.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "values/ByteBuffer.h"
 
 #include <climits>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "system/SafeCoInitialize.h"
+#include "system/com/SafeCoInitialize.h"
 #include "xml/KelvoXmlParser.h"
 #include "xml/MicrosoftDomDocument.h"
 

@@ -4,7 +4,7 @@
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/CPException.h"
 #include "errors/ExceptionClasses.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"
 
 #include <gtest/gtest.h>

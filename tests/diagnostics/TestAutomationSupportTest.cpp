@@ -8,7 +8,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/PrinterHandles.h"
-#include "system/RegistryKey.h"
+#include "system/registry/RegistryKey.h"
 
 #include "support/FreshMachine.h"
 

@@ -1,6 +1,6 @@
 #include "errors/CPComException.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 
@@ -11,8 +11,8 @@
 namespace {
 
 DebugContextReference comSite() {
-    return DebugContextReference("src/system/SafeCoInitialize.cpp", 30, "SafeCoInitialize::init",
-                                 KC_UTILDLL);
+    return DebugContextReference("src/system/com/SafeCoInitialize.cpp", 30,
+                                 "SafeCoInitialize::init", KC_UTILDLL);
 }
 
 std::u16string wide(const CXString& text) {

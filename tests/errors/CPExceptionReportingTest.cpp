@@ -1,6 +1,6 @@
 #include "errors/DebugUtilities.h"
 #include "errors/ExceptionClasses.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/Debugger.h"
 #include "platform/kernel/LastError.h"
 #include "text/memory/UtilitiesDllPerThreadStorage.h"

@@ -1,5 +1,5 @@
 #include "errors/ExceptionClasses.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/LastError.h"
 
 #include <gmock/gmock.h>

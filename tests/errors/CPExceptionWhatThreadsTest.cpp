@@ -2,7 +2,7 @@
 // threads rethrow one captured exception pointer: every thread gets the same
 // complete text in the same buffer (and ThreadSanitizer sees no race).
 #include "errors/ExceptionClasses.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 
 #include <gtest/gtest.h>
 

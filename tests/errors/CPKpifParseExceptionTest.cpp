@@ -1,6 +1,6 @@
 #include "errors/CPKpifParseException.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/LastError.h"
 
 #include <gtest/gtest.h>

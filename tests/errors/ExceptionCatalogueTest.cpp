@@ -3,7 +3,7 @@
 #include "errors/ExceptionCatalogueTable.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/Utf8Exceptions.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/WinError.h"
 
 #include <gmock/gmock.h>

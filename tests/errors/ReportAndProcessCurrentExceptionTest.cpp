@@ -1,7 +1,7 @@
 #include "errors/ReportAndProcessCurrentException.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/MockExceptionFacilityHost.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/LastError.h"
 
 #include "support/FreshMachine.h"

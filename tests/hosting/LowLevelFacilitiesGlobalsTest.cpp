@@ -1,12 +1,12 @@
 #include "hosting/LowLevelFacilitiesGlobals.h"
+#include "configuration/RuntimeConfiguration.h"
 #include "diagnostics/XUnitTestFacility.h"
 #include "errors/AssertionFacility.h"
 #include "errors/ExceptionClasses.h"
 #include "errors/ExceptionFacility.h"
 #include "errors/ReportedThrow.h"
-#include "hosting/LoggingFacilityTestSupport.h"
-#include "hosting/RuntimeConfiguration.h"
-#include "hosting/XLogExternImpl.h"
+#include "logging/LoggingFacilityTestSupport.h"
+#include "logging/XLogExternImpl.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "hosting/LowLevelUtilities.h"
-#include "hosting/ProcessContextInfo.h"
+#include "configuration/ProcessContextInfo.h"
 #include "platform/kernel/ProcessThreads.h"
 
 #include <gtest/gtest.h>

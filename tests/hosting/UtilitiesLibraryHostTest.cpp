@@ -9,7 +9,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/ComError.h"
 #include "platform/machine/FaultInjection.h"
-#include "system/Application.h"
+#include "system/user/Application.h"
 #include "values/ByteBuffer.h"
 #include "xml/MicrosoftXmlParser.h"
 

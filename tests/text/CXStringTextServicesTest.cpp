@@ -1,7 +1,7 @@
 #include "text/CXString.h"
 
 #include "errors/ExceptionClasses.h"
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "text/format/UseCrtToProcessFormatSpecification.h"
 
 #include "errors/ExceptionClasses.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/text/CodePageUtf8Ascii.h"
 #include "platform/text/CodePageUtf8Measure.h"
+#include "platform/text/Utf8Sequence.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,57 +10,6 @@
 
 namespace win::codepage {
 namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-struct Utf8Sequence {
-    char32_t codePoint;
-    unsigned length; // of the sequence, or of the maximal subpart when malformed
-    bool wellFormed;
-};
-
-// Reads the sequence at p (p < end). The ranges allowed for the second byte
-// exclude overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF
-// (F4), so a byte outside them ends the maximal subpart.
-inline Utf8Sequence readSequence(const unsigned char* p, const unsigned char* end) noexcept {
-    const unsigned lead = p[0];
-    if (lead < 0x80) {
-        return {lead, 1, true};
-    }
-    unsigned length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return {0, 1, false};
-    }
-    for (unsigned i = 1; i < length; ++i) {
-        if (p + i == end) {
-            return {0, i, false};
-        }
-        const unsigned next = p[i];
-        if (next < low || next > high) {
-            return {0, i, false};
-        }
-        low = 0x80;
-        high = 0xBF;
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    return {value, length, true};
-}
 
 // Decodes into the caller's buffer. ASCII runs go to the vector kernels;
 // every other sequence is read one at a time. On a full buffer the units that
@@ -114,13 +64,6 @@ ConversionResult decodeUtf8(const unsigned char* p, const unsigned char* const e
         *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
     }
     return {ConversionOutcome::Converted, written()};
-}
-
-inline bool isLeadSurrogate(char16_t unit) noexcept {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-inline bool isTrailSurrogate(char16_t unit) noexcept {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // The UTF-8 bytes of a code point, and their count.
@@ -207,17 +150,11 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* const end, bool f
                 continue;
             }
         }
-        const char16_t unit = *p++;
-        char32_t codePoint = unit;
-        if (isLeadSurrogate(unit) && p != end && isTrailSurrogate(*p)) {
-            codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(*p) - 0xDC00);
-            ++p;
-        } else if (isLeadSurrogate(unit) || isTrailSurrogate(unit)) {
-            if (failOnInvalid) {
-                return {ConversionOutcome::InvalidInput, written()};
-            }
-            codePoint = kReplacementCharacter;
+        const Utf16Scalar scalar = readUtf16Scalar(p, end);
+        if (!scalar.wellFormed && failOnInvalid) {
+            return {ConversionOutcome::InvalidInput, written()};
         }
+        const char32_t codePoint = scalar.wellFormed ? scalar.codePoint : kReplacementCharacter;
         char bytes[4];
         const unsigned length = encodeCodePoint(codePoint, bytes);
         const auto room = static_cast<unsigned>(std::min<std::ptrdiff_t>(outEnd - out, 4));

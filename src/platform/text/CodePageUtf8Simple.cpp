@@ -1,58 +1,9 @@
 #include "platform/text/CodePageUtf8Simple.h"
 
+#include "platform/text/Utf8Sequence.h"
+
 namespace win::codepage {
 namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-struct Utf8Sequence {
-    char32_t codePoint;
-    unsigned length; // of the sequence, or of the maximal subpart when malformed
-    bool wellFormed;
-};
-
-// Reads the sequence at p (p < end). The ranges allowed for the second byte
-// exclude overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF
-// (F4), so a byte outside them ends the maximal subpart.
-inline Utf8Sequence readSequence(const unsigned char* p, const unsigned char* end) noexcept {
-    const unsigned lead = p[0];
-    if (lead < 0x80) {
-        return {lead, 1, true};
-    }
-    unsigned length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return {0, 1, false};
-    }
-    for (unsigned i = 1; i < length; ++i) {
-        if (p + i == end) {
-            return {0, i, false};
-        }
-        const unsigned next = p[i];
-        if (next < low || next > high) {
-            return {0, i, false};
-        }
-        low = 0x80;
-        high = 0xBF;
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    return {value, length, true};
-}
 
 template <class Sink>
 inline bool putAsUtf16(char32_t codePoint, Sink& sink) noexcept {
@@ -124,13 +75,6 @@ const char16_t* asciiRunEnd(const char16_t* p, const char16_t* end) noexcept {
     return p;
 }
 
-inline bool isLeadSurrogate(char16_t unit) noexcept {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-inline bool isTrailSurrogate(char16_t unit) noexcept {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 template <class Sink>
 ConversionResult encodeUtf8(const char16_t* p, const char16_t* end, bool failOnInvalid,
                             Sink& sink) noexcept {
@@ -143,17 +87,11 @@ ConversionResult encodeUtf8(const char16_t* p, const char16_t* end, bool failOnI
             p = runEnd;
             continue;
         }
-        const char16_t unit = *p++;
-        char32_t codePoint = unit;
-        if (isLeadSurrogate(unit) && p != end && isTrailSurrogate(*p)) {
-            codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(*p) - 0xDC00);
-            ++p;
-        } else if (isLeadSurrogate(unit) || isTrailSurrogate(unit)) {
-            if (failOnInvalid) {
-                return {ConversionOutcome::InvalidInput, sink.count()};
-            }
-            codePoint = kReplacementCharacter;
+        const Utf16Scalar scalar = readUtf16Scalar(p, end);
+        if (!scalar.wellFormed && failOnInvalid) {
+            return {ConversionOutcome::InvalidInput, sink.count()};
         }
+        const char32_t codePoint = scalar.wellFormed ? scalar.codePoint : kReplacementCharacter;
         if (!putAsUtf8(codePoint, sink)) {
             return {ConversionOutcome::BufferTooSmall, sink.count()};
         }

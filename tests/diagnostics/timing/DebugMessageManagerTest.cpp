@@ -4,7 +4,7 @@
 #include "diagnostics/PerformanceScopes.h"
 #include "diagnostics/PerformanceTimerSource.h"
 #include "diagnostics/TimingMessageLog.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/machine/PerformanceClock.h"
 #include "support/FreshMachine.h"
 

@@ -1,7 +1,0 @@
-#include "hosting/ILogMessageDestinationServices.h"
-
-namespace KelvoLogging {
-
-ILogMessageDestinationServices::~ILogMessageDestinationServices() = default;
-
-} // namespace KelvoLogging

@@ -1,7 +1,0 @@
-#include "hosting/ILogMessageProcessor.h"
-
-namespace KelvoLogging {
-
-ILogMessageProcessor::~ILogMessageProcessor() = default;
-
-} // namespace KelvoLogging

@@ -1,7 +1,0 @@
-#include "hosting/LogMessageReference.h"
-
-namespace KelvoLogging {
-
-LogMessageReference::~LogMessageReference() = default;
-
-} // namespace KelvoLogging

@@ -1,9 +1,0 @@
-#include "hosting/ProcessContextInfo.h"
-
-#include "hosting/LowLevelUtilities.h"
-
-ProcessContextInfo ProcessContextInfo::ofCurrentProcess(std::string computerName) {
-    return ProcessContextInfo{LowLevelUtilities::getCurrentProcessNameForLowLevelUtilities(),
-                              LowLevelUtilities::getCurrentProcessIdForLowLevelUtilities(),
-                              std::move(computerName)};
-}

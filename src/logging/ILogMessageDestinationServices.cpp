@@ -1,0 +1,7 @@
+#include "logging/ILogMessageDestinationServices.h"
+
+namespace KelvoLogging {
+
+ILogMessageDestinationServices::~ILogMessageDestinationServices() = default;
+
+} // namespace KelvoLogging

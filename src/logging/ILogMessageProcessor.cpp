@@ -1,0 +1,7 @@
+#include "logging/ILogMessageProcessor.h"
+
+namespace KelvoLogging {
+
+ILogMessageProcessor::~ILogMessageProcessor() = default;
+
+} // namespace KelvoLogging

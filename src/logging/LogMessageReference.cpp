@@ -1,0 +1,7 @@
+#include "logging/LogMessageReference.h"
+
+namespace KelvoLogging {
+
+LogMessageReference::~LogMessageReference() = default;
+
+} // namespace KelvoLogging
