@@ -185,8 +185,8 @@ void CorvaneEncryption::DestroyProvider() {
 
 win::HCRYPTPROV CorvaneEncryption::GetCryptContext() {
     win::HCRYPTPROV provider = 0;
-    if (win::CryptAcquireContextW(&provider, nullptr, win::MS_ENH_RSA_AES_PROV_W,
-                                  win::PROV_RSA_AES, win::CRYPT_VERIFYCONTEXT) == win::FALSE) {
+    if (win::CryptAcquireContextW(&provider, nullptr, win::MS_ENH_RSA_AES_PROV_W, win::PROV_RSA_AES,
+                                  win::CRYPT_VERIFYCONTEXT) == win::FALSE) {
         return 0;
     }
     return provider;
@@ -332,7 +332,8 @@ bool CorvaneEncryption::AES_Encrypt(unsigned char* data, int length, ByteBuffer&
         out.reserve(kHeaderSize + cipherSize);
         out.insert(out.end(), kHeaderMagic, kHeaderMagic + 8);
         out.resize(kHeaderSize, 0);
-        std::memcpy(out.data() + 8, m_recordedSalt.data(), std::min<std::size_t>(8, m_recordedSalt.size()));
+        std::memcpy(out.data() + 8, m_recordedSalt.data(),
+                    std::min<std::size_t>(8, m_recordedSalt.size()));
         if (!final && reserve) {
             out.resize(kHeaderSize + cipherSize, 0);
         }
@@ -345,8 +346,8 @@ bool CorvaneEncryption::AES_Encrypt(unsigned char* data, int length, ByteBuffer&
     out.insert(out.end(), plain, plain + plainSize);
     out.resize(offset + cipherSize, 0);
     win::DWORD produced = static_cast<win::DWORD>(plainSize);
-    const bool encrypted = win::CryptEncrypt(m_key, 0, win::TRUE, 0, out.data() + offset,
-                                             &produced, cipherSize) != win::FALSE;
+    const bool encrypted = win::CryptEncrypt(m_key, 0, win::TRUE, 0, out.data() + offset, &produced,
+                                             cipherSize) != win::FALSE;
     m_pendingPlaintext.clear();
     DestroyKey();
     if (!encrypted) {

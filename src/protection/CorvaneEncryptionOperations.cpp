@@ -116,9 +116,8 @@ bool CorvaneEncryption::EncryptByteBuffer(ByteBuffer& in, ByteBuffer& out, CXStr
     return EncryptByteBuffer(bytesOf(in), static_cast<int>(in.size()), out, passPhrase, final);
 }
 
-bool CorvaneEncryption::DecryptWithPassPhraseBytes(unsigned char* data, int length,
-                                                   ByteBuffer& out, ByteBuffer& passPhrase,
-                                                   bool final) {
+bool CorvaneEncryption::DecryptWithPassPhraseBytes(unsigned char* data, int length, ByteBuffer& out,
+                                                   ByteBuffer& passPhrase, bool final) {
     bool decrypted = false;
     try {
         if (!m_initialized) {

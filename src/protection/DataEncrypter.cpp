@@ -43,8 +43,8 @@ ByteBuffer DataEncrypter::DecryptStringWithKelvoSimple1(const CXString& text,
     return EncryptStringWithKelvoSimple1(text, mode);
 }
 
-CXString DataEncrypter::EncryptStringWithHazelControllerSecurePrintRequirements(
-    const CXString& text) {
+CXString
+DataEncrypter::EncryptStringWithHazelControllerSecurePrintRequirements(const CXString& text) {
     if (text.IsEmpty()) {
         return {};
     }
@@ -62,8 +62,8 @@ CXString DataEncrypter::EncryptStringWithHazelControllerSecurePrintRequirements(
 
 ByteBuffer DataEncrypter::Get32ByteHashOfLowerCaseUtf8FromUnicodeStringForTelemetry(
     const std::u16string& text) {
-    return Get32ByteHashOfLowerCaseUtf8FromUnicodeString(
-        text, win::CRYPT_VERIFYCONTEXT | win::CRYPT_MACHINE_KEYSET);
+    return Get32ByteHashOfLowerCaseUtf8FromUnicodeString(text, win::CRYPT_VERIFYCONTEXT |
+                                                                   win::CRYPT_MACHINE_KEYSET);
 }
 
 ByteBuffer DataEncrypter::Get32ByteHashOfLowerCaseUtf8FromUnicodeStringForSecurePrint(

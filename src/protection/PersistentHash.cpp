@@ -12,9 +12,9 @@ namespace {
 
 // The order in which the digest's first 16 bytes are written: the compatible
 // layout reads Data1, Data2 and Data3 little-endian, as a GUID's bytes are.
-constexpr std::array<int, 16> kCompatibleOrder = {3, 2, 1, 0, 5, 4, 7, 6,
+constexpr std::array<int, 16> kCompatibleOrder = {3, 2, 1,  0,  5,  4,  7,  6,
                                                   8, 9, 10, 11, 12, 13, 14, 15};
-constexpr std::array<int, 16> kNaturalOrder = {0, 1, 2, 3, 4, 5, 6, 7,
+constexpr std::array<int, 16> kNaturalOrder = {0, 1, 2,  3,  4,  5,  6,  7,
                                                8, 9, 10, 11, 12, 13, 14, 15};
 
 std::u16string bracedText(const ByteBuffer& digest, const std::array<int, 16>& order) {
@@ -41,8 +41,8 @@ PersistentHash::ComputeCSharpCompatiblePersistentHashStringForString(const std::
 
 std::u16string PersistentHash::ComputePersistentHashStringForString(const std::u16string& text,
                                                                     HashCompatibility layout) {
-    const ByteBuffer digest = LowerCaseUtf8Digest::compute(
-        text, win::CRYPT_VERIFYCONTEXT | win::CRYPT_MACHINE_KEYSET);
+    const ByteBuffer digest =
+        LowerCaseUtf8Digest::compute(text, win::CRYPT_VERIFYCONTEXT | win::CRYPT_MACHINE_KEYSET);
     if (digest.size() < 16) {
         return {};
     }

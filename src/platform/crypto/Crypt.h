@@ -118,8 +118,9 @@ KELVO_API BOOL CryptSetKeyParam(HCRYPTKEY key, DWORD parameter, const BYTE* data
 // Encrypts *dataLength bytes in place; bufferLength is the room at data. A
 // final call appends the padding (1 to 16 bytes) and restarts the chaining;
 // calls before it must give whole blocks (NTE_BAD_DATA otherwise) and carry
-// the chaining on. With data null, *dataLength becomes the output length and
-// nothing is encrypted; with too little room the call fails with
+// the chaining on. With data null, *dataLength becomes the output length (for
+// any length: a non-final question is answered as it stands) and nothing is
+// encrypted; with too little room the call fails with
 // ERROR_MORE_DATA and the same answer. hash must be 0 (NTE_BAD_HASH).
 KELVO_API BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                             DWORD* dataLength, DWORD bufferLength) noexcept;

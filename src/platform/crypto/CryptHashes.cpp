@@ -185,8 +185,7 @@ BOOL CryptDestroyHash(HCRYPTHASH hash) noexcept {
     if (machine::failsByInjection(machine::FaultPoint::CryptDestroyHash)) {
         return FALSE;
     }
-    if (HandleTable::process().remove<crypto::HashObject>(crypto::handlePointer(hash)) ==
-        nullptr) {
+    if (HandleTable::process().remove<crypto::HashObject>(crypto::handlePointer(hash)) == nullptr) {
         return crypto::fail(ERROR_INVALID_HANDLE);
     }
     return TRUE;

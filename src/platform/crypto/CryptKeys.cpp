@@ -56,16 +56,18 @@ public:
 
     BOOL encrypt(bool final, BYTE* data, DWORD* dataLength, DWORD bufferLength) noexcept {
         const DWORD length = *dataLength;
-        if (!final && length % kBlock != 0) {
-            return fail(NTE_BAD_DATA);
-        }
         if (final && length > UINT32_MAX - kBlock) {
             return fail(NTE_BAD_LEN);
         }
         const DWORD output = final ? (length / kBlock + 1) * kBlock : length;
+        // A size question is answered for any length: a caller gathering
+        // pieces asks before it has whole blocks.
         if (data == nullptr) {
             *dataLength = output;
             return TRUE;
+        }
+        if (!final && length % kBlock != 0) {
+            return fail(NTE_BAD_DATA);
         }
         if (bufferLength < output) {
             *dataLength = output;

@@ -12,7 +12,8 @@ extern const std::uint8_t kLowerCasePageIndex[256];
 extern const std::uint16_t kLowerCaseDifferences[][256];
 
 inline char16_t simpleLowerCase(char16_t unit) noexcept {
-    return static_cast<char16_t>(unit + kLowerCaseDifferences[kLowerCasePageIndex[unit >> 8]][unit & 0xFF]);
+    return static_cast<char16_t>(
+        unit + kLowerCaseDifferences[kLowerCasePageIndex[unit >> 8]][unit & 0xFF]);
 }
 
 } // namespace win::text

@@ -1,6 +1,6 @@
 // GUID text in the braced registry form, both ways, and random GUIDs.
-#include "platform/WinError.h"
 #include "platform/com/Guids.h"
+#include "platform/WinError.h"
 #include "platform/com/TaskMemory.h"
 #include "platform/machine/FaultInjection.h"
 
@@ -23,8 +23,8 @@ std::u16string printed(const GUID& guid) {
 
 TEST(GuidText, PrintsTheBracedUpperCaseFormAndReadsItBackInEitherCase) {
     EXPECT_EQ(printed(kSample), u"{01234567-89AB-CDEF-FEDC-BA9876543210}");
-    for (const char16_t* text : {u"{01234567-89AB-CDEF-FEDC-BA9876543210}",
-                                 u"{01234567-89ab-cdef-fedc-ba9876543210}"}) {
+    for (const char16_t* text :
+         {u"{01234567-89AB-CDEF-FEDC-BA9876543210}", u"{01234567-89ab-cdef-fedc-ba9876543210}"}) {
         CLSID read{};
         EXPECT_EQ(CLSIDFromString(text, &read), S_OK);
         EXPECT_EQ(read, kSample);

@@ -26,8 +26,8 @@ Bytes bytesOf(const std::string& text) {
 }
 
 // NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt), first two blocks.
-const Bytes kNistKey = bytesOf(hexBytes(
-    "60 3d eb 10 15 ca 71 be 2b 73 ae f0 85 7d 77 81 1f 35 2c 07 3b 61 08 d7 2d 98 10 a3 09 14 df f4"));
+const Bytes kNistKey = bytesOf(hexBytes("60 3d eb 10 15 ca 71 be 2b 73 ae f0 85 7d 77 81 1f 35 2c "
+                                        "07 3b 61 08 d7 2d 98 10 a3 09 14 df f4"));
 const Bytes kNistIv = bytesOf(hexBytes("00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f"));
 const Bytes kNistPlain = bytesOf(hexBytes("6b c1 be e2 2e 40 9f 96 e9 3d 7e 11 73 93 17 2a "
                                           "ae 2d 8a 57 1e 03 ac 9c 9e b7 6f ac 45 af 8e 51"));
@@ -52,8 +52,8 @@ class CryptoApi : public ::testing::Test {
 protected:
     void SetUp() override {
         openBefore_ = HandleTable::process().openCount();
-        ASSERT_TRUE(CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_AES,
-                                         CRYPT_VERIFYCONTEXT));
+        ASSERT_TRUE(
+            CryptAcquireContextW(&provider_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT));
     }
     void TearDown() override {
         machine::disarmAllFaults();
@@ -67,8 +67,8 @@ protected:
     HCRYPTKEY nistKey() {
         const Bytes blob = keyBlob(kNistKey);
         HCRYPTKEY key = 0;
-        EXPECT_TRUE(CryptImportKey(provider_, blob.data(), static_cast<DWORD>(blob.size()), 0, 0,
-                                   &key));
+        EXPECT_TRUE(
+            CryptImportKey(provider_, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key));
         EXPECT_TRUE(CryptSetKeyParam(key, KP_IV, kNistIv.data(), 0));
         return key;
     }
@@ -309,8 +309,8 @@ TEST_F(CryptoApi, DecryptionRemovesThePaddingAndRefusesWhatIsNotACiphertext) {
         Bytes copy = c.data;
         BYTE nothing = 0;
         length = static_cast<DWORD>(copy.size());
-        EXPECT_FALSE(CryptDecrypt(key, 0, c.final, 0, copy.empty() ? &nothing : copy.data(),
-                                  &length))
+        EXPECT_FALSE(
+            CryptDecrypt(key, 0, c.final, 0, copy.empty() ? &nothing : copy.data(), &length))
             << c.what;
         EXPECT_EQ(GetLastError(), NTE_BAD_DATA) << c.what;
     }
@@ -373,8 +373,7 @@ TEST_F(CryptoApi, EveryCallFailsWhenItsFaultIsArmed) {
         Bytes& buffer;
         DWORD& length;
         const Bytes& blob;
-    } context{provider_, provider, hash, newHash, key, newKey, buffer,
-              length, blob};
+    } context{provider_, provider, hash, newHash, key, newKey, buffer, length, blob};
     const Case cases[] = {
         {"CryptAcquireContextW",
          [](void* c) {
@@ -429,8 +428,7 @@ TEST_F(CryptoApi, EveryCallFailsWhenItsFaultIsArmed) {
              x.length = 16;
              return CryptDecrypt(x.key, 0, FALSE, 0, x.buffer.data(), &x.length);
          }},
-        {"CryptDestroyKey",
-         [](void* c) { return CryptDestroyKey(static_cast<Context*>(c)->key); }},
+        {"CryptDestroyKey", [](void* c) { return CryptDestroyKey(static_cast<Context*>(c)->key); }},
     };
     for (const Case& c : cases) {
         machine::failNextCalls(c.function, kInjected);

@@ -1,9 +1,9 @@
 // LCMapStringEx lower-casing: the calling contract, and the mapping of every
 // BMP code unit against Python's Unicode database.
+#include "platform/text/CaseMapping.h"
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
-#include "platform/text/CaseMapping.h"
 #include "platform/text/LocaleInformation.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +60,10 @@ TEST(CaseMapping, KeepsTheWindowsCallingContract) {
 // Python's lower-case of each BMP code point where it is one character (the
 // simple mapping), "-" where the full mapping expands.
 std::vector<std::string> pythonLowerCaseOfTheBmp() {
-    const char* script =
-        "python3 -c \"import sys\n"
-        "for cp in range(0x10000):\n"
-        "    s = chr(cp).lower() if not 0xD800 <= cp <= 0xDFFF else chr(cp)\n"
-        "    print('%x' % ord(s) if len(s) == 1 else '-')\" 2>/dev/null";
+    const char* script = "python3 -c \"import sys\n"
+                         "for cp in range(0x10000):\n"
+                         "    s = chr(cp).lower() if not 0xD800 <= cp <= 0xDFFF else chr(cp)\n"
+                         "    print('%x' % ord(s) if len(s) == 1 else '-')\" 2>/dev/null";
     std::vector<std::string> lines;
     FILE* pipe = popen(script, "r");
     if (pipe == nullptr) {
