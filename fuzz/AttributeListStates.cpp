@@ -4,6 +4,8 @@
 // as the library's typed exception; every attribute that decodes must write
 // back to the bytes it came from, and an indexed list that imports must
 // write a state that reads back to the same state.
+#include "FuzzMachineFolder.h"
+#include "FuzzUnitTestScope.h"
 #include "attributes/AttributeBytesIndexedList.h"
 #include "attributes/AttributeBytesRawList.h"
 #include "errors/CPException.h"
@@ -55,17 +57,24 @@ void importIndexed(const ByteBuffer& state) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzing::useFreshMachineFolder("AttributeListStates");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteBuffer body(data, static_cast<win::DWORD>(size));
-    ByteBuffer rawState =
-        ByteBuffer::createFromLongValue(static_cast<win::LONG>(AttributeBytesRawList::kSignature));
-    rawState.append(body);
-    const AttributeBytesRawList raw(rawState);
-    walkRawList(raw, body);
-    ByteBuffer indexedState = ByteBuffer::createFromLongValue(
-        static_cast<win::LONG>(AttributeBytesIndexedList::kSignature));
-    indexedState.append(rawState);
-    importIndexed(indexedState);
-    importIndexed(body); // the signatures themselves under attack
+    fuzzing::runInsideUnitTestScopeWhereItMakesNoDifference([&body] {
+        ByteBuffer rawState = ByteBuffer::createFromLongValue(
+            static_cast<win::LONG>(AttributeBytesRawList::kSignature));
+        rawState.append(body);
+        const AttributeBytesRawList raw(rawState);
+        walkRawList(raw, body);
+        ByteBuffer indexedState = ByteBuffer::createFromLongValue(
+            static_cast<win::LONG>(AttributeBytesIndexedList::kSignature));
+        indexedState.append(rawState);
+        importIndexed(indexedState);
+        importIndexed(body); // the signatures themselves under attack
+    });
     return 0;
 }

@@ -6,6 +6,14 @@
 // scope; inside one only the report's std::runtime_error may, and then only
 // after the failure text is in the buffer. Every entry point must give the
 // same text and leave the thread's last-error value as it was.
+//
+// The entry points differ only in where the text goes, so all four are
+// compared, outside a unit-test scope and against the scope's text, on one of
+// the argument lists, picked by the input; the others go through the scope's
+// report check alone. Outside a scope every refused format is also put to the
+// exception facility's host with a description of the machine (read afresh
+// for every throw, the same for every input), which took most of each run.
+#include "FuzzMachineFolder.h"
 #include "diagnostics/XUnitTestFacility.h"
 #include "platform/kernel/LastError.h"
 #include "text/CPStringSizes.h"
@@ -13,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,14 +53,9 @@ enum class Colour : std::int32_t { Red = 2 };
 constexpr win::DWORD kLastError = 1234;
 constexpr std::string_view kReportTitle = "SafeFormatWorker() Error: ";
 
-// Runs one argument list through every entry point and checks that they agree.
+// The other three entry points give the text the first one kept.
 template <class... Args>
-void formatEverywhere(const char* format, const Args&... args) {
-    win::SetLastError(kLastError);
-    const std::string kept =
-        InternalKelvoCP::formatToCPStringKeepingLastError(format, args...).utf8StdString();
-    check(win::GetLastError() == kLastError);
-
+void compareOtherEntryPoints(const std::string& kept, const char* format, const Args&... args) {
     try {
         check(InternalKelvoCP::formatToCPString(format, args...).utf8StdString() == kept);
         const CXString wide = InternalKelvoCP::formatToCXString(format, args...);
@@ -64,9 +68,14 @@ void formatEverywhere(const char* format, const Args&... args) {
         check(false); // outside a unit-test scope nothing escapes
     }
     check(win::GetLastError() == kLastError);
+}
 
-    // Inside a unit-test scope the text conversions report their own faults
-    // differently, so only the shape of the report is compared there.
+// Inside a unit-test scope the text conversions report their own faults
+// differently, so only the shape of the report is compared there. Answers the
+// text when nothing was reported.
+template <class... Args>
+std::optional<std::string> formatInsideUnitTestScope(const char* format, const Args&... args) {
+    win::SetLastError(kLastError);
     gGlobalUnitTestFacility.beginUnitTestScope();
     InternalKelvoCP::FormatBuffer buffer;
     bool reported = false;
@@ -82,11 +91,35 @@ void formatEverywhere(const char* format, const Args&... args) {
         check(false);
     }
     gGlobalUnitTestFacility.endUnitTestScope();
-    check(reported || buffer.getText() == kept);
     check(win::GetLastError() == kLastError);
+    if (reported) {
+        return std::nullopt;
+    }
+    return std::string(buffer.getText());
+}
+
+// Runs one argument list through the unit-test scope and, when
+// allEntryPoints, through every entry point outside it; they must agree.
+template <class... Args>
+void formatEverywhere(bool allEntryPoints, const char* format, const Args&... args) {
+    const std::optional<std::string> inside = formatInsideUnitTestScope(format, args...);
+    if (!allEntryPoints) {
+        return;
+    }
+    win::SetLastError(kLastError);
+    const std::string kept =
+        InternalKelvoCP::formatToCPStringKeepingLastError(format, args...).utf8StdString();
+    check(win::GetLastError() == kLastError);
+    compareOtherEntryPoints(kept, format, args...);
+    check(!inside || *inside == kept);
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzing::useFreshMachineFolder("FormatText");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) {
@@ -103,17 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char unterminated[3] = {'a', 'b', 'c'};
     const std::string withNul("s\0s", 3);
 
-    formatEverywhere(format.c_str());
-    formatEverywhere(format.c_str(), "text");
-    formatEverywhere(format.c_str(), 42, -7LL, 2.5, cp, cx, u"wide", unterminated,
+    // Every list gets the full comparison for some inputs.
+    const std::size_t compared = size % 5;
+    formatEverywhere(compared == 0, format.c_str());
+    formatEverywhere(compared == 1, format.c_str(), "text");
+    formatEverywhere(compared == 2, format.c_str(), 42, -7LL, 2.5, cp, cx, u"wide", unterminated,
                      static_cast<const void*>(&format), 'c');
-    formatEverywhere(format.c_str(), static_cast<unsigned char>(200), u'|', static_cast<short>(-1),
-                     static_cast<unsigned short>(65535), 4294967295u, SizeCodePoints32(7),
-                     Colour::Red, withNul, static_cast<const char16_t*>(lone));
+    formatEverywhere(compared == 3, format.c_str(), static_cast<unsigned char>(200), u'|',
+                     static_cast<short>(-1), static_cast<unsigned short>(65535), 4294967295u,
+                     SizeCodePoints32(7), Colour::Red, withNul, static_cast<const char16_t*>(lone));
     // Text past the inline room, so that the heap string is written and read too.
     static const std::string longText(1500, 'q');
     static const CXString loneInCXString(lone);
-    formatEverywhere(format.c_str(), static_cast<const char*>(nullptr),
+    formatEverywhere(compared == 4, format.c_str(), static_cast<const char*>(nullptr),
                      static_cast<const char16_t*>(nullptr), CXString(), -1.0e300,
                      std::uint64_t{18446744073709551615u}, longText, loneInCXString, longText);
     return 0;

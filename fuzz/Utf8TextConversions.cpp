@@ -4,6 +4,8 @@
 // back to the input; the repairing and unchecked algorithms must never read
 // past the input; the stand-in must agree with the UTF-8 layer on what is
 // well-formed, and its size queries with what its conversions write.
+#include "FuzzMachineFolder.h"
+#include "FuzzUnitTestScope.h"
 #include "errors/Utf8Exceptions.h"
 #include "platform/text/CodePage.h"
 #include "text/CPString.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -131,6 +134,8 @@ void checkUtf8Input(const char* begin, const char* end) {
               (!bytes.empty() && bytes[0] == '\0'));
     } catch (const utf8::exception&) {
         check(!units.has_value());
+    } catch (const std::runtime_error&) {
+        check(!units.has_value()); // inside a unit-test scope the failure is reported instead
     }
     const std::u16string lenientWide = CPStringUtils::widenTo_wstringForLowLevelUtilities(bytes);
     check(bytes.empty() || bytes[0] == '\0' || !lenientWide.empty());
@@ -176,9 +181,16 @@ void checkUtf16Input(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzing::useFreshMachineFolder("Utf8TextConversions");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* begin = reinterpret_cast<const char*>(data);
-    checkUtf8Input(begin, begin + size);
-    checkUtf16Input(data, size);
+    fuzzing::runInsideUnitTestScopeWhereItMakesNoDifference(
+        [begin, size] { checkUtf8Input(begin, begin + size); });
+    fuzzing::runInsideUnitTestScopeWhereItMakesNoDifference(
+        [data, size] { checkUtf16Input(data, size); });
     return 0;
 }

@@ -8,23 +8,11 @@ AttributeBytesBooleanValue::~AttributeBytesBooleanValue() = default;
 
 bool AttributeBytesBooleanValue::operator==(
     const AttributeBytesBooleanValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesBooleanValue::operator<(const AttributeBytesBooleanValue& other) const noexcept {
     return !m_value && other.m_value;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesBooleanValue::Clone() const {
-    return std::make_unique<AttributeBytesBooleanValue>(*this);
-}
-
-bool AttributeBytesBooleanValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesBooleanValue>(other);
-}
-
-bool AttributeBytesBooleanValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesBooleanValue>(other);
 }
 
 CPString AttributeBytesBooleanValue::DisplayStringForAttributeBytesValue(
@@ -38,9 +26,6 @@ CPString AttributeBytesBooleanValue::DisplayStringForAttributeBytesBooleanValue(
                                              DisplayStringForSpecifiedState(),
                                              m_value ? "TRUE" : "FALSE");
 }
-
-void AttributeBytesBooleanValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesBooleanValue::GetValueState() const {
     return ByteBuffer::createFromBoolValue(m_value);

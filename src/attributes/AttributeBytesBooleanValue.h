@@ -3,13 +3,14 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 
-class KELVO_API AttributeBytesBooleanValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesBooleanValue final
+    : public AttributeBytesTypedValue<AttributeBytesBooleanValue, ABVTE_BOOLEAN> {
 public:
     AttributeBytesBooleanValue() = default;
     AttributeBytesBooleanValue(const bool& value, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_value(value) {}
+        : AttributeBytesTypedValue(isSpecified), m_value(value) {}
     AttributeBytesBooleanValue(const AttributeBytesBooleanValue& other) = default;
     AttributeBytesBooleanValue& operator=(const AttributeBytesBooleanValue& other) = default;
     ~AttributeBytesBooleanValue() override;
@@ -20,16 +21,10 @@ public:
     bool operator==(const AttributeBytesBooleanValue& other) const noexcept;
     bool operator<(const AttributeBytesBooleanValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_BOOLEAN; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesBooleanValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -15,22 +15,6 @@ bool AttributeBytesCapabilityId::operator<(const AttributeBytesCapabilityId& oth
                                             : m_capabilityType < other.m_capabilityType;
 }
 
-std::unique_ptr<AttributeBytesId> AttributeBytesCapabilityId::Clone() const {
-    return std::make_unique<AttributeBytesCapabilityId>(*this);
-}
-
-bool AttributeBytesCapabilityId::IsEqual(const AttributeBytesId& other) const {
-    return other.GetAttributeBytesIdType() == ABIDE_CAPABILITY &&
-           *this == static_cast<const AttributeBytesCapabilityId&>(other);
-}
-
-bool AttributeBytesCapabilityId::LessThan(const AttributeBytesId& other) const {
-    if (other.GetAttributeBytesIdType() != ABIDE_CAPABILITY) {
-        return ABIDE_CAPABILITY < other.GetAttributeBytesIdType();
-    }
-    return *this < static_cast<const AttributeBytesCapabilityId&>(other);
-}
-
 CPString AttributeBytesCapabilityId::DisplayStringForAttributeBytesId(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesCapabilityId(display);
@@ -44,9 +28,6 @@ CPString AttributeBytesCapabilityId::DisplayStringForAttributeBytesCapabilityId(
                                                                m_capabilityType);
     return AttributeBytesIdText::finish(buffer);
 }
-
-void AttributeBytesCapabilityId::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesCapabilityId::GetIdentifierState() const {
     // The feature's form first, so that a name too long for its count fails

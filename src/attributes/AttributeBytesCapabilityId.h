@@ -5,12 +5,13 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesId.h"
+#include "attributes/AttributeBytesTypedId.h"
 #include "text/CXString.h"
 
 #include <cstdint>
 
-class KELVO_API AttributeBytesCapabilityId final : public AttributeBytesId {
+class KELVO_API AttributeBytesCapabilityId final
+    : public AttributeBytesTypedId<AttributeBytesCapabilityId, ABIDE_CAPABILITY> {
 public:
     AttributeBytesCapabilityId() = default;
     AttributeBytesCapabilityId(const std::int32_t& feature, const std::int16_t& capabilityType)
@@ -29,16 +30,10 @@ public:
     bool operator==(const AttributeBytesCapabilityId& other) const noexcept;
     bool operator<(const AttributeBytesCapabilityId& other) const noexcept;
 
-    AttributeBytesIdEnum GetAttributeBytesIdType() const override { return ABIDE_CAPABILITY; }
-    std::unique_ptr<AttributeBytesId> Clone() const override;
-    bool IsEqual(const AttributeBytesId& other) const override;
-    bool LessThan(const AttributeBytesId& other) const override;
     CPString DisplayStringForAttributeBytesId(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesCapabilityId(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetIdentifierState() const override;

@@ -15,7 +15,7 @@ AttributeBytesDataBlobValue::~AttributeBytesDataBlobValue() = default;
 
 bool AttributeBytesDataBlobValue::operator==(
     const AttributeBytesDataBlobValue& other) const noexcept {
-    return m_value.size() == other.m_value.size() &&
+    return IsSpecified() == other.IsSpecified() && m_value.size() == other.m_value.size() &&
            std::equal(m_value.begin(), m_value.end(), other.m_value.begin());
 }
 
@@ -23,18 +23,6 @@ bool AttributeBytesDataBlobValue::operator<(
     const AttributeBytesDataBlobValue& other) const noexcept {
     return std::lexicographical_compare(m_value.begin(), m_value.end(), other.m_value.begin(),
                                         other.m_value.end());
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesDataBlobValue::Clone() const {
-    return std::make_unique<AttributeBytesDataBlobValue>(*this);
-}
-
-bool AttributeBytesDataBlobValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesDataBlobValue>(other);
-}
-
-bool AttributeBytesDataBlobValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesDataBlobValue>(other);
 }
 
 CPString AttributeBytesDataBlobValue::DisplayStringForAttributeBytesValue(
@@ -56,9 +44,6 @@ CPString AttributeBytesDataBlobValue::DisplayStringForAttributeBytesDataBlobValu
         "%s%s value=%ld bytes, '%s'", GetTypeDebugDisplayString(), DisplayStringForSpecifiedState(),
         count, m_value.getAsCXStringFromUtf16Buffer());
 }
-
-void AttributeBytesDataBlobValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesDataBlobValue::GetValueState() const {
     return ByteBuffer::createCountedBytesFormat(m_value);

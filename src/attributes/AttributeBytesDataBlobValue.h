@@ -5,13 +5,14 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 
-class KELVO_API AttributeBytesDataBlobValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesDataBlobValue final
+    : public AttributeBytesTypedValue<AttributeBytesDataBlobValue, ABVTE_DATABLOB> {
 public:
     AttributeBytesDataBlobValue() = default;
     AttributeBytesDataBlobValue(const ByteBuffer& value, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_value(value) {}
+        : AttributeBytesTypedValue(isSpecified), m_value(value) {}
     AttributeBytesDataBlobValue(const AttributeBytesDataBlobValue& other) = default;
     AttributeBytesDataBlobValue& operator=(const AttributeBytesDataBlobValue& other) = default;
     ~AttributeBytesDataBlobValue() override;
@@ -23,16 +24,10 @@ public:
     bool operator==(const AttributeBytesDataBlobValue& other) const noexcept;
     bool operator<(const AttributeBytesDataBlobValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_DATABLOB; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesDataBlobValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -6,24 +6,12 @@ AttributeBytesDateTimeValue::~AttributeBytesDateTimeValue() = default;
 
 bool AttributeBytesDateTimeValue::operator==(
     const AttributeBytesDateTimeValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesDateTimeValue::operator<(
     const AttributeBytesDateTimeValue& other) const noexcept {
     return m_value < other.m_value;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesDateTimeValue::Clone() const {
-    return std::make_unique<AttributeBytesDateTimeValue>(*this);
-}
-
-bool AttributeBytesDateTimeValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesDateTimeValue>(other);
-}
-
-bool AttributeBytesDateTimeValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesDateTimeValue>(other);
 }
 
 CPString AttributeBytesDateTimeValue::DisplayStringForAttributeBytesValue(
@@ -37,9 +25,6 @@ CPString AttributeBytesDateTimeValue::DisplayStringForAttributeBytesDateTimeValu
                                              DisplayStringForSpecifiedState(),
                                              m_value.GetDumpDisplayString(true));
 }
-
-void AttributeBytesDateTimeValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesDateTimeValue::GetValueState() const {
     return ByteBuffer::createFromTime64Value(m_value.GetAsTime64());

@@ -6,14 +6,15 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "values/UtcTime.h"
 
-class KELVO_API AttributeBytesDateTimeValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesDateTimeValue final
+    : public AttributeBytesTypedValue<AttributeBytesDateTimeValue, ABVTE_DATETIME> {
 public:
     AttributeBytesDateTimeValue() = default;
     AttributeBytesDateTimeValue(const UtcTime& value, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_value(value) {}
+        : AttributeBytesTypedValue(isSpecified), m_value(value) {}
     AttributeBytesDateTimeValue(const AttributeBytesDateTimeValue& other) = default;
     AttributeBytesDateTimeValue& operator=(const AttributeBytesDateTimeValue& other) = default;
     ~AttributeBytesDateTimeValue() override;
@@ -24,16 +25,10 @@ public:
     bool operator==(const AttributeBytesDateTimeValue& other) const noexcept;
     bool operator<(const AttributeBytesDateTimeValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_DATETIME; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesDateTimeValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

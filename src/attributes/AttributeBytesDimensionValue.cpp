@@ -7,24 +7,12 @@ AttributeBytesDimensionValue::~AttributeBytesDimensionValue() = default;
 
 bool AttributeBytesDimensionValue::operator==(
     const AttributeBytesDimensionValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesDimensionValue::operator<(
     const AttributeBytesDimensionValue& other) const noexcept {
     return m_value < other.m_value;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesDimensionValue::Clone() const {
-    return std::make_unique<AttributeBytesDimensionValue>(*this);
-}
-
-bool AttributeBytesDimensionValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesDimensionValue>(other);
-}
-
-bool AttributeBytesDimensionValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesDimensionValue>(other);
 }
 
 CPString AttributeBytesDimensionValue::DisplayStringForAttributeBytesValue(
@@ -38,9 +26,6 @@ CPString AttributeBytesDimensionValue::DisplayStringForAttributeBytesDimensionVa
                                              DisplayStringForSpecifiedState(),
                                              m_value.GetDumpDisplayString(true));
 }
-
-void AttributeBytesDimensionValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesDimensionValue::GetValueState() const {
     return ByteBuffer::createFromLongValue(AttributeBytesDimensionForm::toStored(m_value));

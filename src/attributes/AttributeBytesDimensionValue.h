@@ -5,14 +5,15 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "values/Dimension.h"
 
-class KELVO_API AttributeBytesDimensionValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesDimensionValue final
+    : public AttributeBytesTypedValue<AttributeBytesDimensionValue, ABVTE_DIMENSION> {
 public:
     AttributeBytesDimensionValue() = default;
     AttributeBytesDimensionValue(const Dimension& value, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_value(value) {}
+        : AttributeBytesTypedValue(isSpecified), m_value(value) {}
     AttributeBytesDimensionValue(const AttributeBytesDimensionValue& other) = default;
     AttributeBytesDimensionValue& operator=(const AttributeBytesDimensionValue& other) = default;
     ~AttributeBytesDimensionValue() override;
@@ -23,16 +24,10 @@ public:
     bool operator==(const AttributeBytesDimensionValue& other) const noexcept;
     bool operator<(const AttributeBytesDimensionValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_DIMENSION; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesDimensionValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

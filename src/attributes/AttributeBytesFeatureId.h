@@ -4,45 +4,25 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesId.h"
+#include "attributes/AttributeBytesNumberedId.h"
 
 #include <cstdint>
 
-class KELVO_API AttributeBytesFeatureId final : public AttributeBytesId {
+class KELVO_API AttributeBytesFeatureId final
+    : public AttributeBytesNumberedId<AttributeBytesFeatureId, ABIDE_FEATURE> {
 public:
     AttributeBytesFeatureId() = default;
-    explicit AttributeBytesFeatureId(const std::int32_t& value) : m_value(value) {}
+    explicit AttributeBytesFeatureId(const std::int32_t& value)
+        : AttributeBytesNumberedId<AttributeBytesFeatureId, ABIDE_FEATURE>(value) {}
     AttributeBytesFeatureId(const AttributeBytesFeatureId& other) = default;
     AttributeBytesFeatureId& operator=(const AttributeBytesFeatureId& other) = default;
     ~AttributeBytesFeatureId() override;
 
-    std::int32_t GetFeatureId() const noexcept { return m_value; }
-    void SetFeatureId(const std::int32_t& value) noexcept { m_value = value; }
+    std::int32_t GetFeatureId() const noexcept { return number(); }
+    void SetFeatureId(const std::int32_t& value) noexcept { setNumber(value); }
 
-    bool operator==(const AttributeBytesFeatureId& other) const noexcept {
-        return m_value == other.m_value;
-    }
-    bool operator<(const AttributeBytesFeatureId& other) const noexcept {
-        return m_value < other.m_value;
-    }
-
-    AttributeBytesIdEnum GetAttributeBytesIdType() const override { return ABIDE_FEATURE; }
-    std::unique_ptr<AttributeBytesId> Clone() const override;
-    bool IsEqual(const AttributeBytesId& other) const override;
-    bool LessThan(const AttributeBytesId& other) const override;
     CPString DisplayStringForAttributeBytesId(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString
     DisplayStringForAttributeBytesFeatureId(const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
-
-protected:
-    ByteBuffer GetIdentifierState() const override;
-    void AppendIdentifierState(ByteBuffer& out) const override;
-    void WalkBufferToSetIdentifier(const unsigned char*& position,
-                                   unsigned int& remaining) override;
-
-private:
-    std::int32_t m_value = 0;
 };

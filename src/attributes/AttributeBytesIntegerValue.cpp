@@ -8,23 +8,11 @@ AttributeBytesIntegerValue::~AttributeBytesIntegerValue() = default;
 
 bool AttributeBytesIntegerValue::operator==(
     const AttributeBytesIntegerValue& other) const noexcept {
-    return m_value == other.m_value;
+    return IsSpecified() == other.IsSpecified() && m_value == other.m_value;
 }
 
 bool AttributeBytesIntegerValue::operator<(const AttributeBytesIntegerValue& other) const noexcept {
     return m_value < other.m_value;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesIntegerValue::Clone() const {
-    return std::make_unique<AttributeBytesIntegerValue>(*this);
-}
-
-bool AttributeBytesIntegerValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesIntegerValue>(other);
-}
-
-bool AttributeBytesIntegerValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesIntegerValue>(other);
 }
 
 CPString AttributeBytesIntegerValue::DisplayStringForAttributeBytesValue(
@@ -37,9 +25,6 @@ CPString AttributeBytesIntegerValue::DisplayStringForAttributeBytesIntegerValue(
     return InternalKelvoCP::formatToCPString("%s%s value=%ld (0x%lx)", GetTypeDebugDisplayString(),
                                              DisplayStringForSpecifiedState(), m_value, m_value);
 }
-
-void AttributeBytesIntegerValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesIntegerValue::GetValueState() const {
     return ByteBuffer::createFromLongValue(m_value);

@@ -2,14 +2,15 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "platform/WinTypes.h"
 
-class KELVO_API AttributeBytesIntegerValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesIntegerValue final
+    : public AttributeBytesTypedValue<AttributeBytesIntegerValue, ABVTE_INTEGER> {
 public:
     AttributeBytesIntegerValue() = default;
     AttributeBytesIntegerValue(const win::LONG& value, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_value(value) {}
+        : AttributeBytesTypedValue(isSpecified), m_value(value) {}
     AttributeBytesIntegerValue(const AttributeBytesIntegerValue& other) = default;
     AttributeBytesIntegerValue& operator=(const AttributeBytesIntegerValue& other) = default;
     ~AttributeBytesIntegerValue() override;
@@ -20,16 +21,10 @@ public:
     bool operator==(const AttributeBytesIntegerValue& other) const noexcept;
     bool operator<(const AttributeBytesIntegerValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_INTEGER; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesIntegerValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

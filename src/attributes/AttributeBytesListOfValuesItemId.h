@@ -4,46 +4,27 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesId.h"
+#include "attributes/AttributeBytesNumberedId.h"
 
 #include <cstdint>
 
-class KELVO_API AttributeBytesListOfValuesItemId final : public AttributeBytesId {
+class KELVO_API AttributeBytesListOfValuesItemId final
+    : public AttributeBytesNumberedId<AttributeBytesListOfValuesItemId, ABIDE_LISTOFVALUESITEM> {
 public:
     AttributeBytesListOfValuesItemId() = default;
-    explicit AttributeBytesListOfValuesItemId(const std::int32_t& value) : m_value(value) {}
+    explicit AttributeBytesListOfValuesItemId(const std::int32_t& value)
+        : AttributeBytesNumberedId<AttributeBytesListOfValuesItemId, ABIDE_LISTOFVALUESITEM>(
+              value) {}
     AttributeBytesListOfValuesItemId(const AttributeBytesListOfValuesItemId& other) = default;
     AttributeBytesListOfValuesItemId&
     operator=(const AttributeBytesListOfValuesItemId& other) = default;
     ~AttributeBytesListOfValuesItemId() override;
 
-    std::int32_t GetIndexValue() const noexcept { return m_value; }
-    void SetIndexValue(const std::int32_t& value) noexcept { m_value = value; }
+    std::int32_t GetIndexValue() const noexcept { return number(); }
+    void SetIndexValue(const std::int32_t& value) noexcept { setNumber(value); }
 
-    bool operator==(const AttributeBytesListOfValuesItemId& other) const noexcept {
-        return m_value == other.m_value;
-    }
-    bool operator<(const AttributeBytesListOfValuesItemId& other) const noexcept {
-        return m_value < other.m_value;
-    }
-
-    AttributeBytesIdEnum GetAttributeBytesIdType() const override { return ABIDE_LISTOFVALUESITEM; }
-    std::unique_ptr<AttributeBytesId> Clone() const override;
-    bool IsEqual(const AttributeBytesId& other) const override;
-    bool LessThan(const AttributeBytesId& other) const override;
     CPString DisplayStringForAttributeBytesId(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesListOfValuesItemId(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
-
-protected:
-    ByteBuffer GetIdentifierState() const override;
-    void AppendIdentifierState(ByteBuffer& out) const override;
-    void WalkBufferToSetIdentifier(const unsigned char*& position,
-                                   unsigned int& remaining) override;
-
-private:
-    std::int32_t m_value = 0;
 };

@@ -19,23 +19,12 @@ void AttributeBytesListValue::SetValue(const AttributeBytesRawList& list) {
 }
 
 bool AttributeBytesListValue::operator==(const AttributeBytesListValue& other) const noexcept {
-    return m_kindOfList == other.m_kindOfList && m_list == other.m_list;
+    return IsSpecified() == other.IsSpecified() && m_kindOfList == other.m_kindOfList &&
+           m_list == other.m_list;
 }
 
 bool AttributeBytesListValue::operator<(const AttributeBytesListValue& /*other*/) const noexcept {
     return false;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesListValue::Clone() const {
-    return std::make_unique<AttributeBytesListValue>(*this);
-}
-
-bool AttributeBytesListValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesListValue>(other);
-}
-
-bool AttributeBytesListValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesListValue>(other);
 }
 
 CPString AttributeBytesListValue::DisplayStringForAttributeBytesValue(
@@ -50,9 +39,6 @@ CPString AttributeBytesListValue::DisplayStringForAttributeBytesListValue(
         "%s%s list value (of type %d / 0x%lx)", GetTypeDebugDisplayString(),
         DisplayStringForSpecifiedState(), kind, static_cast<win::LONG>(kind));
 }
-
-void AttributeBytesListValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesListValue::GetValueState() const {
     ByteBuffer body = ByteBuffer::createFromByteValue(m_kindOfList);

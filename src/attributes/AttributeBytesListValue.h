@@ -10,9 +10,10 @@
 
 #include "CorvaneExport.h"
 #include "attributes/AttributeBytesRawList.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 
-class KELVO_API AttributeBytesListValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesListValue final
+    : public AttributeBytesTypedValue<AttributeBytesListValue, ABVTE_LIST> {
 public:
     AttributeBytesListValue() = default;
     // Always specified.
@@ -30,17 +31,11 @@ public:
     bool operator==(const AttributeBytesListValue& other) const noexcept;
     bool operator<(const AttributeBytesListValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_LIST; }
     bool IsList() const override { return true; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString
     DisplayStringForAttributeBytesListValue(const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -18,22 +18,6 @@ bool AttributeBytesNewCapabilityId::operator<(
                : m_capabilityType < other.m_capabilityType;
 }
 
-std::unique_ptr<AttributeBytesId> AttributeBytesNewCapabilityId::Clone() const {
-    return std::make_unique<AttributeBytesNewCapabilityId>(*this);
-}
-
-bool AttributeBytesNewCapabilityId::IsEqual(const AttributeBytesId& other) const {
-    return other.GetAttributeBytesIdType() == ABIDE_NEWCAPABILITY &&
-           *this == static_cast<const AttributeBytesNewCapabilityId&>(other);
-}
-
-bool AttributeBytesNewCapabilityId::LessThan(const AttributeBytesId& other) const {
-    if (other.GetAttributeBytesIdType() != ABIDE_NEWCAPABILITY) {
-        return ABIDE_NEWCAPABILITY < other.GetAttributeBytesIdType();
-    }
-    return *this < static_cast<const AttributeBytesNewCapabilityId&>(other);
-}
-
 CPString AttributeBytesNewCapabilityId::DisplayStringForAttributeBytesId(
     const IAttributeBytesDebugDisplayHelper& display) const {
     return DisplayStringForAttributeBytesNewCapabilityId(display);
@@ -46,9 +30,6 @@ CPString AttributeBytesNewCapabilityId::DisplayStringForAttributeBytesNewCapabil
     display.PushBackDisplayStringForAttributeBytesCapabilityId(buffer, m_name, m_capabilityType);
     return AttributeBytesIdText::finish(buffer);
 }
-
-void AttributeBytesNewCapabilityId::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesNewCapabilityId::GetIdentifierState() const {
     // The feature's form first, so that a name too long for its count fails

@@ -4,41 +4,24 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesId.h"
+#include "attributes/AttributeBytesNamedId.h"
 #include "text/CXString.h"
 
-class KELVO_API AttributeBytesNewFeatureId final : public AttributeBytesId {
+class KELVO_API AttributeBytesNewFeatureId final
+    : public AttributeBytesNamedId<AttributeBytesNewFeatureId, ABIDE_NEWFEATURE> {
 public:
     AttributeBytesNewFeatureId() = default;
-    explicit AttributeBytesNewFeatureId(const CXString& name) : m_name(name) {}
+    explicit AttributeBytesNewFeatureId(const CXString& name)
+        : AttributeBytesNamedId<AttributeBytesNewFeatureId, ABIDE_NEWFEATURE>(name) {}
     AttributeBytesNewFeatureId(const AttributeBytesNewFeatureId& other) = default;
     AttributeBytesNewFeatureId& operator=(const AttributeBytesNewFeatureId& other) = default;
     ~AttributeBytesNewFeatureId() override;
 
-    CXString GetNewFeatureId() const { return m_name; }
-    void SetNewFeatureId(const CXString& name) { m_name = name; }
+    CXString GetNewFeatureId() const { return name(); }
+    void SetNewFeatureId(const CXString& name) { setName(name); }
 
-    bool operator==(const AttributeBytesNewFeatureId& other) const noexcept;
-    bool operator<(const AttributeBytesNewFeatureId& other) const noexcept;
-
-    AttributeBytesIdEnum GetAttributeBytesIdType() const override { return ABIDE_NEWFEATURE; }
-    std::unique_ptr<AttributeBytesId> Clone() const override;
-    bool IsEqual(const AttributeBytesId& other) const override;
-    bool LessThan(const AttributeBytesId& other) const override;
     CPString DisplayStringForAttributeBytesId(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesNewFeatureId(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
-
-protected:
-    // Throws CPExceptionNotEnoughBytesForDesiredDataType for a name of more
-    // than 65535 units, whose count would not fit its 16 bits.
-    ByteBuffer GetIdentifierState() const override;
-    void WalkBufferToSetIdentifier(const unsigned char*& position,
-                                   unsigned int& remaining) override;
-
-private:
-    CXString m_name;
 };

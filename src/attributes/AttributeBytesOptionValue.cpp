@@ -10,22 +10,22 @@ AttributeBytesOptionValue::AttributeBytesOptionValue()
 
 AttributeBytesOptionValue::AttributeBytesOptionValue(std::unique_ptr<AttributeBytesId> identifier,
                                                      bool isSpecified)
-    : AttributeBytesValue(isSpecified),
+    : AttributeBytesTypedValue(isSpecified),
       m_identifier(identifier ? std::move(identifier)
                               : std::make_unique<AttributeBytesListOfValuesItemId>(0)) {}
 
 AttributeBytesOptionValue::AttributeBytesOptionValue(const AttributeBytesId& identifier,
                                                      bool isSpecified)
-    : AttributeBytesValue(isSpecified), m_identifier(identifier.Clone()) {}
+    : AttributeBytesTypedValue(isSpecified), m_identifier(identifier.Clone()) {}
 
 AttributeBytesOptionValue::AttributeBytesOptionValue(const AttributeBytesOptionValue& other)
-    : AttributeBytesValue(other), m_identifier(other.m_identifier->Clone()) {}
+    : AttributeBytesTypedValue(other), m_identifier(other.m_identifier->Clone()) {}
 
 AttributeBytesOptionValue&
 AttributeBytesOptionValue::operator=(const AttributeBytesOptionValue& other) {
     if (this != &other) {
         m_identifier = other.m_identifier->Clone();
-        AttributeBytesValue::operator=(other);
+        AttributeBytesTypedValue::operator=(other);
     }
     return *this;
 }
@@ -68,23 +68,11 @@ void AttributeBytesOptionValue::SetValue(const AttributeBytesId& identifier) {
 }
 
 bool AttributeBytesOptionValue::operator==(const AttributeBytesOptionValue& other) const {
-    return m_identifier->IsEqual(*other.m_identifier);
+    return IsSpecified() == other.IsSpecified() && m_identifier->IsEqual(*other.m_identifier);
 }
 
 bool AttributeBytesOptionValue::operator<(const AttributeBytesOptionValue& other) const {
     return m_identifier->LessThan(*other.m_identifier);
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesOptionValue::Clone() const {
-    return std::make_unique<AttributeBytesOptionValue>(*this);
-}
-
-bool AttributeBytesOptionValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesOptionValue>(other);
-}
-
-bool AttributeBytesOptionValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesOptionValue>(other);
 }
 
 CPString AttributeBytesOptionValue::DisplayStringForAttributeBytesValue(
@@ -98,9 +86,6 @@ CPString AttributeBytesOptionValue::DisplayStringForAttributeBytesOptionValue(
         "%s%s value=%s", GetTypeDebugDisplayString(), DisplayStringForSpecifiedState(),
         m_identifier->DisplayStringForAttributeBytesId(display));
 }
-
-void AttributeBytesOptionValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesOptionValue::GetValueState() const {
     return m_identifier->GetTypeAndIdentifierState();

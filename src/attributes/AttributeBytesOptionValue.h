@@ -7,12 +7,13 @@
 
 #include "CorvaneExport.h"
 #include "attributes/AttributeBytesFeatureId.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "attributes/AttributeBytesValueId.h"
 
 #include <memory>
 
-class KELVO_API AttributeBytesOptionValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesOptionValue final
+    : public AttributeBytesTypedValue<AttributeBytesOptionValue, ABVTE_OPTION> {
 public:
     // A list-of-values item identifier with index 0.
     AttributeBytesOptionValue();
@@ -34,16 +35,10 @@ public:
     bool operator==(const AttributeBytesOptionValue& other) const;
     bool operator<(const AttributeBytesOptionValue& other) const;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_OPTION; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesOptionValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -19,24 +19,13 @@ void AttributeBytesRangeOfDimensionValue::SetValue(const Dimension& first,
 
 bool AttributeBytesRangeOfDimensionValue::operator==(
     const AttributeBytesRangeOfDimensionValue& other) const noexcept {
-    return m_first == other.m_first && m_second == other.m_second;
+    return IsSpecified() == other.IsSpecified() && m_first == other.m_first &&
+           m_second == other.m_second;
 }
 
 bool AttributeBytesRangeOfDimensionValue::operator<(
     const AttributeBytesRangeOfDimensionValue& other) const noexcept {
     return m_first == other.m_first ? m_second < other.m_second : m_first < other.m_first;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesRangeOfDimensionValue::Clone() const {
-    return std::make_unique<AttributeBytesRangeOfDimensionValue>(*this);
-}
-
-bool AttributeBytesRangeOfDimensionValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesRangeOfDimensionValue>(other);
-}
-
-bool AttributeBytesRangeOfDimensionValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesRangeOfDimensionValue>(other);
 }
 
 CPString AttributeBytesRangeOfDimensionValue::DisplayStringForAttributeBytesValue(
@@ -50,9 +39,6 @@ CPString AttributeBytesRangeOfDimensionValue::DisplayStringForAttributeBytesRang
         "%s%s value=[%s, %s]", GetTypeDebugDisplayString(), DisplayStringForSpecifiedState(),
         m_first.GetDumpDisplayString(true), m_second.GetDumpDisplayString(true));
 }
-
-void AttributeBytesRangeOfDimensionValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesRangeOfDimensionValue::GetValueState() const {
     ByteBuffer body =

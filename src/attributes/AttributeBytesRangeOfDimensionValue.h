@@ -6,15 +6,16 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "values/Dimension.h"
 
-class KELVO_API AttributeBytesRangeOfDimensionValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesRangeOfDimensionValue final
+    : public AttributeBytesTypedValue<AttributeBytesRangeOfDimensionValue, ABVTE_RANGEOFDIMENSION> {
 public:
     AttributeBytesRangeOfDimensionValue() = default;
     AttributeBytesRangeOfDimensionValue(const Dimension& first, const Dimension& second,
                                         bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_first(first), m_second(second) {}
+        : AttributeBytesTypedValue(isSpecified), m_first(first), m_second(second) {}
     AttributeBytesRangeOfDimensionValue(const AttributeBytesRangeOfDimensionValue& other) = default;
     AttributeBytesRangeOfDimensionValue&
     operator=(const AttributeBytesRangeOfDimensionValue& other) = default;
@@ -26,18 +27,10 @@ public:
     bool operator==(const AttributeBytesRangeOfDimensionValue& other) const noexcept;
     bool operator<(const AttributeBytesRangeOfDimensionValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override {
-        return ABVTE_RANGEOFDIMENSION;
-    }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesRangeOfDimensionValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -15,23 +15,12 @@ void AttributeBytesRangeValue::SetValue(const win::LONG& first, const win::LONG&
 }
 
 bool AttributeBytesRangeValue::operator==(const AttributeBytesRangeValue& other) const noexcept {
-    return m_first == other.m_first && m_second == other.m_second;
+    return IsSpecified() == other.IsSpecified() && m_first == other.m_first &&
+           m_second == other.m_second;
 }
 
 bool AttributeBytesRangeValue::operator<(const AttributeBytesRangeValue& other) const noexcept {
     return m_first != other.m_first ? m_first < other.m_first : m_second < other.m_second;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesRangeValue::Clone() const {
-    return std::make_unique<AttributeBytesRangeValue>(*this);
-}
-
-bool AttributeBytesRangeValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesRangeValue>(other);
-}
-
-bool AttributeBytesRangeValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesRangeValue>(other);
 }
 
 CPString AttributeBytesRangeValue::DisplayStringForAttributeBytesValue(
@@ -44,9 +33,6 @@ CPString AttributeBytesRangeValue::DisplayStringForAttributeBytesRangeValue(
     return InternalKelvoCP::formatToCPString("%s%s value=[%ld, %ld]", GetTypeDebugDisplayString(),
                                              DisplayStringForSpecifiedState(), m_first, m_second);
 }
-
-void AttributeBytesRangeValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesRangeValue::GetValueState() const {
     ByteBuffer body = ByteBuffer::createFromLongValue(m_first);

@@ -4,14 +4,15 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "platform/WinTypes.h"
 
-class KELVO_API AttributeBytesRangeValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesRangeValue final
+    : public AttributeBytesTypedValue<AttributeBytesRangeValue, ABVTE_RANGE> {
 public:
     AttributeBytesRangeValue() = default;
     AttributeBytesRangeValue(const win::LONG& first, const win::LONG& second, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_first(first), m_second(second) {}
+        : AttributeBytesTypedValue(isSpecified), m_first(first), m_second(second) {}
     AttributeBytesRangeValue(const AttributeBytesRangeValue& other) = default;
     AttributeBytesRangeValue& operator=(const AttributeBytesRangeValue& other) = default;
     ~AttributeBytesRangeValue() override;
@@ -22,16 +23,10 @@ public:
     bool operator==(const AttributeBytesRangeValue& other) const noexcept;
     bool operator<(const AttributeBytesRangeValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_RANGE; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesRangeValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -20,24 +20,13 @@ void AttributeBytesResolutionValue::SetValue(const win::LONG& crossFeed, const w
 
 bool AttributeBytesResolutionValue::operator==(
     const AttributeBytesResolutionValue& other) const noexcept {
-    return m_crossFeed == other.m_crossFeed && m_feed == other.m_feed && m_units == other.m_units;
+    return IsSpecified() == other.IsSpecified() && m_crossFeed == other.m_crossFeed &&
+           m_feed == other.m_feed && m_units == other.m_units;
 }
 
 bool AttributeBytesResolutionValue::operator<(
     const AttributeBytesResolutionValue& other) const noexcept {
     return m_feed != other.m_feed ? m_feed < other.m_feed : m_crossFeed < other.m_crossFeed;
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesResolutionValue::Clone() const {
-    return std::make_unique<AttributeBytesResolutionValue>(*this);
-}
-
-bool AttributeBytesResolutionValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesResolutionValue>(other);
-}
-
-bool AttributeBytesResolutionValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesResolutionValue>(other);
 }
 
 CPString AttributeBytesResolutionValue::DisplayStringForAttributeBytesValue(
@@ -51,9 +40,6 @@ CPString AttributeBytesResolutionValue::DisplayStringForAttributeBytesResolution
         "%s%s Cross-Feed=%ld, Feed=%ld, Units=%ld", GetTypeDebugDisplayString(),
         DisplayStringForSpecifiedState(), m_crossFeed, m_feed, static_cast<win::LONG>(m_units));
 }
-
-void AttributeBytesResolutionValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesResolutionValue::GetValueState() const {
     ByteBuffer body = ByteBuffer::createFromLongValue(m_feed);

@@ -5,17 +5,19 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
 
-class KELVO_API AttributeBytesResolutionValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesResolutionValue final
+    : public AttributeBytesTypedValue<AttributeBytesResolutionValue, ABVTE_RESOLUTION> {
 public:
     AttributeBytesResolutionValue() = default;
     AttributeBytesResolutionValue(const win::LONG& crossFeed, const win::LONG& feed,
                                   const std::int16_t& units, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_crossFeed(crossFeed), m_feed(feed), m_units(units) {}
+        : AttributeBytesTypedValue(isSpecified), m_crossFeed(crossFeed), m_feed(feed),
+          m_units(units) {}
     AttributeBytesResolutionValue(const AttributeBytesResolutionValue& other) = default;
     AttributeBytesResolutionValue& operator=(const AttributeBytesResolutionValue& other) = default;
     ~AttributeBytesResolutionValue() override;
@@ -27,16 +29,10 @@ public:
     bool operator==(const AttributeBytesResolutionValue& other) const noexcept;
     bool operator<(const AttributeBytesResolutionValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_RESOLUTION; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesResolutionValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

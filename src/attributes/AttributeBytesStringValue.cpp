@@ -9,23 +9,12 @@
 AttributeBytesStringValue::~AttributeBytesStringValue() = default;
 
 bool AttributeBytesStringValue::operator==(const AttributeBytesStringValue& other) const noexcept {
-    return AttributeBytesNameOrder::equal(m_value, other.m_value);
+    return IsSpecified() == other.IsSpecified() &&
+           AttributeBytesNameOrder::equal(m_value, other.m_value);
 }
 
 bool AttributeBytesStringValue::operator<(const AttributeBytesStringValue& other) const noexcept {
     return AttributeBytesNameOrder::less(m_value, other.m_value);
-}
-
-std::unique_ptr<AttributeBytesValue> AttributeBytesStringValue::Clone() const {
-    return std::make_unique<AttributeBytesStringValue>(*this);
-}
-
-bool AttributeBytesStringValue::IsEqual(const AttributeBytesValue& other) const {
-    return frameIsEqual<AttributeBytesStringValue>(other);
-}
-
-bool AttributeBytesStringValue::LessThan(const AttributeBytesValue& other) const {
-    return frameLessThan<AttributeBytesStringValue>(other);
 }
 
 CPString AttributeBytesStringValue::DisplayStringForAttributeBytesValue(
@@ -38,9 +27,6 @@ CPString AttributeBytesStringValue::DisplayStringForAttributeBytesStringValue(
     return InternalKelvoCP::formatToCPString("%s%s value='%s'", GetTypeDebugDisplayString(),
                                              DisplayStringForSpecifiedState(), m_value);
 }
-
-void AttributeBytesStringValue::AttributeBytesDump(
-    DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
 ByteBuffer AttributeBytesStringValue::GetValueState() const {
     return ByteBuffer::createCountedStringFormatFromString(m_value);

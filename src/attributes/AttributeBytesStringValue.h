@@ -4,14 +4,15 @@
 #pragma once
 
 #include "CorvaneExport.h"
-#include "attributes/AttributeBytesValue.h"
+#include "attributes/AttributeBytesTypedValue.h"
 #include "text/CXString.h"
 
-class KELVO_API AttributeBytesStringValue final : public AttributeBytesValue {
+class KELVO_API AttributeBytesStringValue final
+    : public AttributeBytesTypedValue<AttributeBytesStringValue, ABVTE_STRING> {
 public:
     AttributeBytesStringValue() = default;
     AttributeBytesStringValue(const CXString& value, bool isSpecified)
-        : AttributeBytesValue(isSpecified), m_value(value) {}
+        : AttributeBytesTypedValue(isSpecified), m_value(value) {}
     AttributeBytesStringValue(const AttributeBytesStringValue& other) = default;
     AttributeBytesStringValue& operator=(const AttributeBytesStringValue& other) = default;
     ~AttributeBytesStringValue() override;
@@ -22,16 +23,10 @@ public:
     bool operator==(const AttributeBytesStringValue& other) const noexcept;
     bool operator<(const AttributeBytesStringValue& other) const noexcept;
 
-    AttributeBytesValueEnum GetAttributeBytesValueType() const override { return ABVTE_STRING; }
-    std::unique_ptr<AttributeBytesValue> Clone() const override;
-    bool IsEqual(const AttributeBytesValue& other) const override;
-    bool LessThan(const AttributeBytesValue& other) const override;
     CPString DisplayStringForAttributeBytesValue(
         const IAttributeBytesDebugDisplayHelper& display) const override;
     CPString DisplayStringForAttributeBytesStringValue(
         const IAttributeBytesDebugDisplayHelper& display) const;
-    void AttributeBytesDump(DumpArgs arguments,
-                            const IAttributeBytesDebugDisplayHelper& display) const override;
 
 protected:
     ByteBuffer GetValueState() const override;

@@ -6,6 +6,7 @@
 #include "hosting/DocumentKeyTables.h"
 #include "hosting/IPlatformUtilities.h"
 #include "hosting/LowLevelUtilities.h"
+#include "hosting/TomlDocumentReader.h"
 #include "hosting/TomlValueHelpers.h"
 #include "platform/kernel/ProcessThreads.h"
 #include "text/memory/LifetimeSignature.h"
@@ -173,8 +174,7 @@ void RuntimeConfiguration::applyConfigurationData(const std::string& text,
 
 void RuntimeConfiguration::applyConfigurationData(std::istream& stream, const std::string& name) {
     try {
-        cpptoml::parser parser(stream);
-        const std::shared_ptr<cpptoml::table> root = parser.parse();
+        const std::shared_ptr<cpptoml::table> root = TomlDocumentReader::parse(stream);
         applyParsedDocument(*root, name);
     } catch (...) {
         reportCaughtSourceFailure(name);

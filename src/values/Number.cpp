@@ -48,6 +48,53 @@ struct RoundedMagnitude {
     std::int64_t integer;
 };
 
+// Below this scaled magnitude the dropped fraction is taken, as it always was,
+// from the two products by 1e5 in doubles: both are then below 2^53, so the
+// whole part's product is exact and the value's own is within half a step.
+// From here on those products lose the fraction (and saturate at 2^63 near
+// 9.2e13), and the scaled double itself has lost digits of value x 10^decimals,
+// so the scaled value is taken exactly instead.
+constexpr double kExactProductLimit = 9007199254740992.0 / kRoundingScale;
+constexpr unsigned int kMostExactDecimals = 19; // 10^19 still fits in 64 bits
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// magnitude x 10^decimals exactly: its whole part and its dropped fraction in
+// whole steps of 1e-5. False when the product does not fit the 128-bit form.
+bool scaleExactly(double magnitude, unsigned int decimals, std::int64_t& whole,
+                  std::int64_t& steps) {
+    int exponent = 0;
+    const double mantissa = std::frexp(magnitude, &exponent);
+    const auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+    const int shift = exponent - 53; // magnitude = bits x 2^shift
+    std::uint64_t power = 1;
+    for (unsigned int i = 0; i < decimals; ++i) {
+        power *= 10;
+    }
+    const Uint128 product = static_cast<Uint128>(bits) * power; // below 2^117
+    Uint128 wholePart = 0;
+    Uint128 stepCount = 0;
+    if (shift >= 0) {
+        if (shift > 10) {
+            return false;
+        }
+        wholePart = product << shift;
+    } else {
+        if (-shift > 100) {
+            return false;
+        }
+        const Uint128 remainder = product & ((Uint128{1} << -shift) - 1);
+        wholePart = product >> -shift;
+        stepCount = (remainder * 100000u) >> -shift; // remainder < 2^100
+    }
+    if (wholePart >= (Uint128{1} << 63)) {
+        return false;
+    }
+    whole = static_cast<std::int64_t>(wholePart);
+    steps = static_cast<std::int64_t>(stepCount);
+    return true;
+}
+
 RoundedMagnitude roundMagnitude(double value, unsigned int decimals, double threshold) {
     const double sign = value < 0 ? -1.0 : 1.0;
     const double scaled = sign * value * std::pow(10.0, decimals);
@@ -55,13 +102,15 @@ RoundedMagnitude roundMagnitude(double value, unsigned int decimals, double thre
         return {sign, kOversizedIntegerPart + 1};
     }
     std::int64_t integer = truncate64(scaled);
-    // Both products are doubles truncated alike, so a whole number drops nothing
-    // however large it is.
-    const std::int64_t dropped =
-        wrappingSubtract(truncate64(scaled * kRoundingScale),
-                         truncate64(static_cast<double>(integer) * kRoundingScale));
-    const std::int64_t allowed = truncate64(kRoundingScale * threshold);
-    if (allowed < dropped) {
+    std::int64_t dropped = 0;
+    if (scaled < kExactProductLimit || decimals > kMostExactDecimals ||
+        !scaleExactly(sign * value, decimals, integer, dropped)) {
+        // Beyond 19 decimals the products may saturate; they wrap as the
+        // instructions do.
+        dropped = wrappingSubtract(truncate64(scaled * kRoundingScale),
+                                   truncate64(static_cast<double>(integer) * kRoundingScale));
+    }
+    if (truncate64(kRoundingScale * threshold) < dropped) {
         ++integer;
     }
     return {sign, integer};
@@ -108,14 +157,6 @@ bool isBlankText(const CXString& text) {
     return true;
 }
 
-// Decimal digits of a 64-bit value, independent of any locale.
-CXString decimalText(std::int64_t value) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    const std::u16string wide(digits, end.ptr);
-    return CXString(wide.data(), static_cast<int>(wide.size()));
-}
-
 // Removes every occurrence of marker; returns how many there were.
 int removeAll(CXString& text, const win::WCHAR* marker) {
     return text.Replace(marker, u"");
@@ -132,37 +173,42 @@ bool takeLeadingMarker(CXString& text, const win::WCHAR* marker, bool& present) 
     return at == 0 && removeAll(text, marker) == 1;
 }
 
-// The fraction digits of a rounded value, exactly decimals of them (or more
-// when the fraction rounds up to a whole unit). While the scaled value fits in
-// 64 bits the digits are the scaled value less the scaled whole part, as they
-// always were; beyond that they are read off the fraction one at a time.
-CXString fractionDigits(double rounded, std::int64_t integerPart, unsigned int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = scale * rounded;
-    std::u16string text;
-    if (std::fabs(scaled) < 9223372036854775808.0) {
-        const std::int64_t fraction = truncate64(static_cast<double>(truncate64(scaled)) -
-                                                 static_cast<double>(integerPart) * scale);
-        const std::uint64_t magnitude = fraction < 0 ? 0 - static_cast<std::uint64_t>(fraction)
-                                                     : static_cast<std::uint64_t>(fraction);
-        char digits[24];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, magnitude);
-        const std::size_t length = static_cast<std::size_t>(end.ptr - digits);
-        if (length < decimals) {
-            text.assign(decimals - length, u'0'); // built in one piece: linear in decimals
-        }
-        text.append(digits, end.ptr);
-    } else {
-        double rest = std::fabs(rounded) - std::fabs(std::trunc(rounded)); // exact
-        text.reserve(decimals);
-        for (unsigned int i = 0; i < decimals; ++i) {
-            rest *= 10.0;
-            const int digit = std::clamp(static_cast<int>(rest), 0, 9);
-            rest -= digit;
-            text += static_cast<char16_t>(u'0' + digit);
+// The digits of a rounded magnitude: integer x 10^-decimals plus the rounding
+// carry of 1e-7, exactly, at least decimals + 1 of them. Written from the
+// integer rather than from the double that Round answers, they read back as
+// that value at every magnitude (the double's own digits past its precision
+// would not, and below half its spacing the carry would be lost to a
+// truncation); the carry shows from the seventh decimal on.
+std::string roundedDigits(std::int64_t integer, unsigned int decimals) {
+    char buffer[24];
+    const std::to_chars_result end =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(integer));
+    const auto length = static_cast<std::size_t>(end.ptr - buffer);
+    std::string digits;
+    if (length < std::size_t{decimals} + 1) {
+        digits.assign(std::size_t{decimals} + 1 - length, '0'); // one piece: linear in decimals
+    }
+    digits.append(buffer, end.ptr);
+    constexpr unsigned int kCarryDecimal = 7;
+    if (decimals >= kCarryDecimal) {
+        for (std::size_t at = digits.size() - 1 - (decimals - kCarryDecimal);; --at) {
+            if (digits[at] != '9') {
+                ++digits[at];
+                break;
+            }
+            digits[at] = '0';
+            if (at == 0) {
+                digits.insert(digits.begin(), '1');
+                break;
+            }
         }
     }
-    return CXString(text.data(), static_cast<int>(text.size()));
+    return digits;
+}
+
+CXString wideOf(std::string_view ascii) {
+    const std::u16string wide(ascii.begin(), ascii.end());
+    return CXString(wide.data(), static_cast<int>(wide.size()));
 }
 
 CPString utf8Of(const CXString& text) {
@@ -282,18 +328,18 @@ CXString Number::cachedDecimalPoint(bool fillWhenBlank, bool fallBackToPoint) {
 
 CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, bool useLocale,
                                       bool groupDigits, bool trimZeros) const {
-    const double rounded = GetDoubleValue(decimals, threshold);
-    // 64 bits hold every whole part: rounding caps larger values.
-    const std::int64_t integerPart = truncate64(rounded);
+    const RoundedMagnitude rounded = roundMagnitude(value_, decimals, threshold);
+    const bool negative = rounded.sign < 0;
+    const std::string digits = roundedDigits(rounded.integer, decimals);
+    const std::string_view wholeDigits(digits.data(), digits.size() - decimals);
 
     // A negative value above -1 has no sign in its integer part, so it gets one.
     CXString text;
-    if (rounded < 0 && integerPart == 0) {
-        text = (useLocale ? userLocaleFact(win::LOCALE_SNEGATIVESIGN) : CXString(u"-")) +
-               decimalText(integerPart);
-    } else {
-        text = decimalText(integerPart);
+    if (negative) {
+        text = useLocale && wholeDigits == "0" ? userLocaleFact(win::LOCALE_SNEGATIVESIGN)
+                                               : CXString(u"-");
     }
+    text += wideOf(wholeDigits);
 
     // Only a text with decimals shows (and looks for) the separator.
     CXString decimalPoint(u".");
@@ -302,13 +348,13 @@ CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, b
     }
 
     if (decimals != 0) {
-        CXString digits = fractionDigits(rounded, integerPart, decimals);
+        CXString fraction = wideOf(std::string_view(digits).substr(wholeDigits.size()));
         if (trimZeros) {
-            digits.TrimRight(u'0');
+            fraction.TrimRight(u'0');
         }
-        if (!digits.IsEmpty()) {
+        if (!fraction.IsEmpty()) {
             text += decimalPoint;
-            text += digits;
+            text += fraction;
         }
     }
 
@@ -317,7 +363,7 @@ CXString Number::GetStringValueHelper(unsigned int decimals, double threshold, b
             useLocale ? userLocaleFact(win::LOCALE_STHOUSAND) : CXString(u",");
         text.MakeReverse();
         int position = decimals == 0 ? 3 : text.Find(decimalPoint) + 4;
-        int limit = text.GetLength() - (rounded < 0 ? 1 : 0);
+        int limit = text.GetLength() - (negative ? 1 : 0);
         while (position < limit) {
             text.Insert(position, separator);
             position += 4;

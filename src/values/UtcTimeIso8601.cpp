@@ -3,9 +3,11 @@
 //
 // Read: YYYY-MM-DDThh:mm, then optionally ":ss" and optionally ".fraction"
 // (rounded to the second), then optionally "Z", "+hh", "-hh", "+hh:mm" or
-// "-hh:mm"; "T" may be a blank and every number may carry one leading "+". A
-// text without a zone is the wall clock of the current zone pair (the rule of
-// UtcTime.h). The basic format without separators is refused.
+// "-hh:mm"; "T" may be a blank. Every number but the zone hours may carry one
+// leading "+" ("+2024-+03-+05T+07:+08" and "+01:+30" read, "++01" does not):
+// the zone's own sign stands where the hours' plus would. A text without a
+// zone is the wall clock of the current zone pair (the rule of UtcTime.h). The
+// basic format without separators is refused.
 #include "values/UtcTime.h"
 
 #include "text/format/InternalKelvoCP.h"

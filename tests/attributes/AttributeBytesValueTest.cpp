@@ -3,9 +3,13 @@
 #include "attributes/AttributeBytesDataBlobValue.h"
 #include "attributes/AttributeBytesDateTimeValue.h"
 #include "attributes/AttributeBytesDimensionValue.h"
+#include "attributes/AttributeBytesFeatureId.h"
 #include "attributes/AttributeBytesIntegerValue.h"
 #include "attributes/AttributeBytesListValue.h"
+#include "attributes/AttributeBytesOptionValue.h"
+#include "attributes/AttributeBytesRangeOfDimensionValue.h"
 #include "attributes/AttributeBytesRangeValue.h"
+#include "attributes/AttributeBytesResolutionValue.h"
 #include "attributes/AttributeBytesStringValue.h"
 #include "attributes/AttributeBytesValueFactory.h"
 #include "attributes/NoCoreDllsAttributeBytesDebugDisplayHelper.h"
@@ -299,6 +303,35 @@ TEST(AttributeBytesValue, AccessorsLeaveTheFlagAndClonesAreDeep) {
     AttributeBytesIntegerValue integer(1, true);
     integer = integer;
     EXPECT_EQ(integer.GetValue(), 1);
+}
+
+// == of a value class answers as IsEqual: the specified flag takes part.
+template <class Value>
+void expectEqualityAsIsEqual(const Value& specified, const char* label) {
+    SCOPED_TRACE(label);
+    Value unspecified(specified);
+    unspecified.SetIsSpecified(false);
+    const Value sameAgain(specified);
+    EXPECT_TRUE(specified == sameAgain);
+    EXPECT_TRUE(specified.IsEqual(sameAgain));
+    EXPECT_FALSE(specified == unspecified);
+    EXPECT_FALSE(unspecified == specified);
+    EXPECT_FALSE(specified.IsEqual(unspecified));
+    EXPECT_TRUE(unspecified == Value(unspecified));
+}
+
+TEST(AttributeBytesValue, EqualityOfEachClassTakesTheSpecifiedFlag) {
+    expectEqualityAsIsEqual(AttributeBytesIntegerValue(5, true), "integer");
+    expectEqualityAsIsEqual(AttributeBytesBooleanValue(true, true), "boolean");
+    expectEqualityAsIsEqual(AttributeBytesDataBlobValue(bytes({1, 2, 3}), true), "data blob");
+    expectEqualityAsIsEqual(AttributeBytesDateTimeValue(UtcTime(), true), "date-time");
+    expectEqualityAsIsEqual(AttributeBytesDimensionValue(Dimension(), true), "dimension");
+    expectEqualityAsIsEqual(AttributeBytesRangeValue(1, 9, true), "range");
+    expectEqualityAsIsEqual(AttributeBytesStringValue(CXString(u"Letter"), true), "string");
+    expectEqualityAsIsEqual(AttributeBytesOptionValue(AttributeBytesFeatureId(3), true), "option");
+    expectEqualityAsIsEqual(AttributeBytesRangeOfDimensionValue(), "range of dimension");
+    expectEqualityAsIsEqual(AttributeBytesResolutionValue(), "resolution");
+    expectEqualityAsIsEqual(AttributeBytesListValue(), "list");
 }
 
 } // namespace

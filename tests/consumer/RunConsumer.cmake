@@ -91,11 +91,23 @@ function(consume_versions)
     endforeach()
 endfunction()
 
+# The library's source tree as the consumer sees it, copied first: the
+# consumer's build takes minutes, and a tree that is edited meanwhile must not
+# break it halfway. Only what add_subdirectory reads is copied (no build trees).
+function(copy_source_tree destination)
+    file(MAKE_DIRECTORY ${destination})
+    file(COPY ${SOURCE_DIR}/CMakeLists.txt DESTINATION ${destination})
+    foreach(folder cmake src examples)
+        file(COPY ${SOURCE_DIR}/${folder} DESTINATION ${destination})
+    endforeach()
+endfunction()
+
 # The consumer builds its own copy of the library (with none of the sanitizer
 # flags of this build); its install step installs only the consumer's program.
 function(consume_with_add_subdirectory)
+    copy_source_tree(${WORK}/source)
     run_step("configuring" ${CMAKE_COMMAND} -S ${PROJECTS_DIR}/subdirectory -B ${WORK}/build
-             ${configure_options} -DCORVANE_SOURCE_DIR=${SOURCE_DIR})
+             ${configure_options} -DCORVANE_SOURCE_DIR=${WORK}/source)
     run_step("building" ${CMAKE_COMMAND} --build ${WORK}/build --parallel 4)
     check_first_program(${WORK}/build/first-program)
     foreach(folder tests examples)

@@ -51,6 +51,13 @@ TEST(Number, RoundsUnderTheThreshold) {
         {2e14, 0, 0.5, 2e14 + kCarry},
         {-1e15, 0, 0.0, -(1e15 + kCarry)},
         {123456789012.0, 1, 0.5, 123456789012.0 + kCarry},
+        // Large fractions still round up.
+        {93000000000000.75, 0, 0.5, 93000000000001.0},
+        {-93000000000000.75, 0, 0.5, -93000000000001.0},
+        {100000000000.75, 0, 0.5, 100000000001.0},
+        {4611686018427387.5, 1, 0.5, 4611686018427387.5},
+        // More decimals than 64 bits can scale exactly: the saturated products wrap.
+        {1e-6, 22, 0.5, 1e-6 + kCarry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Round(" + std::to_string(c.value) + ", " + std::to_string(c.decimals) + ", " +
@@ -121,15 +128,31 @@ TEST(Number, FormatsAsText) {
         {7.0, 6, 0.5, false, false, "7.000000"},
         {-3.0402, 4, 0.5, false, false, "-3.0402"},
         // Whole parts beyond 32 bits, and fractions whose scaled digits exceed
-        // 32 bits, are written in full: the digits of the rounded value
-        // (-874070.4200001, 0.5000001) truncated to the decimals.
+        // 32 bits, are written in full: the digits of the rounded value with
+        // its carry of 1e-7 (-874070.4200001, 0.5000001).
         {1e15, 0, 0.5, false, false, "1000000000000000"},
         {1e15, 0, 0.5, true, false, "1,000,000,000,000,000"},
         {-1e15, 2, 0.5, false, false, "-1000000000000000.00"},
         {-4294967296.25, 2, 0.5, true, false, "-4,294,967,296.25"},
         {-874070.42, 10, 0.5, false, false, "-874070.4200001000"},
         {-874070.42, 10, 0.5, false, true, "-874070.4200001"},
-        {0.5, 10, 0.5, false, false, "0.5000000999"},
+        {0.5, 10, 0.5, false, false, "0.5000001000"},
+        // Where the scaled value's products by 1e5 lose the fraction (from
+        // about 9e10) or saturate (9.2e13), the dropped fraction still counts.
+        {93000000000000.75, 0, 0.5, false, false, "93000000000001"},
+        {93000000000000.5, 0, 0.5, false, false, "93000000000000"},
+        {93000000000000.5, 0, 0.499999, false, false, "93000000000001"},
+        {-93000000000000.25, 0, 0.2, false, false, "-93000000000001"},
+        {100000000000.75, 0, 0.5, false, false, "100000000001"},
+        {9223372036854.75, 1, 0.499999, false, false, "9223372036854.8"},
+        // The text is the rounded value itself, not the double's digits: below
+        // half the spacing of doubles the carry of 1e-7 cannot lift it, and
+        // beyond 2^52 digits past the double's precision do not read back.
+        {10000000000.05, 2, 0.5, false, false, "10000000000.05"},
+        {-10000000000.05, 2, 0.5, false, false, "-10000000000.05"},
+        {4503599627370497.0, 2, 0.5, false, false, "4503599627370497.00"},
+        {12345678901234.56, 2, 0.5, true, false, "12,345,678,901,234.56"},
+        {900719925474.0991, 4, 0.5, false, false, "900719925474.0991"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("value " + std::to_string(c.value) + " decimals " +

@@ -39,6 +39,8 @@ TEST(UtcTimeIso8601, ParsesTextWithAndWithoutZones) {
         {"+2024-+03-+05T+07:+08Z", "2024-03-05 07:08:00", 0, true},
         {"2024-03-05T24:00Z", "2024-03-05 00:00:00", 0, true},
         {"2024-02-30T00:00Z", "2024-03-01 00:00:00", 0, true},
+        // The zone's minutes may carry a plus of their own; its hours have the sign.
+        {"2024-03-05T08:08:09+01:+00", "2024-03-05 07:08:09", 60, true},
         // Less than an hour west keeps its sign.
         {"2024-03-05T07:08-00:30", "2024-03-05 07:38:00", -30, true},
         // Fractions of a second round to the nearest second.
@@ -164,6 +166,8 @@ TEST(UtcTimeIso8601, RefusesMalformedText) {
         "2024/03/05T07:08Z",
         "20240305T070809Z",
         "2024-03-05T07:08:09+01:",
+        "2024-03-05T07:08:09++01:00",
+        "2024-03-05T07:08:09-+01:00",
         "99999999999-01-01T00:00Z",
     };
     const UtcTime reader = utcTimeAt(2024, 6, 1, 0, 0, 0);

@@ -1,7 +1,9 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/AccessRights.h"
 #include "platform/WinError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryAccess.h"
 #include "platform/registry/RegistrySecurity.h"
 #include "platform/registry/RegistryText.h"
@@ -77,6 +79,53 @@ void setOut(DWORD* out, std::size_t value) {
     }
 }
 
+// Checks the right to create, makes the missing keys of path and gives the
+// new key its descriptor, all in one transaction: no process ever sees the
+// key without its descriptor, not even when the creator is killed midway.
+DWORD createKey(RegistryStore& store, const OpenedKey& parent,
+                const std::vector<std::u16string_view>& path, DWORD options,
+                const SECURITY_ATTRIBUTES* attributes, KeyId& key, bool& created) {
+    StoreTransaction transaction(store);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    // The right to create is checked on the key that gets the new sub-key:
+    // the handle's own key, or the deepest one that exists.
+    const KeyId below = registry::RegistrySecurity::deepestExisting(store, parent.key, path);
+    DWORD allowed = 0;
+    const DWORD refused =
+        below == parent.key
+            ? require(parent, KEY_CREATE_SUB_KEY)
+            : registry::RegistrySecurity::grantOnOpen(store, below, KEY_CREATE_SUB_KEY, allowed);
+    if (refused != 0) {
+        return refused;
+    }
+    const bool isVolatile = (options & REG_OPTION_VOLATILE) != 0;
+    if (const DWORD error = store.createPath(parent.key, path, isVolatile, key, created);
+        error != 0) {
+        return error;
+    }
+    if (created) {
+        if (const DWORD error = registry::RegistrySecurity::describeNewKey(store, key, attributes);
+            error != 0) {
+            return error;
+        }
+    }
+    if (const DWORD error = transaction.commit(); error != 0) {
+        created = false;
+        return error;
+    }
+    return 0;
+}
+
+// What the calling thread may do to a key, by the key's own descriptor.
+registry::KeyCheck allowedTo(RegistryStore& store, DWORD rights) {
+    return [&store, rights](KeyId key) {
+        DWORD granted = 0;
+        return registry::RegistrySecurity::grantOnOpen(store, key, rights, granted);
+    };
+}
+
 } // namespace
 
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, DWORD desired, HKEY* result) noexcept {
@@ -118,29 +167,9 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, DW
         KeyId key = 0;
         bool created = false;
         if (store.openPath(parent.key, path, key) != 0) {
-            // The right to create is checked on the key that gets the new
-            // sub-key: the handle's own key, or the deepest one that exists.
-            const KeyId below =
-                registry::RegistrySecurity::deepestExisting(store, parent.key, path);
-            DWORD allowed = 0;
-            const DWORD refused = below == parent.key
-                                      ? require(parent, KEY_CREATE_SUB_KEY)
-                                      : registry::RegistrySecurity::grantOnOpen(
-                                            store, below, KEY_CREATE_SUB_KEY, allowed);
-            if (refused != 0) {
-                return refused;
-            }
-            const bool isVolatile = (options & REG_OPTION_VOLATILE) != 0;
-            if (const DWORD error = store.createPath(parent.key, path, isVolatile, key, created);
-                error != 0) {
+            const DWORD error = createKey(store, parent, path, options, attributes, key, created);
+            if (error != 0) {
                 return error;
-            }
-            if (created) {
-                if (const DWORD error =
-                        registry::RegistrySecurity::describeNewKey(store, key, attributes);
-                    error != 0) {
-                    return error;
-                }
             }
         }
         DWORD granted = 0;
@@ -202,7 +231,8 @@ DWORD deleteSubKey(RegistryStore& store, HKEY hKey, LPCWSTR subKey, bool tree) {
     }
     OpenedKey parent;
     const DWORD error = registry::resolveKey(store, hKey, parent);
-    return error != 0 ? error : store.deleteKey(parent.key, path, tree);
+    // Whatever the handle, each key removed needs DELETE for the caller.
+    return error != 0 ? error : store.deleteKey(parent.key, path, tree, allowedTo(store, DELETE));
 }
 
 } // namespace
@@ -345,7 +375,25 @@ LONG SHCopyKeyW(HKEY source, LPCWSTR subKey, HKEY destination, DWORD) noexcept {
         error = error != 0 ? error : require(from, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
         error = error != 0 ? error : require(to, KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
         error = error != 0 ? error : store.openPath(from.key, path, key);
-        return error != 0 ? error : store.copyTree(key, to.key);
+        if (error != 0) {
+            return error;
+        }
+        // Every key read needs KEY_READ for the caller (the handle's own key
+        // was checked on its open), every key written into what the
+        // destination handle needs.
+        const registry::KeyCheck mayRead = allowedTo(store, KEY_READ);
+        StoreTransaction transaction(store);
+        if (transaction.error() != 0) {
+            return transaction.error();
+        }
+        if (key != from.key) {
+            if (const DWORD refused = mayRead(key); refused != 0) {
+                return refused;
+            }
+        }
+        error = store.copyTree(key, to.key, mayRead,
+                               allowedTo(store, KEY_SET_VALUE | KEY_CREATE_SUB_KEY));
+        return error != 0 ? error : transaction.commit();
     });
 }
 

@@ -77,8 +77,9 @@ KELVO_API LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD options, DWORD des
                              HKEY* result) noexcept;
 // Creates the missing keys of the path (each with the options given);
 // REG_OPTION_VOLATILE keys vanish at a machine restart, and a non-volatile key
-// under a volatile one fails with ERROR_CHILD_MUST_BE_VOLATILE. The class and
-// security attributes are not kept.
+// under a volatile one fails with ERROR_CHILD_MUST_BE_VOLATILE. The new key
+// and its security descriptor (security's, or inherited) are made in one
+// transaction. The class is not kept.
 KELVO_API LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass,
                                DWORD options, DWORD desired, const SECURITY_ATTRIBUTES* security,
                                HKEY* result, DWORD* disposition) noexcept;
@@ -89,7 +90,8 @@ KELVO_API LONG RegQueryValueExW(HKEY hKey, LPCWSTR valueName, DWORD* reserved, D
 KELVO_API LONG RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD reserved, DWORD type,
                               const BYTE* data, DWORD dataSize) noexcept;
 KELVO_API LONG RegDeleteValueW(HKEY hKey, LPCWSTR valueName) noexcept;
-// ERROR_ACCESS_DENIED when the key has sub-keys.
+// ERROR_ACCESS_DENIED when the key has sub-keys or the calling thread lacks
+// DELETE on it (whatever the rights of hKey).
 KELVO_API LONG RegDeleteKeyW(HKEY hKey, LPCWSTR subKey) noexcept;
 // By index, in the order of the names ignoring case; ERROR_NO_MORE_ITEMS past
 // the end, ERROR_MORE_DATA when the name (with its NUL) does not fit in
@@ -114,10 +116,15 @@ KELVO_API LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, DWORD* classLength, 
 // buffer is null or *totalSize is too small.
 KELVO_API LONG RegQueryMultipleValuesW(HKEY hKey, value_entW* entries, DWORD count, LPWSTR buffer,
                                        DWORD* totalSize) noexcept;
-// Deletes the key and its whole tree.
+// Deletes the key and its whole tree, all or nothing: ERROR_ACCESS_DENIED,
+// with nothing deleted, when the calling thread lacks DELETE on any key of it.
 KELVO_API LONG SHDeleteKeyW(HKEY hKey, LPCWSTR subKey) noexcept;
 // Copies the values and sub-keys of source\subKey (source itself for a null
-// subKey) into destination, replacing values of the same names.
+// subKey) into destination, replacing values of the same names. Every key
+// read needs KEY_READ for the calling thread (source itself: the rights of
+// the handle), every key of destination's tree written into KEY_SET_VALUE and
+// KEY_CREATE_SUB_KEY; a refusal fails with ERROR_ACCESS_DENIED and copies
+// nothing.
 KELVO_API LONG SHCopyKeyW(HKEY source, LPCWSTR subKey, HKEY destination, DWORD reserved) noexcept;
 // The hive of the calling thread's identity.
 KELVO_API LONG RegOpenCurrentUser(DWORD desired, HKEY* result) noexcept;

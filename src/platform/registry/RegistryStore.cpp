@@ -1,8 +1,9 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/WinError.h"
-#include "platform/machine/MachineDatabase.h"
-#include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineStoreSlot.h"
+#include "platform/machine/SqliteStatementUse.h"
+#include "platform/machine/StoreTransaction.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistrySeed.h"
 #include "platform/registry/RegistryText.h"
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 
 namespace win::registry {
 
@@ -29,13 +31,11 @@ enum class RegistryStore::Sql : std::uint8_t {
     GetSecurity,
     SetSecurity,
     DataVersion,
-    BeginWrite,
-    BeginRead,
-    Commit,
-    Rollback,
     DropVolatile,
     MetaGet,
     MetaSet,
+    SubTree,
+    PageCount,
     Count,
 };
 
@@ -57,17 +57,19 @@ constexpr const char* kStatements[] = {
     "SELECT security, parent, name FROM keys WHERE id = ?1",
     "UPDATE keys SET security = ?2 WHERE id = ?1",
     "PRAGMA data_version",
-    "BEGIN IMMEDIATE",
-    "BEGIN",
-    "COMMIT",
-    "ROLLBACK",
     "DELETE FROM keys WHERE volatile = 1",
     "SELECT value FROM meta WHERE name = ?1",
     "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)",
+    ("WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+     " SELECT k.id FROM keys k JOIN tree t ON k.parent = t.id)"
+     " SELECT id, EXISTS(SELECT 1 FROM keys c WHERE c.parent = tree.id) FROM tree"),
+    "PRAGMA page_count",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(RegistryStore::Sql::Count));
 
-constexpr const char* kSchema =
+// Step 1 is written so that it also takes up a file made before the schema
+// had a version.
+constexpr const char* kSchemaSteps[] = {
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
@@ -82,11 +84,13 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID;"
     "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES"
     " (1, NULL, 'MACHINE', 'MACHINE'), (2, NULL, 'USERS', 'USERS'),"
-    " (3, NULL, 'CLASSES', 'CLASSES');";
+    " (3, NULL, 'CLASSES', 'CLASSES');",
+};
 
-constexpr const char* kMachineSeeded = "machine-seeded";
-constexpr int kBusyTimeoutMilliseconds = 10000;
-constexpr unsigned char kNoBytes[1] = {0};
+constexpr std::string_view kMachineSeeded = "machine-seeded";
+
+// RegQueryMultipleValuesW takes at most 1 MiB of value entries.
+constexpr DWORD kMostValueEntries = (1u << 20) / sizeof(value_entW);
 
 // What the registry reports for SQLite's failures of its own: a damaged
 // file, a key deleted under a handle.
@@ -99,255 +103,88 @@ constexpr MachineDatabase::Errors kErrors{
     .other = ERROR_REGISTRY_IO_FAILED,
 };
 
-// Resets a statement when the operation using it ends, whatever the way out.
-class Use {
-public:
-    explicit Use(sqlite3_stmt* statement) noexcept : statement_(statement) {}
-    ~Use() {
-        if (statement_ != nullptr) {
-            sqlite3_reset(statement_);
-            sqlite3_clear_bindings(statement_);
-        }
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-    explicit operator bool() const noexcept { return statement_ != nullptr; }
-    sqlite3_stmt* operator->() const noexcept { return statement_; }
-    Use& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    Use& bind(int index, const std::string& text) {
-        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_STATIC);
-        return *this;
-    }
-    Use& bindBlob(int index, const void* bytes, DWORD size) {
-        // A null pointer would bind NULL; an empty value is an empty blob.
-        sqlite3_bind_blob(statement_, index, bytes != nullptr ? bytes : kNoBytes,
-                          static_cast<int>(size), SQLITE_STATIC);
-        return *this;
-    }
-    int step() noexcept { return sqlite3_step(statement_); }
-    std::int64_t integer(int column) const noexcept {
-        return sqlite3_column_int64(statement_, column);
-    }
-    std::string_view text(int column) const noexcept {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return bytes != nullptr
-                   ? std::string_view(
-                         bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                   : std::string_view();
-    }
-    std::pair<const BYTE*, DWORD> blob(int column) const noexcept {
-        const auto* bytes = static_cast<const BYTE*>(sqlite3_column_blob(statement_, column));
-        return {bytes, static_cast<DWORD>(sqlite3_column_bytes(statement_, column))};
-    }
-
-private:
-    sqlite3_stmt* statement_;
+constexpr MachineStore::Layout kLayout{
+    .fileName = "registry.db",
+    .errors = kErrors,
+    .schemaSteps = kSchemaSteps,
+    .statements = kStatements,
 };
 
-std::mutex gStoreLock;
-RegistryStore* gStore = nullptr; // of gStore's folder and process
+using Use = SqliteStatementUse;
 
 } // namespace
 
-// A write transaction; nested ones join the outermost, which alone commits.
-class RegistryStore::Transaction {
-public:
-    explicit Transaction(RegistryStore& store) : store_(store) {
-        if (store_.transactionDepth_++ == 0) {
-            Use begin(store_.statement(Sql::BeginWrite));
-            const int code = begin ? begin.step() : sqlite3_errcode(store_.db_);
-            error_ = code == SQLITE_DONE ? 0 : store_.fail(code);
-        }
-    }
-    ~Transaction() {
-        if (!finished_) {
-            finish(false);
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    DWORD error() const noexcept { return error_; }
-    DWORD commit() { return finish(true); }
-
-private:
-    DWORD finish(bool commit) {
-        finished_ = true;
-        if (--store_.transactionDepth_ != 0) {
-            return 0;
-        }
-        if (error_ != 0 && commit) {
-            commit = false;
-        }
-        if (commit) {
-            Use end(store_.statement(Sql::Commit));
-            const int code = end ? end.step() : sqlite3_errcode(store_.db_);
-            if (code == SQLITE_DONE) {
-                ++store_.localChanges_;
-                return 0;
-            }
-            error_ = store_.fail(code);
-        }
-        if (sqlite3_get_autocommit(store_.db_) == 0) {
-            Use rollback(store_.statement(Sql::Rollback));
-            if (rollback) {
-                rollback.step();
-            }
-        }
-        return error_;
-    }
-
-    RegistryStore& store_;
-    DWORD error_ = 0;
-    bool finished_ = false;
-};
+constinit MachineStoreSlot RegistryStore::slot_(&RegistryStore::openFor);
 
 std::unique_lock<std::mutex> RegistryStore::lock() {
-    return std::unique_lock<std::mutex>(gStoreLock);
-}
-
-RegistryStore::RegistryStore(sqlite3* db, std::string folder, long pid)
-    : db_(db), folder_(std::move(folder)), pid_(pid) {}
-
-RegistryStore::~RegistryStore() {
-    for (sqlite3_stmt* statement : statements_) {
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close_v2(db_);
+    return slot_.lock();
 }
 
 DWORD RegistryStore::current(RegistryStore*& store) noexcept {
-    std::string folder;
-    try {
-        folder = MachineFolder::path().native();
-    } catch (...) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    const long pid = static_cast<long>(::getpid());
-    if (gStore != nullptr && gStore->pid_ != pid) {
-        // A forked child must not touch its parent's connection: it is left
-        // as it is, and the child opens its own.
-        gStore = nullptr;
-    }
-    if (gStore != nullptr && gStore->folder_ != folder) {
-        delete gStore;
-        gStore = nullptr;
-    }
-    if (gStore == nullptr) {
-        if (const DWORD error = openFor(folder, gStore); error != 0) {
-            return error;
-        }
-    }
-    store = gStore;
-    return 0;
+    MachineStore* opened = nullptr;
+    const DWORD error = slot_.current(opened);
+    store = static_cast<RegistryStore*>(opened);
+    return error;
 }
 
-DWORD RegistryStore::openFor(const std::string& folder, RegistryStore*& store) noexcept {
-    sqlite3* db = nullptr;
-    if (const DWORD error = MachineDatabase::open(folder, "registry.db", kErrors, db); error != 0) {
-        return error;
-    }
+RegistryStore::RegistryStore(std::string folder, long pid)
+    : MachineStore(kLayout, std::move(folder), pid) {}
+
+DWORD RegistryStore::openFor(const std::string& folder,
+                             std::unique_ptr<MachineStore>& store) noexcept {
     try {
-        auto* opened = new RegistryStore(db, folder, static_cast<long>(::getpid()));
-        if (const DWORD error = opened->prepareSchema(); error != 0) {
-            delete opened;
+        std::unique_ptr<RegistryStore> opened(
+            new RegistryStore(folder, static_cast<long>(::getpid())));
+        if (const DWORD error = opened->open(); error != 0) {
             return error;
         }
-        store = opened;
+        store = std::move(opened);
         return 0;
     } catch (...) {
-        sqlite3_close_v2(db);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
 }
 
-DWORD RegistryStore::fail(int code) {
-    return MachineDatabase::translate(db_, code, kErrors);
-}
-
-DWORD RegistryStore::execute(const char* sql) {
-    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    return code == SQLITE_OK ? 0 : fail(code);
-}
-
-DWORD RegistryStore::prepareSchema() {
-    sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
-    sqlite3_extended_result_codes(db_, 1);
-    // WAL lets readers and a writer of different processes work at once; with
-    // it, synchronous NORMAL keeps every commit through a killed process.
-    char* mode = nullptr;
-    const int code = sqlite3_exec(
-        db_, "PRAGMA journal_mode = WAL",
-        [](void* out, int, char** values, char**) {
-            if (values[0] != nullptr) {
-                *static_cast<char**>(out) = sqlite3_mprintf("%s", values[0]);
-            }
-            return 0;
-        },
-        &mode, nullptr);
-    const bool isWal = mode != nullptr && std::strcmp(mode, "wal") == 0;
-    sqlite3_free(mode);
-    if (code != SQLITE_OK) {
-        return fail(code);
-    }
-    if (!isWal) {
-        return ERROR_ACCESS_DENIED; // a store that cannot keep its log cannot be shared
-    }
-    if (const DWORD error = execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
-        error != 0) {
-        return error;
-    }
-    Transaction transaction(*this);
-    if (transaction.error() != 0) {
-        return transaction.error();
-    }
-    if (const DWORD error = execute(kSchema); error != 0) {
-        return error;
-    }
+DWORD RegistryStore::afterSchema() {
     bool seeded = false;
     {
         Use get(statement(Sql::MetaGet));
         if (!get) {
-            return fail(sqlite3_errcode(db_));
+            return lastFailure();
         }
-        const std::string name = kMachineSeeded;
-        get.bind(1, name);
-        seeded = get.step() == SQLITE_ROW;
+        get.bind(1, kMachineSeeded);
+        const int code = get.step();
+        if (code != SQLITE_ROW && code != SQLITE_DONE) {
+            return fail(code);
+        }
+        seeded = code == SQLITE_ROW;
     }
-    if (!seeded) {
-        if (const DWORD error = seedMachineFacts(*this); error != 0) {
-            return error;
-        }
-        Use set(statement(Sql::MetaSet));
-        const std::string name = kMachineSeeded;
-        set.bind(1, name).bind(2, std::int64_t{1});
-        if (const int stepped = set.step(); stepped != SQLITE_DONE) {
-            return fail(stepped);
-        }
+    if (seeded) {
+        return 0;
     }
-    return transaction.commit();
+    if (const DWORD error = seedMachineFacts(*this); error != 0) {
+        return error;
+    }
+    Use set(statement(Sql::MetaSet));
+    if (!set) {
+        return lastFailure();
+    }
+    set.bind(1, kMachineSeeded).bind(2, std::int64_t{1});
+    const int code = set.step();
+    return code == SQLITE_DONE ? 0 : fail(code);
 }
 
-sqlite3_stmt* RegistryStore::statement(Sql which) {
-    sqlite3_stmt*& slot = statements_[static_cast<std::size_t>(which)];
-    if (slot == nullptr) {
-        sqlite3_prepare_v3(db_, kStatements[static_cast<std::size_t>(which)], -1,
-                           SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
-    }
-    return slot;
+SqliteStatement& RegistryStore::statement(Sql which) noexcept {
+    return MachineStore::statement(static_cast<std::size_t>(which));
 }
 
 DWORD RegistryStore::childOf(KeyId parent, std::u16string_view name, KeyId& child,
                              bool& isVolatile) {
+    const std::string folded = foldedName(name);
     Use find(statement(Sql::FindChild));
     if (!find) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
-    const std::string folded = foldedName(name);
     find.bind(1, parent).bind(2, folded);
     const int code = find.step();
     if (code == SQLITE_ROW) {
@@ -360,25 +197,25 @@ DWORD RegistryStore::childOf(KeyId parent, std::u16string_view name, KeyId& chil
 
 DWORD RegistryStore::insertChild(KeyId parent, std::u16string_view name, bool isVolatile,
                                  KeyId& child) {
-    Use insert(statement(Sql::InsertChild));
-    if (!insert) {
-        return fail(sqlite3_errcode(db_));
-    }
     const std::string stored = toStoredText(name);
     const std::string folded = foldedName(name);
+    Use insert(statement(Sql::InsertChild));
+    if (!insert) {
+        return lastFailure();
+    }
     insert.bind(1, parent).bind(2, stored).bind(3, folded).bind(4, isVolatile ? 1 : 0);
     const int code = insert.step();
     if (code != SQLITE_DONE) {
         return fail(code);
     }
-    child = sqlite3_last_insert_rowid(db_);
+    child = sqlite3_last_insert_rowid(connection());
     return 0;
 }
 
 DWORD RegistryStore::keyExists(KeyId key) {
     Use query(statement(Sql::KeyVolatile));
     if (!query) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
     query.bind(1, key);
     const int code = query.step();
@@ -409,7 +246,7 @@ DWORD RegistryStore::openPath(KeyId parent, const std::vector<std::u16string_vie
 DWORD RegistryStore::createPath(KeyId parent, const std::vector<std::u16string_view>& path,
                                 bool isVolatile, KeyId& key, bool& created) {
     created = false;
-    Transaction transaction(*this);
+    StoreTransaction transaction(*this);
     if (transaction.error() != 0) {
         return transaction.error();
     }
@@ -417,7 +254,7 @@ DWORD RegistryStore::createPath(KeyId parent, const std::vector<std::u16string_v
     {
         Use query(statement(Sql::KeyVolatile));
         if (!query) {
-            return fail(sqlite3_errcode(db_));
+            return lastFailure();
         }
         query.bind(1, parent);
         const int code = query.step();
@@ -460,7 +297,7 @@ DWORD RegistryStore::userHive(std::u16string_view sid, KeyId& hive) {
     if (found != ERROR_FILE_NOT_FOUND) {
         return found;
     }
-    Transaction transaction(*this);
+    StoreTransaction transaction(*this);
     if (transaction.error() != 0) {
         return transaction.error();
     }
@@ -478,11 +315,11 @@ DWORD RegistryStore::userHive(std::u16string_view sid, KeyId& hive) {
 }
 
 DWORD RegistryStore::deleteKey(KeyId parent, const std::vector<std::u16string_view>& path,
-                               bool tree) {
+                               bool tree, const KeyCheck& mayDelete) {
     if (path.empty()) {
         return ERROR_INVALID_PARAMETER;
     }
-    Transaction transaction(*this);
+    StoreTransaction transaction(*this);
     if (transaction.error() != 0) {
         return transaction.error();
     }
@@ -490,24 +327,22 @@ DWORD RegistryStore::deleteKey(KeyId parent, const std::vector<std::u16string_vi
     if (const DWORD error = openPath(parent, path, key); error != 0) {
         return error;
     }
-    if (!tree) {
-        Use children(statement(Sql::HasChildren));
-        if (!children) {
-            return fail(sqlite3_errcode(db_));
-        }
-        children.bind(1, key);
-        const int code = children.step();
-        if (code == SQLITE_ROW) {
-            return ERROR_ACCESS_DENIED;
-        }
-        if (code != SQLITE_DONE) {
-            return fail(code);
+    std::vector<std::pair<KeyId, bool>> doomed;
+    if (const DWORD error = subTree(key, doomed); error != 0) {
+        return error;
+    }
+    if (!tree && doomed.front().second) {
+        return ERROR_ACCESS_DENIED;
+    }
+    for (const auto& [id, hasChildren] : doomed) {
+        if (const DWORD refused = mayDelete(id); refused != 0) {
+            return refused;
         }
     }
     {
         Use erase(statement(Sql::DeleteKey));
         if (!erase) {
-            return fail(sqlite3_errcode(db_));
+            return lastFailure();
         }
         erase.bind(1, key);
         if (const int code = erase.step(); code != SQLITE_DONE) {
@@ -517,6 +352,23 @@ DWORD RegistryStore::deleteKey(KeyId parent, const std::vector<std::u16string_vi
     return transaction.commit();
 }
 
+DWORD RegistryStore::subTree(KeyId key, std::vector<std::pair<KeyId, bool>>& keys) {
+    keys.clear();
+    if (const DWORD error = keyExists(key); error != 0) {
+        return error;
+    }
+    Use query(statement(Sql::SubTree));
+    if (!query) {
+        return lastFailure();
+    }
+    query.bind(1, key);
+    int code = 0;
+    while ((code = query.step()) == SQLITE_ROW) {
+        keys.emplace_back(query.integer(0), query.integer(1) != 0);
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
 DWORD RegistryStore::subKeyNames(KeyId key, std::vector<std::u16string>& names) {
     names.clear();
     if (const DWORD error = keyExists(key); error != 0) {
@@ -524,7 +376,7 @@ DWORD RegistryStore::subKeyNames(KeyId key, std::vector<std::u16string>& names) 
     }
     Use query(statement(Sql::ChildNames));
     if (!query) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
     query.bind(1, key);
     int code = 0;
@@ -541,7 +393,7 @@ DWORD RegistryStore::values(KeyId key, std::vector<StoredValue>& values) {
     }
     Use query(statement(Sql::Values));
     if (!query) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
     query.bind(1, key);
     int code = 0;
@@ -556,11 +408,11 @@ DWORD RegistryStore::values(KeyId key, std::vector<StoredValue>& values) {
 
 DWORD RegistryStore::readValue(KeyId key, std::u16string_view name, DWORD* type, BYTE* data,
                                DWORD* size) {
+    const std::string folded = foldedName(name);
     Use query(statement(Sql::ReadValue));
     if (!query) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
-    const std::string folded = foldedName(name);
     query.bind(1, key).bind(2, folded);
     const int code = query.step();
     if (code == SQLITE_DONE) {
@@ -592,10 +444,8 @@ DWORD RegistryStore::readValue(KeyId key, std::u16string_view name, DWORD* type,
 
 DWORD RegistryStore::readValues(KeyId key, value_entW* entries, DWORD count, BYTE* buffer,
                                 DWORD* total) {
-    // One read transaction, so the batch sees one state of the store.
-    Use begin(statement(Sql::BeginRead));
-    if (!begin || begin.step() != SQLITE_DONE) {
-        return fail(sqlite3_errcode(db_));
+    if (count > kMostValueEntries) {
+        return ERROR_INVALID_PARAMETER;
     }
     struct Found {
         DWORD length;
@@ -605,35 +455,39 @@ DWORD RegistryStore::readValues(KeyId key, value_entW* entries, DWORD count, BYT
     found.reserve(count);
     std::uint64_t needed = 0;
     const std::uint64_t room = buffer != nullptr ? *total : 0;
-    DWORD error = 0;
-    for (DWORD i = 0; i < count && error == 0; ++i) {
-        const LPCWSTR name = entries[i].ve_valuename;
-        Use query(statement(Sql::ReadValue));
-        const std::string folded =
-            foldedName(name != nullptr ? std::u16string_view(name) : std::u16string_view());
-        query.bind(1, key).bind(2, folded);
-        const int code = query.step();
-        if (code != SQLITE_ROW) {
-            error = code == SQLITE_DONE
-                        ? (keyExists(key) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED)
-                        : fail(code);
-            break;
+    {
+        // One read transaction, so the batch sees one state of the store.
+        StoreTransaction batch(*this, StoreTransaction::Kind::Read);
+        if (batch.error() != 0) {
+            return batch.error();
         }
-        const auto [bytes, length] = query.blob(1);
-        if (needed + length <= room && length > 0) {
-            std::memcpy(buffer + needed, bytes, length);
+        for (DWORD i = 0; i < count; ++i) {
+            const LPCWSTR name = entries[i].ve_valuename;
+            const std::string folded =
+                foldedName(name != nullptr ? std::u16string_view(name) : std::u16string_view());
+            Use query(statement(Sql::ReadValue));
+            if (!query) {
+                return lastFailure();
+            }
+            query.bind(1, key).bind(2, folded);
+            const int code = query.step();
+            if (code != SQLITE_ROW) {
+                return code == SQLITE_DONE
+                           ? (keyExists(key) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED)
+                           : fail(code);
+            }
+            const auto [bytes, length] = query.blob(1);
+            if (needed + length <= room && length > 0) {
+                std::memcpy(buffer + needed, bytes, length);
+            }
+            found.push_back(Found{length, static_cast<DWORD>(query.integer(0))});
+            needed += length;
         }
-        found.push_back(Found{length, static_cast<DWORD>(query.integer(0))});
-        needed += length;
+        if (const DWORD error = batch.commit(); error != 0) {
+            return error;
+        }
     }
-    Use end(statement(Sql::Commit));
-    if (end) {
-        end.step();
-    }
-    if (error != 0) {
-        return error;
-    }
-    if (needed > 0xFFFFFFFFu) {
+    if (needed > std::numeric_limits<DWORD>::max()) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (buffer == nullptr || needed > room) {
@@ -653,37 +507,35 @@ DWORD RegistryStore::readValues(KeyId key, value_entW* entries, DWORD count, BYT
 
 DWORD RegistryStore::writeValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data,
                                 DWORD size) {
-    Use upsert(statement(Sql::UpsertValue));
-    if (!upsert) {
-        return fail(sqlite3_errcode(db_));
-    }
     const std::string stored = toStoredText(name);
     const std::string folded = foldedName(name);
+    Use upsert(statement(Sql::UpsertValue));
+    if (!upsert) {
+        return lastFailure();
+    }
     upsert.bind(1, key).bind(2, stored).bind(3, folded).bind(4, std::int64_t{type});
     upsert.bindBlob(5, data, size);
     const int code = upsert.step();
     if (code != SQLITE_DONE) {
         return fail(code);
     }
-    ++localChanges_;
     return 0;
 }
 
 DWORD RegistryStore::deleteValue(KeyId key, std::u16string_view name) {
+    const std::string folded = foldedName(name);
     Use erase(statement(Sql::DeleteValue));
     if (!erase) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
-    const std::string folded = foldedName(name);
     erase.bind(1, key).bind(2, folded);
     const int code = erase.step();
     if (code != SQLITE_DONE) {
         return fail(code);
     }
-    if (sqlite3_changes(db_) == 0) {
+    if (sqlite3_changes(connection()) == 0) {
         return keyExists(key) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     }
-    ++localChanges_;
     return 0;
 }
 
@@ -700,22 +552,23 @@ struct RegistryStore::KeyTree::Child {
     KeyTree tree;
 };
 
-DWORD RegistryStore::copyTree(KeyId from, KeyId to) {
-    Transaction transaction(*this);
+DWORD RegistryStore::copyTree(KeyId from, KeyId to, const KeyCheck& mayRead,
+                              const KeyCheck& mayWrite) {
+    StoreTransaction transaction(*this);
     if (transaction.error() != 0) {
         return transaction.error();
     }
     KeyTree tree;
-    if (const DWORD error = readTree(from, tree); error != 0) {
+    if (const DWORD error = readTree(from, tree, mayRead); error != 0) {
         return error;
     }
-    if (const DWORD error = writeTree(tree, to); error != 0) {
+    if (const DWORD error = writeTree(tree, to, mayWrite); error != 0) {
         return error;
     }
     return transaction.commit();
 }
 
-DWORD RegistryStore::readTree(KeyId key, KeyTree& tree) {
+DWORD RegistryStore::readTree(KeyId key, KeyTree& tree, const KeyCheck& mayRead) {
     if (const DWORD error = values(key, tree.values); error != 0) {
         return error;
     }
@@ -723,7 +576,7 @@ DWORD RegistryStore::readTree(KeyId key, KeyTree& tree) {
     {
         Use query(statement(Sql::ChildRows));
         if (!query) {
-            return fail(sqlite3_errcode(db_));
+            return lastFailure();
         }
         query.bind(1, key);
         int code = 0;
@@ -738,14 +591,17 @@ DWORD RegistryStore::readTree(KeyId key, KeyTree& tree) {
     }
     // The statement is free again before the levels below use it.
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (const DWORD error = readTree(ids[i], tree.children[i].tree); error != 0) {
+        if (const DWORD refused = mayRead(ids[i]); refused != 0) {
+            return refused;
+        }
+        if (const DWORD error = readTree(ids[i], tree.children[i].tree, mayRead); error != 0) {
             return error;
         }
     }
     return 0;
 }
 
-DWORD RegistryStore::writeTree(const KeyTree& tree, KeyId to) {
+DWORD RegistryStore::writeTree(const KeyTree& tree, KeyId to, const KeyCheck& mayWrite) {
     for (const StoredValue& value : tree.values) {
         if (const DWORD error = writeValue(to, value.name, value.type,
                                            reinterpret_cast<const BYTE*>(value.data.data()),
@@ -756,15 +612,21 @@ DWORD RegistryStore::writeTree(const KeyTree& tree, KeyId to) {
     }
     for (const KeyTree::Child& child : tree.children) {
         KeyId target = 0;
-        bool created = false;
-        const std::vector<std::u16string_view> path{child.name};
-        // Under a volatile destination every copied key is volatile.
-        DWORD error = createPath(to, path, child.isVolatile, target, created);
-        if (error == ERROR_CHILD_MUST_BE_VOLATILE) {
-            error = createPath(to, path, true, target, created);
+        bool isVolatile = false;
+        DWORD error = childOf(to, child.name, target, isVolatile);
+        if (error == 0) {
+            error = mayWrite(target);
+        } else if (error == ERROR_FILE_NOT_FOUND) {
+            bool created = false;
+            const std::vector<std::u16string_view> path{child.name};
+            // Under a volatile destination every copied key is volatile.
+            error = createPath(to, path, child.isVolatile, target, created);
+            if (error == ERROR_CHILD_MUST_BE_VOLATILE) {
+                error = createPath(to, path, true, target, created);
+            }
         }
         if (error == 0) {
-            error = writeTree(child.tree, target);
+            error = writeTree(child.tree, target, mayWrite);
         }
         if (error != 0) {
             return error;
@@ -786,7 +648,7 @@ DWORD RegistryStore::keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSe
     parent = 0;
     Use query(statement(Sql::GetSecurity));
     if (!query) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
     query.bind(1, key);
     const int code = query.step();
@@ -796,7 +658,7 @@ DWORD RegistryStore::keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSe
     if (code != SQLITE_ROW) {
         return fail(code);
     }
-    if (sqlite3_column_type(query.operator->(), 0) != SQLITE_NULL) {
+    if (!query.isNull(0)) {
         const auto [data, size] = query.blob(0);
         bytes.assign(data, data + size);
         isSet = true;
@@ -809,22 +671,21 @@ DWORD RegistryStore::keySecurity(KeyId key, std::vector<BYTE>& bytes, bool& isSe
 DWORD RegistryStore::setKeySecurity(KeyId key, const BYTE* bytes, DWORD size) {
     Use update(statement(Sql::SetSecurity));
     if (!update) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
     update.bind(1, key);
     if (bytes != nullptr && size > 0) {
         update.bindBlob(2, bytes, size);
     } else {
-        sqlite3_bind_null(update.operator->(), 2);
+        update.bindNull(2);
     }
     const int code = update.step();
     if (code != SQLITE_DONE) {
         return fail(code);
     }
-    if (sqlite3_changes(db_) == 0) {
+    if (sqlite3_changes(connection()) == 0) {
         return ERROR_KEY_DELETED;
     }
-    ++localChanges_;
     return 0;
 }
 
@@ -832,19 +693,18 @@ std::uint64_t RegistryStore::changeStamp() {
     Use query(statement(Sql::DataVersion));
     const std::uint64_t others =
         (query && query.step() == SQLITE_ROW) ? static_cast<std::uint64_t>(query.integer(0)) : 0;
-    return (others << 32) ^ localChanges_;
+    return (others << 32) ^ changesMade();
 }
 
 DWORD RegistryStore::dropVolatileKeys() {
     Use drop(statement(Sql::DropVolatile));
     if (!drop) {
-        return fail(sqlite3_errcode(db_));
+        return lastFailure();
     }
     const int code = drop.step();
     if (code != SQLITE_DONE) {
         return fail(code);
     }
-    ++localChanges_;
     return 0;
 }
 
@@ -855,15 +715,8 @@ DWORD RegistryStore::limitPages(std::uint32_t pages) {
 }
 
 std::uint32_t RegistryStore::pageCount() {
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA page_count", -1, &query, nullptr) != SQLITE_OK) {
-        return 0;
-    }
-    const std::uint32_t pages = sqlite3_step(query) == SQLITE_ROW
-                                    ? static_cast<std::uint32_t>(sqlite3_column_int64(query, 0))
-                                    : 0;
-    sqlite3_finalize(query);
-    return pages;
+    Use query(statement(Sql::PageCount));
+    return query && query.step() == SQLITE_ROW ? static_cast<std::uint32_t>(query.integer(0)) : 0;
 }
 
 } // namespace win::registry

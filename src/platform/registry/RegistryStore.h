@@ -12,24 +12,24 @@
 //   meta(name, value)  the schema version and the seeding marks.
 // Names are stored as given and compared by their folded form.
 //
-// One connection per process and machine folder, opened on first use and
-// opened again when the machine folder changes or the process forked; every
-// operation runs under the process lock (lock()) and answers a Windows error
-// code. Statements are prepared once per connection with bound parameters
-// only. Every change is one transaction.
+// The store is a MachineStore (connection set-up, schema version, bounded
+// log, statements) kept in a MachineStoreSlot (one connection per process and
+// machine folder); every operation runs under the slot's process lock
+// (lock()) and answers a Windows error code. Every change is one transaction
+// (StoreTransaction; a caller may join several into one).
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "platform/machine/MachineStore.h"
+#include "platform/machine/MachineStoreSlot.h"
 
-#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace win {
 struct value_entW;
@@ -48,7 +48,11 @@ struct StoredValue {
     std::string data;
 };
 
-class RegistryStore {
+// Asked of a key before an operation touches it: 0 to go on, else the error
+// that ends the operation (ERROR_ACCESS_DENIED) with nothing changed.
+using KeyCheck = std::function<DWORD(KeyId key)>;
+
+class RegistryStore final : public MachineStore {
 public:
     // The process lock every use of the store runs under.
     static std::unique_lock<std::mutex> lock();
@@ -67,10 +71,6 @@ public:
         return work(*store);
     }
 
-    ~RegistryStore();
-    RegistryStore(const RegistryStore&) = delete;
-    RegistryStore& operator=(const RegistryStore&) = delete;
-
     // Keys. A path is the components of a sub-key path, all non-empty.
     DWORD openPath(KeyId parent, const std::vector<std::u16string_view>& path, KeyId& key);
     DWORD createPath(KeyId parent, const std::vector<std::u16string_view>& path, bool isVolatile,
@@ -79,10 +79,17 @@ public:
     DWORD keyExists(KeyId key);
     // The hive of a user SID under HKEY_USERS, made and seeded when missing.
     DWORD userHive(std::u16string_view sid, KeyId& hive);
-    // tree false: ERROR_ACCESS_DENIED when the key has sub-keys.
-    DWORD deleteKey(KeyId parent, const std::vector<std::u16string_view>& path, bool tree);
+    // tree false: ERROR_ACCESS_DENIED when the key has sub-keys. mayDelete is
+    // asked of every key the delete removes (all of them before any goes).
+    DWORD deleteKey(KeyId parent, const std::vector<std::u16string_view>& path, bool tree,
+                    const KeyCheck& mayDelete);
     DWORD subKeyNames(KeyId key, std::vector<std::u16string>& names);
-    DWORD copyTree(KeyId from, KeyId to);
+    // The key and every key below it, each with whether it has sub-keys.
+    DWORD subTree(KeyId key, std::vector<std::pair<KeyId, bool>>& keys);
+    // Copies from's values and sub-keys into to. mayRead is asked of every
+    // key read below from, mayWrite of every key of to's tree that exists
+    // already and gets values or sub-keys; a refusal copies nothing.
+    DWORD copyTree(KeyId from, KeyId to, const KeyCheck& mayRead, const KeyCheck& mayWrite);
 
     // Values, with the buffer protocol of RegQueryValueExW.
     DWORD readValue(KeyId key, std::u16string_view name, DWORD* type, BYTE* data, DWORD* size);
@@ -112,27 +119,17 @@ public:
     enum class Sql : std::uint8_t;
 
 private:
-    RegistryStore(sqlite3* db, std::string folder, long pid);
-    static DWORD openFor(const std::string& folder, RegistryStore*& store) noexcept;
-    DWORD prepareSchema();
-    sqlite3_stmt* statement(Sql which);
-    DWORD fail(int code);
-    DWORD execute(const char* sql);
+    RegistryStore(std::string folder, long pid);
+    static DWORD openFor(const std::string& folder, std::unique_ptr<MachineStore>& store) noexcept;
+    DWORD afterSchema() override;
+    SqliteStatement& statement(Sql which) noexcept;
     DWORD childOf(KeyId parent, std::u16string_view name, KeyId& child, bool& isVolatile);
     DWORD insertChild(KeyId parent, std::u16string_view name, bool isVolatile, KeyId& child);
     struct KeyTree;
-    DWORD readTree(KeyId key, KeyTree& tree);
-    DWORD writeTree(const KeyTree& tree, KeyId to);
+    DWORD readTree(KeyId key, KeyTree& tree, const KeyCheck& mayRead);
+    DWORD writeTree(const KeyTree& tree, KeyId to, const KeyCheck& mayWrite);
 
-    class Transaction;
-    friend class Transaction;
-
-    sqlite3* db_;
-    std::string folder_;
-    long pid_;
-    int transactionDepth_ = 0;
-    std::uint64_t localChanges_ = 0;
-    std::array<sqlite3_stmt*, 32> statements_{};
+    static MachineStoreSlot slot_;
 };
 
 } // namespace win::registry

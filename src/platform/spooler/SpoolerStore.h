@@ -12,21 +12,22 @@
 //            with its printer.
 //   meta(name, value)  "schema-version".
 //
-// One connection per process and machine folder, opened again when the folder
-// changes or the process forked; every use runs under the process lock, with
-// statements prepared with bound parameters only, and every change is one
-// transaction. Operations answer a Windows error code.
+// The store is a MachineStore (connection set-up, schema version, bounded
+// log, statements) kept in a MachineStoreSlot (one connection per process and
+// machine folder); every use runs under the slot's process lock, and every
+// change is one transaction. Operations answer a Windows error code. A later
+// schema joins as one more step of kSchemaSteps.
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "platform/machine/MachineStore.h"
+#include "platform/machine/MachineStoreSlot.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace win::spooler {
 
@@ -49,24 +50,20 @@ struct PrinterRecord {
     DWORD untilTime = 0;
 };
 
-class SpoolerStore {
+class SpoolerStore final : public MachineStore {
 public:
     // Runs work(store) under the process lock on the store of the current
     // machine folder (opened and created when needed). work answers a Windows
     // error code and may throw std::bad_alloc.
     template <class Work>
     static DWORD with(Work&& work) {
-        const std::lock_guard<std::mutex> held(lock());
+        const std::unique_lock<std::mutex> held = slot_.lock();
         SpoolerStore* store = nullptr;
         if (const DWORD error = current(store); error != 0) {
             return error;
         }
         return work(*store);
     }
-
-    ~SpoolerStore();
-    SpoolerStore(const SpoolerStore&) = delete;
-    SpoolerStore& operator=(const SpoolerStore&) = delete;
 
     // ERROR_PRINTER_ALREADY_EXISTS for a name taken (without regard to case),
     // ERROR_INVALID_PRINTER_NAME for an empty one or one with "," or "\".
@@ -80,20 +77,12 @@ public:
     enum class Sql : std::uint8_t;
 
 private:
-    class Statement;
-    SpoolerStore(sqlite3* db, std::string folder, long pid);
-    static std::mutex& lock() noexcept;
+    SpoolerStore(std::string folder, long pid);
     static DWORD current(SpoolerStore*& store) noexcept;
-    static DWORD openFor(const std::string& folder, SpoolerStore*& store) noexcept;
-    DWORD prepareSchema();
-    DWORD execute(const char* sql);
-    DWORD fail(int code) const noexcept;
-    sqlite3_stmt* statement(Sql which);
+    static DWORD openFor(const std::string& folder, std::unique_ptr<MachineStore>& store) noexcept;
+    SqliteStatement& statement(Sql which) noexcept;
 
-    sqlite3* db_;
-    std::string folder_;
-    long pid_;
-    std::vector<sqlite3_stmt*> statements_;
+    static MachineStoreSlot slot_;
 };
 
 } // namespace win::spooler

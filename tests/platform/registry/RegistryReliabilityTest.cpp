@@ -1,10 +1,14 @@
 // The registry store under several processes, a killed writer, a full disk and
 // a machine folder that cannot be written.
 #include "platform/WinError.h"
+#include "platform/kernel/Heap.h"
+#include "platform/kernel/SecurityAttributes.h"
 #include "platform/machine/Machine.h"
 #include "platform/registry/Registry.h"
+#include "platform/security/SddlDecoder.h"
 
 #include "support/BoundedChild.h"
+#include "support/ForkedAnswer.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +19,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace win;
+using corvane::testing::answerInChild;
 using corvane::testing::waitBounded;
 
 std::u16string wide(const std::string& text) {
@@ -144,6 +151,145 @@ TEST_F(RegistryReliability, AFullDiskRefusesTheWriteAndKeepsTheStore) {
         0);
     EXPECT_EQ(writeDword(key, u"After", 2), 0);
     RegCloseKey(key);
+}
+
+TEST_F(RegistryReliability, AnOversizedMultipleValueRequestLeavesNoTransactionOpen) {
+    HKEY key = openShared();
+    ASSERT_EQ(writeDword(key, u"Before", 1), 0);
+    char16_t name[] = u"Before";
+    value_entW entry{name, 0, 0, 0};
+    DWORD total = 0;
+    // The count says far more entries than the one there: refused before any
+    // entry is read.
+    EXPECT_EQ(RegQueryMultipleValuesW(key, &entry, 0xFFFFFFFFu, nullptr, &total),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(writeDword(key, u"After", 2), 0);
+    RegCloseKey(key);
+    // Acknowledged means committed: another process reads it.
+    EXPECT_EQ(
+        answerInChild([] {
+            HKEY shared = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_READ, &shared) != 0) {
+                return 2;
+            }
+            DWORD value = 0;
+            DWORD size = 4;
+            const LONG answer = RegQueryValueExW(shared, u"After", nullptr, nullptr,
+                                                 reinterpret_cast<BYTE*>(&value), &size);
+            return answer == 0 && value == 2 ? 0 : 1;
+        }),
+        0);
+}
+
+// A key created with a descriptor that lets everyone only read: no other
+// process may ever open it for writing, not while it is being made and not
+// after its creator was killed.
+class NewKeyDescriptor : public RegistryReliability {
+protected:
+    static constexpr int kKeys = 200;
+
+    void SetUp() override {
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            u"D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor_, nullptr));
+        RegCloseKey(openShared());
+    }
+    void TearDown() override { LocalFree(static_cast<HLOCAL>(descriptor_)); }
+
+    // Creates SOFTWARE\Shared\K<from> .. K<to - 1>; writes each index to
+    // the pipe once acknowledged (when there is one).
+    void createKeys(int from, int to, int acknowledgements = -1) const {
+        SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor_, FALSE};
+        for (int i = from; i < to; ++i) {
+            const std::u16string path = wide("SOFTWARE\\Shared\\K" + std::to_string(i));
+            HKEY key = nullptr;
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_READ,
+                                &attributes, &key, nullptr) != 0) {
+                ::_exit(3);
+            }
+            RegCloseKey(key);
+            if (acknowledgements >= 0 && ::write(acknowledgements, &i, sizeof(i)) != sizeof(i)) {
+                ::_exit(2);
+            }
+        }
+    }
+    // The answer of opening key K<i> for setting values.
+    static LONG openForWriting(int i) {
+        const std::u16string path = wide("SOFTWARE\\Shared\\K" + std::to_string(i));
+        HKEY key = nullptr;
+        const LONG answer = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key);
+        if (answer == 0) {
+            RegCloseKey(key);
+        }
+        return answer;
+    }
+
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+TEST_F(NewKeyDescriptor, AnotherProcessNeverSeesTheKeyWithoutIt) {
+    const pid_t creator = ::fork();
+    ASSERT_GE(creator, 0);
+    if (creator == 0) {
+        createKeys(0, kKeys);
+        ::_exit(0);
+    }
+    const pid_t watcher = ::fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        // Each key is tried as soon as it exists; it must refuse the write.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int granted = 0;
+        for (int i = 0; i < kKeys && std::chrono::steady_clock::now() < deadline;) {
+            const LONG answer = openForWriting(i);
+            granted += answer == 0;
+            if (answer != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
+                ++i;
+            }
+        }
+        ::_exit(std::min(granted, 250));
+    }
+    EXPECT_EQ(waitBounded(creator, std::chrono::seconds(90)), 0);
+    EXPECT_EQ(waitBounded(watcher, std::chrono::seconds(90)), 0) << "times a key was writable";
+}
+
+TEST_F(NewKeyDescriptor, ACreatorKilledMidwayLeavesNoKeyWithoutIt) {
+    // Killed at a different moment each round, so some kill lands inside a
+    // creation.
+    int made = 0;
+    for (int round = 0; round < 12; ++round) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t creator = ::fork();
+        ASSERT_GE(creator, 0);
+        if (creator == 0) {
+            ::close(pipeEnds[0]);
+            createKeys(made, made + 1000, pipeEnds[1]);
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        int acknowledged = -1;
+        for (int seen = 0;
+             seen < 5 + round * 3 &&
+             ::read(pipeEnds[0], &acknowledged, sizeof(acknowledged)) == sizeof(acknowledged);
+             ++seen) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * round));
+        ::kill(creator, SIGKILL);
+        ::close(pipeEnds[0]);
+        ::waitpid(creator, nullptr, 0);
+        made += 1000;
+    }
+    int writable = 0;
+    for (int i = 0; i < made; ++i) {
+        const LONG answer = openForWriting(i);
+        if (answer == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) {
+            i = (i / 1000 + 1) * 1000 - 1; // the rest of that round was never made
+            continue;
+        }
+        writable += answer == 0;
+        EXPECT_TRUE(answer == 0 || answer == static_cast<LONG>(ERROR_ACCESS_DENIED)) << answer;
+    }
+    EXPECT_EQ(writable, 0) << "keys left without their descriptor";
 }
 
 // In a child of its own mount namespace, the machine folder is bound read-only
