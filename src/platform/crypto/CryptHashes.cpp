@@ -168,7 +168,9 @@ BOOL CryptGetHashParam(HCRYPTHASH hash, DWORD parameter, BYTE* data, DWORD* leng
     case HP_HASHVAL: {
         if (data == nullptr || *length < crypto::kSha256Size) {
             // A size question or a short buffer leaves the hash open.
-            return crypto::answer(nullptr, crypto::kSha256Size, data, length);
+            const BOOL question = data == nullptr;
+            *length = crypto::kSha256Size;
+            return question ? TRUE : crypto::fail(ERROR_MORE_DATA);
         }
         const BYTE* value = object->value();
         if (value == nullptr) {
