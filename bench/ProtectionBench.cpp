@@ -161,3 +161,4 @@ BENCHMARK(BM_CorvaneEncryptionDecryptByteBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvpAes256CbcDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TelemetryDigest);
 BENCHMARK(BM_EvpDigestOfUtf8);
+BENCHMARK_MAIN();
