@@ -6,7 +6,10 @@
 // service accounts may read, change or delete it. SYSTEM, LocalService and
 // NetworkService keep full control of the folder and all in it. The folder's
 // list is protected: what it would inherit from above (ProgramData lets every
-// user read all beneath it) gives way to these entries.
+// user read all beneath it) gives way to these entries. The list is put on
+// the folder in one call, whole or not at all: applied entry by entry, a
+// failure part-way would leave the folder open to what it inherits, or with a
+// list nobody designed, and still in use by every process of the family.
 //
 // The collection marker "LastGc.tag" carries one entry more of its own:
 // every authenticated user may read and replace it, so that the daily

@@ -82,8 +82,6 @@ TEST_F(OperatingSystemFolders, CreateDirectoryMakesTheMissingChain) {
     EXPECT_FALSE(OperatingSystem::CreateDirectoryW(CXString(u"Q:\\nowhere\\x")));
 }
 
-// The pattern names one file here: the stand-in's GetFullPathNameW refuses
-// wildcards, which step 4 of the walk resolves.
 TEST_F(OperatingSystemFolders, DeleteDirectoryTakesTheMatchesAndTheFoldersTheyEmptied) {
     makeFile("work/old.tmp");
     makeFile("work/keep.txt");
@@ -104,6 +102,24 @@ TEST_F(OperatingSystemFolders, DeleteDirectoryTakesTheMatchesAndTheFoldersTheyEm
     EXPECT_EQ(textOf(OperatingSystem::GetCurrentDirectoryW()), textOf(before));
     EXPECT_FALSE(OperatingSystem::DeleteDirectory(CXString(std::u16string(300, u'a').c_str()),
                                                   CXString(u"old.tmp")));
+}
+
+TEST_F(OperatingSystemFolders, DeleteDirectoryTakesAWildcardPattern) {
+    makeFile("work/a.tmp");
+    makeFile("work/b.tmp");
+    makeFile("work/keep.txt");
+    makeFile("work/inner/c.tmp");
+    makeFile("work/only/d.tmp");
+    EXPECT_TRUE(OperatingSystem::DeleteDirectory(CXString(u"C:\\work"), CXString(u"*.tmp")));
+    EXPECT_FALSE(fs::exists(onDriveC("work/a.tmp")));
+    EXPECT_FALSE(fs::exists(onDriveC("work/b.tmp")));
+    EXPECT_FALSE(fs::exists(onDriveC("work/inner/c.tmp")));
+    EXPECT_FALSE(fs::exists(onDriveC("work/only")));
+    EXPECT_TRUE(fs::exists(onDriveC("work/keep.txt")));
+    makeFile("all/x.1");
+    makeFile("all/y.2");
+    EXPECT_TRUE(OperatingSystem::DeleteDirectory(CXString(u"C:\\all"), CXString(u"?.*")));
+    EXPECT_FALSE(fs::exists(onDriveC("all")));
 }
 
 TEST_F(OperatingSystemFolders, ShellCopiesAndDeletes) {

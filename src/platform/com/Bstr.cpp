@@ -1,5 +1,7 @@
 #include "platform/com/Bstr.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,9 @@ std::uint32_t* prefixOf(BSTR text) noexcept {
 } // namespace
 
 BSTR SysAllocStringLen(const WCHAR* text, UINT length) noexcept {
+    if (machine::takeInjectedFailure(machine::FaultPoint::SysAllocStringLen) != 0) {
+        return nullptr;
+    }
     const std::uint64_t bytes = std::uint64_t{length} * sizeof(WCHAR);
     if (bytes > 0xFFFFFFFFu - kPrefix - sizeof(WCHAR)) {
         return nullptr;

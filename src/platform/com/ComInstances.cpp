@@ -4,6 +4,8 @@
 #include "platform/com/AppVisibility.h"
 #include "platform/com/Wbem.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/xml/LibxmlDomDocument.h"
+#include "platform/xml/MsXml.h"
 
 #include <array>
 
@@ -15,9 +17,11 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 2> kClasses = {{
+const std::array<InprocClass, 3> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
     {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
+    {CLSID_DOMDocument60,
+     [] { return static_cast<IUnknown*>(xml::LibxmlDomDocument::create()->asUnknown()); }},
 }};
 
 const InprocClass* findClass(REFCLSID classId) {
@@ -61,6 +65,10 @@ HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFII
     const HRESULT result = created->QueryInterface(iid, object);
     created->Release();
     return result;
+}
+
+HRESULT OleRun(IUnknown* object) noexcept {
+    return object == nullptr ? E_INVALIDARG : S_OK;
 }
 
 HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authenticationService, DWORD authorisationService,

@@ -1,7 +1,7 @@
 // Creating COM objects and setting the security of their proxies. The
 // stand-in's classes are in-process servers kept in one table
-// (ComInstances.cpp): the WMI locator (Wbem.h) and the application-visibility
-// service (AppVisibility.h).
+// (ComInstances.cpp): the WMI locator (Wbem.h), the application-visibility
+// service (AppVisibility.h) and the MSXML 6 DOM document (platform/xml/MsXml.h).
 #pragma once
 
 #include "CorvaneExport.h"
@@ -51,6 +51,11 @@ protected:
 // object does not have.
 KELVO_API HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID iid,
                                    void** object) noexcept;
+
+// Puts an object into its running state. The stand-in's classes are all
+// in-process servers that run from creation: S_OK for any object, E_INVALIDARG
+// for null.
+KELVO_API HRESULT OleRun(IUnknown* object) noexcept;
 
 // Sets the proxy's security through its IClientSecurity: E_INVALIDARG for a
 // null proxy, E_NOINTERFACE for an object that is no proxy, E_INVALIDARG for an

@@ -1,10 +1,15 @@
 #include "platform/com/TaskMemory.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include <cstdlib>
 
 namespace win {
 
 LPVOID CoTaskMemAlloc(SIZE_T size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::CoTaskMemAlloc)) {
+        return nullptr;
+    }
     return std::malloc(size == 0 ? 1 : size);
 }
 

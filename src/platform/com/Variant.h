@@ -38,6 +38,10 @@ inline constexpr VARTYPE VT_UINT = 23;
 inline constexpr VARTYPE VT_BYREF = 0x4000;
 
 inline constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
+inline constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
+
+// VariantChangeType flags: VT_BOOL becomes "True" / "False" instead of "-1" / "0".
+inline constexpr WORD VARIANT_ALPHABOOL = 0x2;
 
 struct VARIANT {
     VARTYPE vt;
@@ -66,5 +70,13 @@ KELVO_API void VariantInit(VARIANT* value) noexcept;
 // VT_BYREF one) and makes it VT_EMPTY. A null variant is E_INVALIDARG; a type
 // the stand-in does not know is DISP_E_BADVARTYPE and leaves it unchanged.
 KELVO_API HRESULT VariantClear(VARIANT* value) noexcept;
+// Converts source into target (they may be the same variant); target is
+// cleared only once the conversion succeeded and is left as it was otherwise. Only VT_BSTR is a
+// target: numbers become their decimal text in the "C" form (reals with 15
+// significant digits), VT_BOOL "-1" / "0", VT_EMPTY the empty text, a string
+// a copy. VT_NULL, VT_UNKNOWN and references are DISP_E_TYPEMISMATCH; another
+// target type DISP_E_BADVARTYPE; no memory E_OUTOFMEMORY.
+KELVO_API HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, WORD flags,
+                                    VARTYPE type) noexcept;
 
 } // namespace win

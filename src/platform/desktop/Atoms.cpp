@@ -1,5 +1,7 @@
 #include "platform/desktop/Atoms.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 
@@ -71,6 +73,9 @@ bool validText(LPCWSTR text) noexcept {
 } // namespace
 
 ATOM GlobalAddAtomW(LPCWSTR text) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GlobalAddAtomW)) {
+        return 0;
+    }
     if (IS_INTRESOURCE(text) && text != nullptr) {
         return static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(text));
     }

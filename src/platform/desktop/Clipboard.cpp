@@ -98,6 +98,9 @@ BOOL OpenClipboard(HWND owner) noexcept {
 }
 
 BOOL CloseClipboard() noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::CloseClipboard)) {
+        return FALSE;
+    }
     ClipboardState& state = clipboard();
     const std::lock_guard<std::mutex> held(state.mutex);
     if (!openedByCaller(state)) {
@@ -109,6 +112,9 @@ BOOL CloseClipboard() noexcept {
 }
 
 BOOL EmptyClipboard() noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::EmptyClipboard)) {
+        return FALSE;
+    }
     ClipboardState& state = clipboard();
     const std::lock_guard<std::mutex> held(state.mutex);
     if (!openedByCaller(state)) {
@@ -122,6 +128,9 @@ BOOL EmptyClipboard() noexcept {
 }
 
 HGLOBAL SetClipboardData(UINT format, HGLOBAL memory) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetClipboardData)) {
+        return nullptr;
+    }
     ClipboardState& state = clipboard();
     HWND owner = nullptr;
     {
@@ -150,6 +159,9 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL memory) noexcept {
 }
 
 HGLOBAL GetClipboardData(UINT format) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetClipboardData)) {
+        return nullptr;
+    }
     ClipboardState& state = clipboard();
     const std::lock_guard<std::mutex> held(state.mutex);
     if (!openedByCaller(state)) {

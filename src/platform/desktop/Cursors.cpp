@@ -1,5 +1,7 @@
 #include "platform/desktop/Cursors.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/resources/Resources.h"
@@ -51,6 +53,9 @@ constinit CursorRecord gModuleCursor{0};
 } // namespace
 
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::LoadCursorW)) {
+        return nullptr;
+    }
     if (module == nullptr) {
         const HCURSOR cursor =
             IS_INTRESOURCE(name)
@@ -68,6 +73,9 @@ HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name) noexcept {
 }
 
 HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int, int, UINT) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::LoadImageW)) {
+        return nullptr;
+    }
     if (type != IMAGE_CURSOR) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

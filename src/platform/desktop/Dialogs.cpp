@@ -1,5 +1,7 @@
 #include "platform/desktop/Dialogs.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/desktop/DialogTemplate.h"
 #include "platform/desktop/HeadlessDesktop.h"
@@ -178,6 +180,9 @@ bool runModalLoop(HWND dialog) {
 
 INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM parameter) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::DialogBoxParamW)) {
+        return -1;
+    }
     try {
         const std::optional<DialogTemplate> dialog = loadTemplate(module, templateName);
         if (!dialog) {

@@ -1,5 +1,7 @@
 #include "platform/desktop/Input.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/desktop/HeadlessDesktop.h"
 #include "platform/desktop/MessageQueue.h"
@@ -92,6 +94,9 @@ void logInput(const std::string& lines) noexcept {
 } // namespace
 
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT key) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::RegisterHotKey)) {
+        return FALSE;
+    }
     if (window != nullptr) {
         const std::shared_ptr<Window> found = WindowTree::findOrFail(window);
         if (found == nullptr) {
@@ -137,6 +142,9 @@ BOOL UnregisterHotKey(HWND window, int id) noexcept {
 }
 
 UINT SendInput(UINT count, const INPUT* inputs, int size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SendInput)) {
+        return 0;
+    }
     if (size != static_cast<int>(sizeof(INPUT)) || (inputs == nullptr && count != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

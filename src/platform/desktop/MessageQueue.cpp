@@ -134,16 +134,27 @@ void MessageQueue::runSentMessages(std::unique_lock<std::mutex>& guard) {
         const std::shared_ptr<Sent> sent = sent_.front();
         sent_.pop_front();
         guard.unlock();
-        const LRESULT result =
-            callWindowProcedure(sent->window, sent->message, sent->wParam, sent->lParam);
-        {
-            const std::lock_guard replied(sent->sender->lock_);
-            sent->result = result;
-            sent->done = true;
+        LRESULT result = 0;
+        try {
+            result = callWindowProcedure(sent->window, sent->message, sent->wParam, sent->lParam);
+        } catch (...) {
+            // The sender is released whatever the procedure does; the
+            // exception goes on in this thread.
+            answer(*sent, 0);
+            throw;
         }
-        sent->sender->arrived_.notify_all();
+        answer(*sent, result);
         guard.lock();
     }
+}
+
+void MessageQueue::answer(Sent& sent, LRESULT result) noexcept {
+    // Woken under its lock: once the lock is let go the sender may return,
+    // end its thread and take its queue with it.
+    const std::lock_guard replied(sent.sender->lock_);
+    sent.result = result;
+    sent.done = true;
+    sent.sender->arrived_.notify_all();
 }
 
 bool MessageQueue::dueTimerLocked(MSG& message, const Filter& filter, bool remove) noexcept {
@@ -327,11 +338,7 @@ void MessageQueue::abandon() noexcept {
         timers_.clear();
     }
     for (const std::shared_ptr<Sent>& sent : unanswered) {
-        {
-            const std::lock_guard replied(sent->sender->lock_);
-            sent->done = true;
-        }
-        sent->sender->arrived_.notify_all();
+        answer(*sent, 0);
     }
 }
 

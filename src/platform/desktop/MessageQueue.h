@@ -82,7 +82,11 @@ private:
         std::int64_t due;
     };
 
+    // Runs the messages sent to this queue; a procedure that throws has its
+    // sender answered 0 before the exception leaves.
     void runSentMessages(std::unique_lock<std::mutex>& guard);
+    // Hands the sender its answer and wakes it.
+    static void answer(Sent& sent, LRESULT result) noexcept;
     bool nextLocked(MSG& message, const Filter& filter, bool remove) noexcept;
     bool dueTimerLocked(MSG& message, const Filter& filter, bool remove) noexcept;
     std::int64_t nextDueLocked() const noexcept;

@@ -1,5 +1,7 @@
 #include "platform/desktop/Messages.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/desktop/MessageQueue.h"
 #include "platform/desktop/WindowTree.h"
@@ -73,6 +75,9 @@ void PostQuitMessage(int exitCode) noexcept {
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::PostThreadMessageW)) {
+        return FALSE;
+    }
     try {
         const std::shared_ptr<MessageQueue> queue = MessageQueue::ofThread(threadId);
         if (queue == nullptr) {
@@ -92,6 +97,9 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::PostMessageW)) {
+        return FALSE;
+    }
     try {
         MSG posted{};
         posted.hwnd = window;
@@ -164,6 +172,9 @@ LRESULT DispatchMessageW(const MSG* message) noexcept {
 }
 
 std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT elapse, TIMERPROC procedure) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetTimer)) {
+        return 0;
+    }
     try {
         if (window == nullptr) {
             const std::uintptr_t own = id != 0 ? id : ++gNextThreadTimer;

@@ -1,5 +1,7 @@
 #include "platform/desktop/Monitors.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/desktop/DisplayState.h"
 #include "platform/kernel/LastError.h"
@@ -39,6 +41,9 @@ void writeDeviceName(MONITORINFOEXW& info, int number) {
 } // namespace
 
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::EnumDisplayMonitors)) {
+        return FALSE;
+    }
     if (dc != nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -66,6 +71,9 @@ BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM 
 }
 
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetMonitorInfoW)) {
+        return FALSE;
+    }
     if (info == nullptr ||
         (info->cbSize != sizeof(MONITORINFO) && info->cbSize != sizeof(MONITORINFOEXW))) {
         SetLastError(ERROR_INVALID_PARAMETER);

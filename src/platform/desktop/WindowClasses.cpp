@@ -1,5 +1,7 @@
 #include "platform/desktop/WindowClasses.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/desktop/ProgressBar.h"
@@ -91,6 +93,9 @@ std::shared_ptr<WindowClassRecord> WindowClasses::resolveLocked(LPCWSTR classNam
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::RegisterClassExW)) {
+        return 0;
+    }
     if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXW) ||
         windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
         windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0 ||

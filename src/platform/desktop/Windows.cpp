@@ -1,5 +1,7 @@
 #include "platform/desktop/Windows.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/desktop/MessageQueue.h"
 #include "platform/desktop/WindowClasses.h"
@@ -305,6 +307,9 @@ LRESULT callWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID parameter) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::CreateWindowExW)) {
+        return nullptr;
+    }
     try {
         Placement placement;
         if (!placeNewWindow(parent, style, placement)) {
@@ -354,6 +359,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 }
 
 BOOL DestroyWindow(HWND window) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::DestroyWindow)) {
+        return FALSE;
+    }
     const std::shared_ptr<Window> found = WindowTree::findOrFail(window);
     if (found == nullptr) {
         return FALSE;
@@ -428,6 +436,9 @@ LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 }
 
 BOOL SetPropW(HWND window, LPCWSTR name, HANDLE data) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetPropW)) {
+        return FALSE;
+    }
     if (name == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
@@ -564,6 +575,9 @@ int GetWindowTextLengthW(HWND window) noexcept {
 }
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetWindowTextW)) {
+        return FALSE;
+    }
     if (!IsWindow(window)) {
         return fail(ERROR_INVALID_WINDOW_HANDLE);
     }
@@ -647,6 +661,9 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) noexcept {
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetWindowRect)) {
+        return FALSE;
+    }
     if (rect == nullptr) {
         return fail(ERROR_NOACCESS);
     }
@@ -664,12 +681,18 @@ BOOL GetWindowRect(HWND window, RECT* rect) noexcept {
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::MoveWindow)) {
+        return FALSE;
+    }
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : SWP_NOREDRAW);
     return SetWindowPos(window, nullptr, x, y, width, height, flags);
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
                   UINT flags) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetWindowPos)) {
+        return FALSE;
+    }
     if (!IsWindow(window)) {
         return fail(ERROR_INVALID_WINDOW_HANDLE);
     }

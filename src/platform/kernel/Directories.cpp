@@ -3,6 +3,7 @@
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/FileAttributeStore.h"
 #include "platform/kernel/FileCalls.h"
+#include "platform/kernel/FileCreation.h"
 #include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
@@ -50,7 +51,8 @@ DWORD describeNewFolder(const std::filesystem::path& path, const SECURITY_ATTRIB
 }
 
 BOOL createDirectory(LPCWSTR pathName, const SECURITY_ATTRIBUTES* security) {
-    const std::optional<std::filesystem::path> path = FileCalls::resolve(pathName);
+    const std::optional<std::filesystem::path> path =
+        FileCalls::resolve(pathName, RealPath::Last::Keep);
     if (!path) {
         return FALSE;
     }
@@ -58,12 +60,11 @@ BOOL createDirectory(LPCWSTR pathName, const SECURITY_ATTRIBUTES* security) {
     if (const DWORD error = describeNewFolder(*path, security, descriptor)) {
         return FileCalls::fail(error);
     }
-    if (::mkdir(path->c_str(), 0777) != 0) {
-        return FileCalls::fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : translateErrno(errno));
-    }
-    if (descriptor) {
-        // Without extended attributes the folder inherits everything.
-        FileSecurity::store(*path, *descriptor);
+    // The folder appears with its descriptor; without extended attributes it
+    // inherits everything.
+    const int error = FileCreation::createFolder(*path, descriptor ? &*descriptor : nullptr);
+    if (error != 0) {
+        return FileCalls::fail(error == ENOENT ? ERROR_PATH_NOT_FOUND : translateErrno(error));
     }
     return TRUE;
 }
@@ -79,7 +80,8 @@ BOOL removeFolderLink(const std::filesystem::path& path) {
 }
 
 BOOL removeDirectory(LPCWSTR pathName) {
-    const std::optional<std::filesystem::path> path = FileCalls::resolve(pathName);
+    const std::optional<std::filesystem::path> path =
+        FileCalls::resolve(pathName, RealPath::Last::Keep);
     if (!path) {
         return FALSE;
     }

@@ -1,5 +1,7 @@
 #include "platform/kernel/DosDateTime.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/FileTime.h"
 #include "platform/kernel/LastError.h"
@@ -46,6 +48,9 @@ CivilDate civilFromDays(std::int64_t days) noexcept {
 } // namespace
 
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::FileTimeToLocalFileTime)) {
+        return FALSE;
+    }
     if (fileTime == nullptr || localFileTime == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

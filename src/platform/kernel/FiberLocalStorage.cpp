@@ -1,5 +1,7 @@
 #include "platform/kernel/FiberLocalStorage.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
@@ -14,6 +16,9 @@ namespace win {
 static_assert(sizeof(pthread_key_t) <= sizeof(DWORD));
 
 DWORD FlsAlloc(PFLS_CALLBACK_FUNCTION callback) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::FlsAlloc)) {
+        return FLS_OUT_OF_INDEXES;
+    }
     pthread_key_t key{};
     if (const int error = pthread_key_create(&key, callback); error != 0) {
         SetLastError(translateErrno(error));
@@ -27,6 +32,9 @@ LPVOID FlsGetValue(DWORD index) noexcept {
 }
 
 BOOL FlsSetValue(DWORD index, LPVOID value) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::FlsSetValue)) {
+        return FALSE;
+    }
     if (index == FLS_OUT_OF_INDEXES) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

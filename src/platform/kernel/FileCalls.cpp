@@ -1,8 +1,10 @@
 #include "platform/kernel/FileCalls.h"
 
 #include "platform/WinError.h"
+#include "platform/kernel/DeleteOnCloseRecords.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/FileAttributeStore.h"
+#include "platform/kernel/FileCreation.h"
 #include "platform/kernel/FileTime.h"
 #include "platform/kernel/ShareModeLock.h"
 #include "platform/kernel/WindowsPath.h"
@@ -39,18 +41,31 @@ BOOL FileCalls::failWithErrno() noexcept {
     return fail(translateErrno(errno));
 }
 
-std::optional<std::filesystem::path> FileCalls::resolve(LPCWSTR name) {
+std::optional<std::filesystem::path> FileCalls::resolve(LPCWSTR name, RealPath::Last last) {
     if (name == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
+    DeleteOnCloseRecords::settle();
     DWORD error = 0;
-    std::filesystem::path path = WindowsPath::toLinux(std::u16string_view(name), error);
-    if (path.empty()) {
+    const std::u16string full = WindowsPath::fullForm(std::u16string_view(name), error);
+    const std::filesystem::path lexical =
+        full.empty() ? std::filesystem::path() : WindowsPath::toLinux(full, error);
+    if (lexical.empty()) {
         SetLastError(error);
         return std::nullopt;
     }
-    return path;
+    if (FileCreation::isStagingName(lexical.filename().native())) {
+        SetLastError(missingError(lexical));
+        return std::nullopt; // a creation under way is nobody's to touch
+    }
+    const bool linuxName = full.starts_with(u"Z:");
+    std::filesystem::path real;
+    if (const DWORD refusal = RealPath::resolve(lexical, last, linuxName, real)) {
+        SetLastError(refusal);
+        return std::nullopt;
+    }
+    return real;
 }
 
 DWORD FileCalls::missingError(const std::filesystem::path& path) {
@@ -114,7 +129,8 @@ void FileCalls::describe(const char* path, const struct stat& status,
 }
 
 DWORD FileCalls::openForDelete(const std::filesystem::path& path, UniqueFd& held) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // A link is deleted or renamed as itself and holds no handles of its own.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (fd.get() < 0) {
         // The caller found the entry; a link to nowhere or a file this user
         // cannot read has no handles to respect, and the delete itself tells

@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 #include "platform/kernel/FileTypes.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/RealPath.h"
 #include "platform/machine/FaultInjection.h"
 
 #include <sys/stat.h>
@@ -58,8 +59,12 @@ public:
     static BOOL fail(DWORD error) noexcept;
     static BOOL failWithErrno() noexcept;
 
-    // The Linux path of a name; nullopt with the last error set when it has none.
-    static std::optional<std::filesystem::path> resolve(LPCWSTR name);
+    // The real Linux path of a name (RealPath.h): its links followed, the last
+    // one too unless last is Keep, so that checks and calls meet the object
+    // itself; nullopt with the last error set when it has none. Settles the
+    // delete-on-close files of dead processes first (DeleteOnCloseRecords.h).
+    static std::optional<std::filesystem::path>
+    resolve(LPCWSTR name, RealPath::Last last = RealPath::Last::Follow);
 
     // ERROR_PATH_NOT_FOUND when the folder of path is missing, else
     // ERROR_FILE_NOT_FOUND.

@@ -28,7 +28,8 @@ bool isReadOnly(const std::filesystem::path& path) {
 }
 
 BOOL deleteFile(LPCWSTR fileName) {
-    const std::optional<std::filesystem::path> path = FileCalls::resolve(fileName);
+    const std::optional<std::filesystem::path> path =
+        FileCalls::resolve(fileName, RealPath::Last::Keep);
     if (!path) {
         return FALSE;
     }
@@ -203,9 +204,11 @@ BOOL moveFile(LPCWSTR existingName, LPCWSTR newName, DWORD flags) {
     if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
         return recordForRestart(existingName, newName);
     }
-    const std::optional<std::filesystem::path> source = FileCalls::resolve(existingName);
+    // A link is moved as itself, and a link at the target is replaced.
+    const std::optional<std::filesystem::path> source =
+        FileCalls::resolve(existingName, RealPath::Last::Keep);
     std::optional<std::filesystem::path> target =
-        source ? FileCalls::resolve(newName) : std::nullopt;
+        source ? FileCalls::resolve(newName, RealPath::Last::Keep) : std::nullopt;
     if (!target) {
         return FALSE;
     }
@@ -268,32 +271,52 @@ BOOL setAttributes(LPCWSTR fileName, DWORD attributes) {
     return error == 0 ? TRUE : FileCalls::fail(error);
 }
 
+// The entry a name gives (a link as itself) and what it leads to, when the
+// calling thread may read the attributes of that: FILE_READ_ATTRIBUTES on it
+// or FILE_LIST_DIRECTORY on its folder, as Windows grants them.
+bool lookUp(LPCWSTR fileName, std::filesystem::path& entry, std::filesystem::path& target,
+            struct stat& status) {
+    const std::optional<std::filesystem::path> named =
+        FileCalls::resolve(fileName, RealPath::Last::Keep);
+    const std::optional<std::filesystem::path> reached =
+        named ? FileCalls::resolve(fileName) : std::nullopt;
+    if (!reached) {
+        return false;
+    }
+    if (::stat(reached->c_str(), &status) != 0) {
+        SetLastError(FileCalls::errorFor(*reached, errno));
+        return false;
+    }
+    if (const DWORD refusal = FileSecurity::checkReadAttributes(*reached)) {
+        SetLastError(refusal);
+        return false;
+    }
+    entry = *named;
+    target = *reached;
+    return true;
+}
+
 bool readAttributeData(LPCWSTR fileName, WIN32_FILE_ATTRIBUTE_DATA& data) {
-    const std::optional<std::filesystem::path> path = FileCalls::resolve(fileName);
-    if (!path) {
-        return false;
-    }
+    std::filesystem::path entry;
+    std::filesystem::path target;
     struct stat status {};
-    if (::stat(path->c_str(), &status) != 0) {
-        SetLastError(FileCalls::errorFor(*path, errno));
+    if (!lookUp(fileName, entry, target, status)) {
         return false;
     }
-    FileCalls::describe(path->c_str(), status, data);
+    FileCalls::describe(target.c_str(), status, data);
+    data.dwFileAttributes = FileCalls::withLinkBit(entry.c_str(), data.dwFileAttributes);
     return true;
 }
 
 DWORD attributesOf(LPCWSTR fileName) {
-    const std::optional<std::filesystem::path> path = FileCalls::resolve(fileName);
-    if (!path) {
-        return INVALID_FILE_ATTRIBUTES;
-    }
+    std::filesystem::path entry;
+    std::filesystem::path target;
     struct stat status {};
-    if (::stat(path->c_str(), &status) != 0) {
-        SetLastError(FileCalls::errorFor(*path, errno));
+    if (!lookUp(fileName, entry, target, status)) {
         return INVALID_FILE_ATTRIBUTES;
     }
     return FileCalls::withLinkBit(
-        path->c_str(), FileCalls::attributesOf(status, FileAttributeStore::read(path->c_str())));
+        entry.c_str(), FileCalls::attributesOf(status, FileAttributeStore::read(target.c_str())));
 }
 
 } // namespace

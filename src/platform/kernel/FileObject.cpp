@@ -1,6 +1,7 @@
 #include "platform/kernel/FileObject.h"
 
 #include "platform/WinError.h"
+#include "platform/kernel/DeleteOnCloseRecords.h"
 #include "platform/kernel/LastError.h"
 
 #include <unistd.h>
@@ -9,10 +10,18 @@ namespace win {
 
 FileObject::FileObject(Opened opened) noexcept : HandleObject(kKind), opened_(std::move(opened)) {}
 
+void FileObject::setDeleteOnClose(bool remove) {
+    opened_.deleteOnClose = remove;
+    if (remove && deleteRecord_.empty() && !opened_.isDirectory) {
+        deleteRecord_ = DeleteOnCloseRecords::add(opened_.fd, opened_.path);
+    }
+}
+
 FileObject::~FileObject() {
     if (opened_.deleteOnClose) {
         ::unlink(opened_.path.c_str());
     }
+    DeleteOnCloseRecords::remove(deleteRecord_);
     if (opened_.lockFd >= 0 && opened_.lockFd != opened_.fd) {
         ::close(opened_.lockFd);
     }

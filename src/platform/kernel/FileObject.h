@@ -3,12 +3,14 @@
 // check granted, which GetSecurityInfo and SetSecurityInfo consult), and the descriptor that
 // carries its share-mode locks (ShareModeLock.h). Closing the last handle
 // closes both, which releases the locks, and removes a file opened with
-// FILE_FLAG_DELETE_ON_CLOSE.
+// FILE_FLAG_DELETE_ON_CLOSE; such a file outlives a killed holder only until
+// the machine next looks (DeleteOnCloseRecords.h).
 #pragma once
 
 #include "platform/kernel/HandleTable.h"
 
 #include <filesystem>
+#include <string>
 
 namespace win {
 
@@ -40,13 +42,17 @@ public:
     bool isDirectory() const noexcept { return opened_.isDirectory; }
     DWORD granted() const noexcept { return opened_.granted; }
     const std::filesystem::path& path() const noexcept { return opened_.path; }
-    void setDeleteOnClose(bool remove) noexcept { opened_.deleteOnClose = remove; }
+    // Makes the handle delete its file when it closes, and records the promise
+    // for a process that dies first (DeleteOnCloseRecords.h). Called once the
+    // handle holds its share-mode locks.
+    void setDeleteOnClose(bool remove);
 
     // The object behind a file handle, or null with ERROR_INVALID_HANDLE set.
     static std::shared_ptr<FileObject> find(HANDLE handle) noexcept;
 
 private:
     Opened opened_;
+    std::string deleteRecord_;
 };
 
 } // namespace win

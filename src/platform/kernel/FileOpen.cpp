@@ -1,9 +1,14 @@
 // CreateFileW: the dispositions, access and share modes, read-only and
-// folder rules of Windows over open(2).
+// folder rules of Windows over open(2). Whether the name exists is looked at
+// once and then held to: a new file is made only where the name is still free
+// (never over a file that appeared meanwhile, which is then opened as the
+// existing file it is, against its own descriptor), and an existing entry is
+// opened only when it is still the entry whose descriptor was checked.
 #include "platform/WinError.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/FileAttributeStore.h"
 #include "platform/kernel/FileCalls.h"
+#include "platform/kernel/FileCreation.h"
 #include "platform/kernel/FileObject.h"
 #include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/Files.h"
@@ -82,8 +87,10 @@ DWORD refusalForExisting(const Request& request, const std::filesystem::path& pa
     return 0;
 }
 
-int openFlagsFor(const Request& request, bool readable, bool directory, bool create) {
-    int flags = O_CLOEXEC | O_NOCTTY;
+int openFlagsFor(const Request& request, bool readable, bool directory) {
+    // The name was resolved to the entry itself: a link put there since
+    // is refused rather than followed past the check.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     if (directory) {
         return flags | O_RDONLY | O_DIRECTORY;
     }
@@ -92,21 +99,18 @@ int openFlagsFor(const Request& request, bool readable, bool directory, bool cre
     } else {
         flags |= O_RDONLY;
     }
-    if (create) {
-        flags |= O_CREAT | (request.disposition == CREATE_NEW ? O_EXCL : 0);
-    }
     return flags;
 }
 
-// Opens the descriptor; a write handle is opened for reading too when the
-// system allows, so that it can carry its own share-mode locks.
-int openDescriptor(const Request& request, const std::filesystem::path& path, bool directory,
-                   bool create, bool& readable) {
+// Opens the existing entry; a write handle is opened for reading too when
+// the system allows, so that it can carry its own share-mode locks.
+int openExisting(const Request& request, const std::filesystem::path& path, bool directory,
+                 bool& readable) {
     readable = true;
-    int fd = ::open(path.c_str(), openFlagsFor(request, true, directory, create), 0666);
+    int fd = ::open(path.c_str(), openFlagsFor(request, true, directory));
     if (fd < 0 && errno == EACCES && request.write && !request.read) {
         readable = false;
-        fd = ::open(path.c_str(), openFlagsFor(request, false, directory, create), 0666);
+        fd = ::open(path.c_str(), openFlagsFor(request, false, directory));
     }
     return fd;
 }
@@ -128,29 +132,96 @@ HANDLE failOpen(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
-// The access check of the open, and for a new entry its descriptor: an
-// existing entry grants what its descriptor allows the calling thread; a new
-// one needs FILE_ADD_FILE on its folder and its creator gets what it asked.
-DWORD checkAccess(const Request& request, const std::filesystem::path& path, bool existed,
-                  const SECURITY_ATTRIBUTES* security, DWORD& granted,
-                  std::optional<DescriptorModel>& created) {
-    if (existed) {
-        return FileSecurity::grantOnOpen(path, request.desired, granted);
-    }
-    struct stat folder {};
-    if (::stat(path.parent_path().c_str(), &folder) != 0) {
-        return 0; // the open reports the missing folder
-    }
+// A new file needs FILE_ADD_FILE on its folder; its creator gets what it
+// asked, and the file the descriptor it inherits or was given.
+DWORD checkCreation(const Request& request, const std::filesystem::path& path,
+                    const SECURITY_ATTRIBUTES* security, DWORD& granted, DescriptorModel& created) {
     if (const DWORD error = FileSecurity::checkCreate(path, false)) {
         return error;
     }
-    created.emplace();
-    if (const DWORD error = FileSecurity::descriptorForNew(path, false, security, *created)) {
+    if (const DWORD error = FileSecurity::descriptorForNew(path, false, security, created)) {
         return error;
     }
     granted = (request.desired & MAXIMUM_ALLOWED) != 0 ? FILE_ALL_ACCESS : request.desired;
     MapGenericMask(&granted, &mappings::kFile);
     return 0;
+}
+
+// What an attempt of the open reached.
+struct Attempt {
+    int fd = -1;
+    bool readable = true;
+    bool existed = false;
+    bool directory = false;
+    DWORD granted = 0;
+};
+
+// Another thread or process may create or remove the name between the look
+// and the open; each such turn decides again, a bounded number of times.
+constexpr int kMaxAttempts = 16;
+constexpr DWORD kNameChanged = 0xFFFFFFFF;
+
+// A new file at path, made whole before its name appears (FileCreation.h);
+// kNameChanged when the name appeared since the look.
+DWORD attemptCreate(const Request& request, const std::filesystem::path& path, int missing,
+                    const SECURITY_ATTRIBUTES* security, Attempt& attempt) {
+    if (!createsWhenMissing(request.disposition)) {
+        return FileCalls::errorFor(path, missing);
+    }
+    struct stat folder {};
+    if (::stat(path.parent_path().c_str(), &folder) != 0) {
+        return FileCalls::errorFor(path, errno);
+    }
+    DescriptorModel created;
+    if (const DWORD refusal = checkCreation(request, path, security, attempt.granted, created)) {
+        return refusal;
+    }
+    attempt.fd = FileCreation::createFile(path, created, attributesForNewFile(request.flags));
+    if (attempt.fd >= 0) {
+        return 0;
+    }
+    return errno == EEXIST ? kNameChanged : FileCalls::errorFor(path, errno);
+}
+
+// The existing entry at path, checked against its own descriptor; the entry
+// opened must be the one checked.
+DWORD attemptOpenExisting(const Request& request, const std::filesystem::path& path,
+                          const struct stat& status, Attempt& attempt) {
+    if (const DWORD refusal = refusalForExisting(request, path, status)) {
+        return refusal;
+    }
+    if (const DWORD refusal = FileSecurity::grantOnOpen(path, request.desired, attempt.granted)) {
+        return refusal;
+    }
+    attempt.directory = S_ISDIR(status.st_mode);
+    attempt.fd = openExisting(request, path, attempt.directory, attempt.readable);
+    if (attempt.fd < 0) {
+        return errno == ENOENT ? kNameChanged : FileCalls::errorFor(path, errno);
+    }
+    struct stat opened {};
+    if (::fstat(attempt.fd, &opened) != 0 || opened.st_dev != status.st_dev ||
+        opened.st_ino != status.st_ino) {
+        ::close(attempt.fd);
+        attempt.fd = -1;
+        return kNameChanged;
+    }
+    return 0;
+}
+
+DWORD attemptOpen(const Request& request, const std::filesystem::path& path,
+                  const SECURITY_ATTRIBUTES* security, Attempt& attempt) {
+    DWORD result = kNameChanged;
+    for (int turn = 0; result == kNameChanged && turn < kMaxAttempts; ++turn) {
+        attempt = Attempt{};
+        struct stat status {};
+        attempt.existed = ::stat(path.c_str(), &status) == 0;
+        if (attempt.existed) {
+            result = attemptOpenExisting(request, path, status, attempt);
+        } else {
+            result = attemptCreate(request, path, errno, security, attempt);
+        }
+    }
+    return result == kNameChanged ? ERROR_SHARING_VIOLATION : result;
 }
 
 HANDLE openFile(LPCWSTR fileName, const Request& request, const SECURITY_ATTRIBUTES* security) {
@@ -162,35 +233,18 @@ HANDLE openFile(LPCWSTR fileName, const Request& request, const SECURITY_ATTRIBU
     if (!path) {
         return INVALID_HANDLE_VALUE;
     }
-    struct stat status {};
-    const bool existed = ::stat(path->c_str(), &status) == 0;
-    if (!existed && !createsWhenMissing(request.disposition)) {
-        return failOpen(FileCalls::errorFor(*path, errno));
+    Attempt attempt;
+    if (const DWORD error = attemptOpen(request, *path, security, attempt)) {
+        return failOpen(error);
     }
-    if (existed) {
-        if (const DWORD refusal = refusalForExisting(request, *path, status)) {
-            return failOpen(refusal);
-        }
-    }
-    DWORD granted = 0;
-    std::optional<DescriptorModel> created;
-    if (const DWORD refusal = checkAccess(request, *path, existed, security, granted, created)) {
-        return failOpen(refusal);
-    }
-    const bool directory = existed && S_ISDIR(status.st_mode);
-    bool readable = true;
     FileObject::Opened opened;
-    opened.fd = openDescriptor(request, *path, directory, !existed, readable);
-    if (opened.fd < 0) {
-        return failOpen(FileCalls::errorFor(*path, errno));
-    }
-    // From here on the object owns the descriptors.
-    opened.lockFd = lockDescriptorFor(opened.fd, readable);
+    opened.fd = attempt.fd;
+    opened.lockFd = lockDescriptorFor(opened.fd, attempt.readable);
     opened.canRead = request.read;
     opened.canWrite = request.write;
     opened.canWriteAttributes = request.writeAttributes;
-    opened.isDirectory = directory;
-    opened.granted = granted;
+    opened.isDirectory = attempt.directory;
+    opened.granted = attempt.granted;
     opened.path = *path;
     const int fd = opened.fd;
     const int lockFd = opened.lockFd;
@@ -201,27 +255,24 @@ HANDLE openFile(LPCWSTR fileName, const Request& request, const SECURITY_ATTRIBU
             return failOpen(error);
         }
     }
-    if (existed && truncatesExisting(request.disposition) && ::ftruncate(fd, 0) != 0) {
+    if (attempt.existed && truncatesExisting(request.disposition) && ::ftruncate(fd, 0) != 0) {
         return failOpen(translateErrno(errno));
     }
-    if (!existed || request.disposition == CREATE_ALWAYS) {
+    if (attempt.existed && request.disposition == CREATE_ALWAYS) {
         // Storing fails only where the file system keeps no attributes; the
         // file then simply has none.
         FileAttributeStore::storeFd(fd, attributesForNewFile(request.flags));
     }
-    if (created) {
-        // As with the attributes: without extended attributes the file
-        // inherits everything from its folder.
-        FileSecurity::storeFd(fd, *created);
-    }
     // Set only now, so that a failure on the way cannot remove the file.
-    file->setDeleteOnClose((request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+    if ((request.flags & FILE_FLAG_DELETE_ON_CLOSE) != 0) {
+        file->setDeleteOnClose(true);
+    }
     const HANDLE handle = HandleTable::process().addAs<HANDLE>(std::move(file));
     if (handle == nullptr) {
         return failOpen(ERROR_NOT_ENOUGH_MEMORY);
     }
     if (request.disposition == CREATE_ALWAYS || request.disposition == OPEN_ALWAYS) {
-        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        SetLastError(attempt.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     }
     return handle;
 }

@@ -6,6 +6,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/RealPath.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/security/AccessCheck.h"
 #include "platform/security/AccountDirectory.h"
@@ -46,8 +47,8 @@ DescriptorModel rootDescriptor() {
     return model;
 }
 
-bool isDriveRoot(const std::filesystem::path& path) {
-    return path == path.root_path() ||
+bool isDriveRoot(const std::filesystem::path& path, const std::filesystem::path& systemDrive) {
+    return path == path.root_path() || path == systemDrive ||
            path == (MachineFolder::path() / "drive_c").lexically_normal();
 }
 
@@ -115,6 +116,7 @@ DWORD FileSecurity::effectiveDescriptor(const std::filesystem::path& path,
                                         DescriptorModel& descriptor) {
     // The chain from path up to its drive root, then the descriptors down.
     std::vector<Level> chain;
+    const std::filesystem::path systemDrive = RealPath::systemDrive();
     for (std::filesystem::path at = path.lexically_normal();;) {
         if (!at.empty() && at != at.root_path() && !at.has_filename()) {
             at = at.parent_path(); // a trailing separator
@@ -127,7 +129,7 @@ DWORD FileSecurity::effectiveDescriptor(const std::filesystem::path& path,
             return error;
         }
         chain.push_back(std::move(level));
-        if (isDriveRoot(at) || at.parent_path() == at || at.empty()) {
+        if (isDriveRoot(at, systemDrive) || at.parent_path() == at || at.empty()) {
             break;
         }
         at = at.parent_path();
@@ -166,6 +168,21 @@ DWORD FileSecurity::grantOnOpen(const std::filesystem::path& path, ACCESS_MASK d
 
 DWORD FileSecurity::checkCreate(const std::filesystem::path& path, bool isFolder) {
     return folderGrants(path, isFolder ? FILE_ADD_SUBDIRECTORY : FILE_ADD_FILE);
+}
+
+DWORD FileSecurity::checkReadAttributes(const std::filesystem::path& path) {
+    ACCESS_MASK granted = 0;
+    const DWORD error = grantOnOpen(path, FILE_READ_ATTRIBUTES, granted);
+    const std::filesystem::path normal = path.lexically_normal();
+    if (error != ERROR_ACCESS_DENIED || normal == normal.parent_path()) {
+        return error;
+    }
+    return folderGrants(normal, FILE_LIST_DIRECTORY) == 0 ? 0 : error;
+}
+
+DWORD FileSecurity::checkList(const std::filesystem::path& folder) {
+    ACCESS_MASK granted = 0;
+    return grantOnOpen(folder, FILE_LIST_DIRECTORY, granted);
 }
 
 DWORD FileSecurity::checkDelete(const std::filesystem::path& path) {

@@ -21,7 +21,11 @@
 // owned by SYSTEM. The checks, as Windows makes them: opening needs the rights
 // asked for on the object; creating needs FILE_ADD_FILE (a file) or
 // FILE_ADD_SUBDIRECTORY (a folder) on the folder it goes in; deleting or
-// renaming needs DELETE on the object or FILE_DELETE_CHILD on its folder.
+// renaming needs DELETE on the object or FILE_DELETE_CHILD on its folder;
+// reading attributes needs FILE_READ_ATTRIBUTES on the object or
+// FILE_LIST_DIRECTORY on its folder; searching a folder needs
+// FILE_LIST_DIRECTORY on it. Every path here is a real one (RealPath.h): the
+// descriptors read are those of the object and of the folders it is really in.
 #pragma once
 
 #include "platform/kernel/SecurityAttributes.h"
@@ -34,6 +38,7 @@ namespace win {
 inline constexpr ACCESS_MASK FILE_ADD_FILE = 0x0002;
 inline constexpr ACCESS_MASK FILE_ADD_SUBDIRECTORY = 0x0004;
 inline constexpr ACCESS_MASK FILE_DELETE_CHILD = 0x0040;
+inline constexpr ACCESS_MASK FILE_LIST_DIRECTORY = 0x0001;
 
 class ObjectSecurityStore;
 
@@ -52,6 +57,10 @@ public:
     static DWORD checkCreate(const std::filesystem::path& path, bool isFolder);
     // Whether the calling thread may delete or rename the entry at path.
     static DWORD checkDelete(const std::filesystem::path& path);
+    // Whether the calling thread may read the attributes of the entry at path.
+    static DWORD checkReadAttributes(const std::filesystem::path& path);
+    // Whether the calling thread may list the folder at path.
+    static DWORD checkList(const std::filesystem::path& folder);
     // The descriptor of a new entry at path made by the calling thread: the
     // caller's explicit one (attributes may be null) and what it inherits.
     static DWORD descriptorForNew(const std::filesystem::path& path, bool isFolder,

@@ -1,7 +1,11 @@
 // FindFirstFileW, FindNextFileW and FindClose: a snapshot of the matching
-// names of one folder, taken when the search starts, in a sorted order.
+// names of one folder, taken when the search starts, in a sorted order. The
+// search needs FILE_LIST_DIRECTORY on the folder it really reads, however the
+// name led there.
 #include "platform/WinError.h"
 #include "platform/kernel/FileCalls.h"
+#include "platform/kernel/FileCreation.h"
+#include "platform/kernel/FileSecurity.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/WindowsPath.h"
@@ -139,11 +143,21 @@ HANDLE findFirst(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     splitSearch(fileName, folderName, pattern);
     DWORD error = 0;
     const std::u16string folderFull = WindowsPath::fullForm(folderName, error);
-    const std::filesystem::path folder =
-        folderFull.empty() ? std::filesystem::path() : WindowsPath::toLinux(folderFull, error);
-    if (folder.empty()) {
+    if (folderFull.empty()) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
+    }
+    const std::optional<std::filesystem::path> real = FileCalls::resolve(folderFull.c_str());
+    if (!real) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::filesystem::path& folder = *real;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0) {
+        if (const DWORD refusal = FileSecurity::checkList(folder)) {
+            SetLastError(refusal);
+            return INVALID_HANDLE_VALUE;
+        }
     }
     if (pattern == u"*.*") {
         pattern.resize(1); // "*"; resizing keeps GCC's overlap check quiet
@@ -158,7 +172,7 @@ HANDLE findFirst(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     std::vector<WIN32_FIND_DATAW> entries;
     while (const dirent* found = ::readdir(directory.get())) {
         const std::string_view bytes(found->d_name);
-        if (root && (bytes == "." || bytes == "..")) {
+        if ((root && (bytes == "." || bytes == "..")) || FileCreation::isStagingName(bytes)) {
             continue;
         }
         const std::u16string name = WindowsPath::fromUtf8(bytes);

@@ -103,6 +103,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) noexcept {
 }
 
 LPVOID GlobalLock(HGLOBAL memory) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GlobalLock)) {
+        return nullptr;
+    }
     const std::shared_ptr<GlobalMemoryBlock> block = GlobalMemoryBlock::find(memory);
     if (block == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

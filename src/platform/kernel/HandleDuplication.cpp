@@ -1,5 +1,7 @@
 #include "platform/kernel/HandleDuplication.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/CurrentProcess.h"
 #include "platform/kernel/HandleTable.h"
@@ -23,6 +25,9 @@ std::shared_ptr<HandleObject> kernelObjectOf(HANDLE handle) noexcept {
 
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
                      DWORD, BOOL, DWORD options) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::DuplicateHandle)) {
+        return FALSE;
+    }
     if (sourceProcess != GetCurrentProcess() || targetProcess != GetCurrentProcess() ||
         target == nullptr || (options & DUPLICATE_SAME_ACCESS) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -177,6 +177,9 @@ BOOL HeapDestroy(HANDLE heap) noexcept {
 }
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::LocalAlloc)) {
+        return nullptr;
+    }
     if ((flags & LMEM_MOVEABLE) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

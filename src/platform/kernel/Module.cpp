@@ -46,14 +46,23 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+    if (machine::failsByInjection(machine::FaultPoint::FreeLibrary)) {
+        return FALSE;
+    }
     return ModuleRegistry::release(module);
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+    if (machine::failsByInjection(machine::FaultPoint::GetModuleHandleW)) {
+        return nullptr;
+    }
     return ModuleRegistry::findLoaded(moduleName, false);
 }
 
 BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
+    if (machine::failsByInjection(machine::FaultPoint::GetModuleHandleExW)) {
+        return FALSE;
+    }
     if (module == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -78,6 +87,9 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    if (machine::failsByInjection(machine::FaultPoint::GetProcAddress)) {
+        return nullptr;
+    }
     const std::shared_ptr<ModuleObject> object = ModuleRegistry::resolve(module);
     if (object == nullptr) {
         return nullptr;

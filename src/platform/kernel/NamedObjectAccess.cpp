@@ -3,6 +3,8 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/security/AccessCheck.h"
+#include "platform/security/SecurityInheritance.h"
+#include "platform/security/ThreadIdentity.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +83,12 @@ std::size_t NamedObjectAccess::selfRelativeLength(const void* descriptor) noexce
         }
     }
     return end;
+}
+
+std::vector<std::uint8_t> NamedObjectAccess::defaultDescriptorForCallingThread() {
+    const std::shared_ptr<TokenData> creator = ThreadIdentity::effectiveToken();
+    return DescriptorBytes::buildSelfRelative(
+        SecurityInheritance::forNewObject(nullptr, nullptr, false, *creator));
 }
 
 } // namespace win

@@ -7,9 +7,11 @@
 #include "platform/kernel/SharedSyncObject.h"
 #include "platform/machine/FaultInjection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace win {
 namespace {
@@ -82,7 +84,11 @@ HANDLE openExisting(const std::shared_ptr<SharedObjectSegment>& segment,
                     SharedObjectSegment::Guard& guard, std::u16string_view name, DWORD access,
                     bool& found) noexcept {
     const int index = guard.findByName(name);
-    found = index >= 0;
+    found = index >= 0 || index == SharedObjectSegment::Guard::kDamaged;
+    if (index == SharedObjectSegment::Guard::kDamaged) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
     if (!found) {
         return nullptr;
     }
@@ -99,21 +105,41 @@ HANDLE openExisting(const std::shared_ptr<SharedObjectSegment>& segment,
     return handleFor<Object>(segment, guard, index, granted);
 }
 
-// The descriptor of the attributes, or false with the last error set.
-bool descriptorOf(const SECURITY_ATTRIBUTES* attributes, const void*& bytes,
-                  std::size_t& length) noexcept {
-    bytes = nullptr;
-    length = 0;
-    if (attributes == nullptr || attributes->lpSecurityDescriptor == nullptr) {
+// The self-relative descriptor a new object is stored with.
+struct NewDescriptor {
+    std::uint8_t bytes[SharedObjectSlot::kMaxDescriptorBytes];
+    std::size_t length = 0;
+};
+
+// The caller's descriptor, or the creator's default one when the attributes
+// give none (as Windows gives it); false with the last error set. Made before
+// the segment's lock is taken, and stored under the same lock that makes the
+// object, so no open ever sees the object without it.
+bool descriptorOf(const SECURITY_ATTRIBUTES* attributes, NewDescriptor& out) noexcept {
+    const void* given = attributes != nullptr ? attributes->lpSecurityDescriptor : nullptr;
+    if (given != nullptr) {
+        out.length = NamedObjectAccess::selfRelativeLength(given);
+        if (out.length == 0 || out.length > sizeof out.bytes) {
+            SetLastError(ERROR_INVALID_SECURITY_DESCR);
+            return false;
+        }
+        std::memcpy(out.bytes, given, out.length);
         return true;
     }
-    length = NamedObjectAccess::selfRelativeLength(attributes->lpSecurityDescriptor);
-    if (length == 0 || length > SharedObjectSlot::kMaxDescriptorBytes) {
-        SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    try {
+        const std::vector<std::uint8_t> made =
+            NamedObjectAccess::defaultDescriptorForCallingThread();
+        if (made.size() > sizeof out.bytes) {
+            SetLastError(ERROR_INVALID_SECURITY_DESCR);
+            return false;
+        }
+        std::copy(made.begin(), made.end(), out.bytes);
+        out.length = made.size();
+        return true;
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    bytes = attributes->lpSecurityDescriptor;
-    return true;
 }
 
 // Creates the object, or opens the one of that name; initialise sets up the
@@ -125,9 +151,8 @@ HANDLE createOrOpen(FaultPoint point, const SECURITY_ATTRIBUTES* attributes, LPC
         return nullptr;
     }
     std::u16string_view key;
-    const void* descriptor = nullptr;
-    std::size_t descriptorLength = 0;
-    if (!canonicalName(name, key) || !descriptorOf(attributes, descriptor, descriptorLength)) {
+    NewDescriptor descriptor;
+    if (!canonicalName(name, key) || !descriptorOf(attributes, descriptor)) {
         return nullptr;
     }
     std::shared_ptr<SharedObjectSegment> segment = SharedObjectSegment::forCurrentMachine();
@@ -149,10 +174,8 @@ HANDLE createOrOpen(FaultPoint point, const SECURITY_ATTRIBUTES* attributes, LPC
         return nullptr;
     }
     SharedObjectSlot& slot = guard.slot(static_cast<std::uint32_t>(index));
-    if (descriptorLength != 0) {
-        std::memcpy(slot.descriptor, descriptor, descriptorLength);
-    }
-    slot.descriptorLength = static_cast<std::uint32_t>(descriptorLength);
+    std::memcpy(slot.descriptor, descriptor.bytes, descriptor.length);
+    slot.descriptorLength = static_cast<std::uint32_t>(descriptor.length);
     initialise(slot);
     HANDLE handle = handleFor<Object>(segment, guard, index, allAccess);
     if (handle != nullptr) {
@@ -238,6 +261,9 @@ HANDLE OpenMutexW(DWORD desiredAccess, BOOL, LPCWSTR name) noexcept {
 }
 
 BOOL ReleaseMutex(HANDLE handle) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ReleaseMutex)) {
+        return FALSE;
+    }
     const std::shared_ptr<MutexObject> mutex = HandleTable::process().find<MutexObject>(handle);
     if (mutex == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -249,8 +275,7 @@ BOOL ReleaseMutex(HANDLE handle) noexcept {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (slot->recursion == 0 || slot->ownerPid != LinuxTasks::currentProcessId() ||
-        slot->ownerTid != LinuxTasks::currentThreadId()) {
+    if (!slot->ownedByCallingThread()) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
@@ -277,10 +302,16 @@ HANDLE OpenEventW(DWORD desiredAccess, BOOL, LPCWSTR name) noexcept {
 }
 
 BOOL SetEvent(HANDLE event) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetEvent)) {
+        return FALSE;
+    }
     return setSignalled(event, 1);
 }
 
 BOOL ResetEvent(HANDLE event) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ResetEvent)) {
+        return FALSE;
+    }
     return setSignalled(event, 0);
 }
 
@@ -310,7 +341,9 @@ filteredDescriptor(const SharedObjectSlot& slot, DWORD requested,
     out[0] = 1;
     std::uint16_t control = 0x8000;
     std::size_t end = kHeader;
-    if (slot.descriptorLength < kHeader) {
+    const std::size_t length =
+        std::min<std::size_t>(slot.descriptorLength, SharedObjectSlot::kMaxDescriptorBytes);
+    if (length < kHeader) {
         out[2] = 0x00;
         out[3] = 0x80;
         return end;
@@ -325,14 +358,15 @@ filteredDescriptor(const SharedObjectSlot& slot, DWORD requested,
          {Part{OWNER_SECURITY_INFORMATION, 4}, Part{GROUP_SECURITY_INFORMATION, 8},
           Part{DACL_SECURITY_INFORMATION, 16}}) {
         const std::uint32_t offset = readLittle32(in + part.field);
-        if ((requested & part.bit) == 0 || offset == 0 || offset >= slot.descriptorLength) {
+        // The size fields are read only where they lie within the bytes.
+        if ((requested & part.bit) == 0 || offset == 0 || offset > length - 4) {
             continue;
         }
         const std::size_t size =
             part.bit == DACL_SECURITY_INFORMATION
                 ? static_cast<std::size_t>(in[offset + 2] | in[offset + 3] << 8)
                 : 8u + 4u * in[offset + 1];
-        if (offset + size > slot.descriptorLength || end + size > sizeof out) {
+        if (offset + size > length || end + size > sizeof out) {
             continue;
         }
         std::memcpy(out + end, in + offset, size);

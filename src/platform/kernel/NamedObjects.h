@@ -10,8 +10,13 @@
 // - Creating an object that exists opens it, keeps its security and state and
 //   sets ERROR_ALREADY_EXISTS (183); a new object sets ERROR_SUCCESS.
 // - Each object keeps the self-relative security descriptor it was created
-//   with (none: the default security), and every open is checked against it
-//   for the calling thread's identity (NamedObjectAccess.h).
+//   with (none given: the creator's default, which grants SYSTEM,
+//   Administrators and the creator everything and nobody else anything), and
+//   every open is checked against it for the calling thread's identity
+//   (NamedObjectAccess.h).
+// - The shared table is untrusted input: an object whose stored record is
+//   damaged is refused with ERROR_INVALID_DATA, and the damage reported to
+//   debugger output.
 // - A mutex is owned by one thread, which may take it again (it releases it
 //   once per wait); a mutex whose owning thread ended, or whose process died,
 //   is given to the next waiter with WAIT_ABANDONED.
@@ -47,8 +52,8 @@ KELVO_API BOOL ResetEvent(HANDLE event) noexcept;
 namespace win {
 
 // The security descriptor a mutex or event was created with, self-relative,
-// holding the parts asked for (owner, group, DACL). An object made with the
-// default security answers a descriptor with no parts. The handle needs
+// holding the parts asked for (owner, group, DACL); an object made without
+// security attributes answers its creator's default. The handle needs
 // READ_CONTROL; ERROR_INSUFFICIENT_BUFFER with needed set when length is short.
 KELVO_API BOOL GetKernelObjectSecurity(HANDLE handle, DWORD requested, void* descriptor,
                                        DWORD length, DWORD* needed) noexcept;

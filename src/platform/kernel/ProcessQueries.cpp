@@ -101,6 +101,9 @@ bool processOwnerOf(HANDLE handle, int& pid, std::uint32_t& uid) noexcept {
 }
 
 BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetExitCodeProcess)) {
+        return FALSE;
+    }
     const std::shared_ptr<ProcessObject> process = processFor(handle);
     if (process == nullptr) {
         return FALSE;
@@ -114,6 +117,9 @@ BOOL GetExitCodeProcess(HANDLE handle, DWORD* exitCode) noexcept {
 }
 
 BOOL TerminateProcess(HANDLE handle, UINT exitCode) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::TerminateProcess)) {
+        return FALSE;
+    }
     const std::shared_ptr<ProcessObject> process = processFor(handle);
     if (process == nullptr) {
         return FALSE;
@@ -189,6 +195,9 @@ BOOL K32EnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesReturned) noexc
 }
 
 DWORD K32GetModuleBaseNameW(HANDLE handle, HMODULE module, LPWSTR baseName, DWORD size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::K32GetModuleBaseNameW)) {
+        return 0;
+    }
     const std::shared_ptr<ProcessObject> process = processFor(handle);
     if (process == nullptr) {
         return 0;

@@ -1,6 +1,7 @@
 #include "platform/kernel/SharedObjectSegment.h"
 
 #include "platform/WinError.h"
+#include "platform/kernel/Debugger.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/LinuxTasks.h"
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -40,6 +42,10 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t segmentSize() noexcept {
     return 4096 + sizeof(SharedObjectSlot) * SharedObjectSegment::kSlotCount;
 }
+
+// Every object is stored with a self-relative descriptor, whose header alone
+// is 20 bytes.
+constexpr std::uint32_t kDescriptorHeaderBytes = 20;
 
 int futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) noexcept {
     return static_cast<int>(::syscall(SYS_futex, word, op, value, timeout, nullptr, 0));
@@ -78,6 +84,22 @@ private:
 };
 
 } // namespace
+
+bool SharedObjectSlot::isSound() const noexcept {
+    const bool knownKind = kind == SharedObjectKind::Free || kind == SharedObjectKind::Mutex ||
+                           kind == SharedObjectKind::Event;
+    if (!knownKind || nameLength > kMaxNameLength || openerCount > kMaxOpeners) {
+        return false;
+    }
+    return kind == SharedObjectKind::Free ||
+           (descriptorLength >= kDescriptorHeaderBytes && descriptorLength <= kMaxDescriptorBytes);
+}
+
+bool SharedObjectSlot::ownedByCallingThread() const noexcept {
+    return recursion != 0 && ownerPid == LinuxTasks::currentProcessId() &&
+           ownerTid == LinuxTasks::currentThreadId() &&
+           ownerStartTime == LinuxTasks::currentThreadStartTime();
+}
 
 SharedObjectSegment::SharedObjectSegment(void* base, std::size_t size) noexcept
     : base_(base), size_(size) {}
@@ -197,8 +219,25 @@ SharedObjectSlot* SharedObjectSegment::Guard::liveSlot(std::uint32_t index,
         return nullptr;
     }
     SharedObjectSlot& found = slot(index);
-    return found.kind != SharedObjectKind::Free && found.generation == generation ? &found
-                                                                                  : nullptr;
+    if (found.kind == SharedObjectKind::Free || found.generation != generation) {
+        return nullptr;
+    }
+    if (!found.isSound()) {
+        reportDamaged(index);
+        return nullptr;
+    }
+    return &found;
+}
+
+void SharedObjectSegment::Guard::reportDamaged(std::uint32_t index) noexcept {
+    const SharedObjectSlot& entry = slot(index);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "objects.shm: slot %u is damaged (kind %u, name length %u, descriptor length "
+                  "%u, openers %u); its object is refused\n",
+                  index, static_cast<unsigned>(entry.kind), entry.nameLength,
+                  entry.descriptorLength, entry.openerCount);
+    OutputDebugStringA(line);
 }
 
 void SharedObjectSegment::Guard::pruneDeadOpeners(SharedObjectSlot& entry) noexcept {
@@ -224,14 +263,30 @@ int SharedObjectSegment::Guard::findByName(std::u16string_view name) noexcept {
     }
     for (std::uint32_t i = 0; i < kSlotCount; ++i) {
         SharedObjectSlot& entry = slot(i);
-        if (entry.kind == SharedObjectKind::Free || entry.nameView() != name) {
+        if (entry.kind == SharedObjectKind::Free) {
             continue;
         }
-        pruneDeadOpeners(entry);
-        if (entry.openerCount == 0) {
-            // Every process that held it has died: the object is gone.
-            freeSlot(entry);
-            return -1;
+        if (entry.nameLength > SharedObjectSlot::kMaxNameLength) {
+            // Its name cannot be told, so it answers no name; it is reported
+            // on every look-up that passes it.
+            reportDamaged(i);
+            continue;
+        }
+        if (entry.nameView() != name) {
+            continue;
+        }
+        if (entry.openerCount <= SharedObjectSlot::kMaxOpeners) {
+            pruneDeadOpeners(entry);
+            if (entry.openerCount == 0) {
+                // Every process that held it has died: the object is gone,
+                // and any damage with it.
+                freeSlot(entry);
+                return -1;
+            }
+        }
+        if (!entry.isSound()) {
+            reportDamaged(i);
+            return kDamaged;
         }
         return static_cast<int>(i);
     }
@@ -269,6 +324,9 @@ int SharedObjectSegment::Guard::allocate(SharedObjectKind kind, std::u16string_v
 
 bool SharedObjectSegment::Guard::addOpener(std::uint32_t index) noexcept {
     SharedObjectSlot& entry = slot(index);
+    if (entry.openerCount > SharedObjectSlot::kMaxOpeners) {
+        return false;
+    }
     const int pid = LinuxTasks::currentProcessId();
     for (std::uint32_t i = 0; i < entry.openerCount; ++i) {
         if (entry.openers[i].pid == pid) {
@@ -288,6 +346,9 @@ bool SharedObjectSegment::Guard::addOpener(std::uint32_t index) noexcept {
 
 void SharedObjectSegment::Guard::removeOpener(std::uint32_t index) noexcept {
     SharedObjectSlot& entry = slot(index);
+    if (entry.openerCount > SharedObjectSlot::kMaxOpeners) {
+        return; // damaged: refused by every look-up, and left as it is
+    }
     const int pid = LinuxTasks::currentProcessId();
     for (std::uint32_t i = 0; i < entry.openerCount; ++i) {
         if (entry.openers[i].pid == pid && --entry.openers[i].handles == 0) {

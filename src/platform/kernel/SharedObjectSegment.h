@@ -61,7 +61,19 @@ struct SharedObjectSlot {
     std::uint32_t openerCount;
     SharedObjectOpener openers[kMaxOpeners];
 
-    std::u16string_view nameView() const noexcept { return {name, nameLength}; }
+    // The stored name; never reaches past the array, whatever nameLength says.
+    std::u16string_view nameView() const noexcept {
+        return {name, nameLength <= kMaxNameLength ? nameLength : kMaxNameLength};
+    }
+    // Whether the kind is known and every length and count lies within its
+    // array. Every process of the machine writes the segment, so a slot is
+    // read as untrusted input: a slot that is not sound is refused, never
+    // followed.
+    bool isSound() const noexcept;
+    // Whether the calling thread owns the mutex: its process, its thread id
+    // and its start time, so a new thread that was given a dead owner's id is
+    // not taken for it.
+    bool ownedByCallingThread() const noexcept;
 };
 
 class SharedObjectSegment {
@@ -85,10 +97,14 @@ public:
         Guard& operator=(const Guard&) = delete;
 
         SharedObjectSlot& slot(std::uint32_t index) noexcept;
-        // The slot of index when it still holds the object of generation.
+        // The slot of index when it still holds the object of generation and
+        // is sound (a damaged one is reported and answered as gone).
         SharedObjectSlot* liveSlot(std::uint32_t index, std::uint32_t generation) noexcept;
 
-        // The slot of a named object, or -1.
+        // What findByName answers for a slot of the name that is damaged.
+        static constexpr int kDamaged = -2;
+        // The slot of a named object, -1 when there is none, or kDamaged (the
+        // damage is reported to debugger output).
         int findByName(std::u16string_view name) noexcept;
         // A free slot, made ready for an object of kind; -1 when the table is
         // full even after pruning.
@@ -108,6 +124,7 @@ public:
         bool sleepUntilChange(std::uint32_t timeoutMs) noexcept;
 
     private:
+        void reportDamaged(std::uint32_t index) noexcept;
         void pruneDeadOpeners(SharedObjectSlot& slot) noexcept;
         void freeSlot(SharedObjectSlot& slot) noexcept;
 

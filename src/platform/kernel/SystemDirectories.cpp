@@ -1,5 +1,7 @@
 #include "platform/kernel/SystemDirectories.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -18,10 +20,16 @@ UINT answer(std::u16string_view text, LPWSTR buffer, UINT size) noexcept {
 } // namespace
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetWindowsDirectoryW)) {
+        return 0;
+    }
     return answer(u"C:\\Windows", buffer, size);
 }
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetSystemDirectoryW)) {
+        return 0;
+    }
     return answer(u"C:\\Windows\\System32", buffer, size);
 }
 

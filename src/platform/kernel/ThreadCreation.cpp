@@ -1,5 +1,7 @@
 #include "platform/kernel/ThreadCreation.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/NamedObjects.h"
@@ -42,6 +44,9 @@ LocalThreadObject::~LocalThreadObject() = default;
 
 std::uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*routine)(void*), void* argument,
                               unsigned initFlag, unsigned* threadId) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::_beginthreadex)) {
+        return 0;
+    }
     if (routine == nullptr || (initFlag & CREATE_SUSPENDED_FLAG) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -88,6 +93,9 @@ std::uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*routine)(voi
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetExitCodeThread)) {
+        return FALSE;
+    }
     const std::shared_ptr<LocalThreadObject> found =
         HandleTable::process().find<LocalThreadObject>(thread);
     if (found == nullptr || exitCode == nullptr) {

@@ -1,5 +1,7 @@
 #include "platform/kernel/TimeZoneInformation.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/NonFailingLock.h"
@@ -176,6 +178,9 @@ YearOfRules rulesFor(int year) {
 } // namespace
 
 DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* information) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetTimeZoneInformation)) {
+        return TIME_ZONE_ID_INVALID;
+    }
     if (information == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return TIME_ZONE_ID_INVALID;

@@ -1,5 +1,7 @@
 #include "platform/kernel/WaitFunctions.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/LinuxTasks.h"
@@ -59,11 +61,6 @@ bool resolve(HANDLE handle, Target& target) noexcept {
         return false;
     }
     return true;
-}
-
-bool ownedByCaller(const SharedObjectSlot& slot) noexcept {
-    return slot.ownerPid == LinuxTasks::currentProcessId() &&
-           slot.ownerTid == LinuxTasks::currentThreadId();
 }
 
 class Wait {
@@ -129,7 +126,7 @@ private:
         if (slot->kind == SharedObjectKind::Event) {
             return slot->signalled != 0 ? Readiness::Ready : Readiness::NotReady;
         }
-        if (slot->recursion == 0 || ownedByCaller(*slot)) {
+        if (slot->recursion == 0 || slot->ownedByCallingThread()) {
             return Readiness::Ready;
         }
         if (checkHolders &&
@@ -153,7 +150,7 @@ private:
             }
             return;
         }
-        if (slot.recursion != 0 && ownedByCaller(slot)) {
+        if (slot.ownedByCallingThread()) {
             ++slot.recursion;
             return;
         }
@@ -233,12 +230,9 @@ private:
 
 } // namespace
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) noexcept {
-    return WaitForMultipleObjects(1, &handle, TRUE, milliseconds);
-}
+namespace {
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                             DWORD milliseconds) noexcept {
+DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) noexcept {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
@@ -250,6 +244,23 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
         }
     }
     return Wait(targets.data(), count, waitAll != FALSE, milliseconds).run();
+}
+
+} // namespace
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::WaitForSingleObject)) {
+        return WAIT_FAILED;
+    }
+    return waitFor(1, &handle, TRUE, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                             DWORD milliseconds) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::WaitForMultipleObjects)) {
+        return WAIT_FAILED;
+    }
+    return waitFor(count, handles, waitAll, milliseconds);
 }
 
 } // namespace win

@@ -61,9 +61,14 @@ char16_t WindowsPath::foldCase(char16_t ch) noexcept {
 
 namespace {
 
+// The wildcards belong to names that are searched for, not opened: the full
+// form keeps them and only the way to Linux refuses them.
+bool isWildcard(char16_t ch) noexcept {
+    return ch == u'?' || ch == u'*';
+}
+
 bool isInvalidNameCharacter(char16_t ch) noexcept {
-    return ch < 32 || ch == u'<' || ch == u'>' || ch == u'"' || ch == u'|' || ch == u'?' ||
-           ch == u'*' || ch == u':';
+    return ch < 32 || ch == u'<' || ch == u'>' || ch == u'"' || ch == u'|' || ch == u':';
 }
 
 // A path cut into its root ("C:" or "\\server\share") and its components.
@@ -288,6 +293,10 @@ std::u16string WindowsPath::fullForm(std::u16string_view name, DWORD& error) {
 std::filesystem::path WindowsPath::toLinux(std::u16string_view name, DWORD& error) {
     const std::u16string full = fullForm(name, error);
     if (full.empty()) {
+        return {};
+    }
+    if (std::any_of(full.begin(), full.end(), isWildcard)) {
+        error = ERROR_INVALID_NAME;
         return {};
     }
     SplitPath split = splitFull(full);

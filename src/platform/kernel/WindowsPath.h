@@ -12,9 +12,11 @@
 // count once, "." is dropped, ".." removes the component before it but never
 // climbs above the drive root or the share, trailing dots and blanks of a
 // component are dropped, "X:name" and "\name" are taken against the current
-// directory. The characters < > " | ? * ':' (outside the drive) and the
-// controls below 32 are refused with ERROR_INVALID_NAME. Drives other than C:
-// and Z: do not exist (ERROR_PATH_NOT_FOUND).
+// directory. The characters < > " | ':' (outside the drive) and the controls
+// below 32 are refused with ERROR_INVALID_NAME; the wildcards ? and * are kept
+// in the full form (as Windows forms the full path of a search pattern) and
+// refused with ERROR_INVALID_NAME only on the way to Linux. Drives other than
+// C: and Z: do not exist (ERROR_PATH_NOT_FOUND).
 //
 // On the way to Linux, a component that does not exist in its exact case is
 // looked up case-insensitively in its folder (ASCII, Latin-1, Greek and

@@ -1,5 +1,7 @@
 #include "platform/network/IpHelper.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/ErrnoTranslation.h"
 #include "platform/network/LinuxInterfaces.h"
@@ -190,6 +192,11 @@ std::size_t pack(const std::vector<Interface>& adapters, ULONG family, ULONG fla
 
 ULONG GetAdaptersAddresses(ULONG family, ULONG flags, void* reserved,
                            IP_ADAPTER_ADDRESSES* addresses, ULONG* size) noexcept {
+    if (const DWORD injected =
+            machine::takeInjectedFailure(machine::FaultPoint::GetAdaptersAddresses);
+        injected != 0) {
+        return injected;
+    }
     if (size == nullptr || reserved != nullptr ||
         (family != AF_UNSPEC && family != AF_INET && family != AF_INET6)) {
         return ERROR_INVALID_PARAMETER;

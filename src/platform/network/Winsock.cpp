@@ -1,5 +1,7 @@
 #include "platform/network/Winsock.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 
@@ -126,6 +128,10 @@ bool addressText(const SOCKADDR* address, DWORD length, std::string& text, DWORD
 } // namespace
 
 int WSAStartup(WORD versionRequested, WSADATA* data) noexcept {
+    if (const DWORD injected = machine::takeInjectedFailure(machine::FaultPoint::WSAStartup);
+        injected != 0) {
+        return injected;
+    }
     const BYTE major = static_cast<BYTE>(versionRequested & 0xFF);
     const BYTE minor = static_cast<BYTE>(versionRequested >> 8);
     if (major == 0) {
@@ -159,6 +165,9 @@ int WSAGetLastError() noexcept {
 
 int WSAAddressToStringW(SOCKADDR* address, DWORD addressLength, WSAPROTOCOL_INFOW*, LPWSTR text,
                         DWORD* length) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::WSAAddressToStringW)) {
+        return SOCKET_ERROR;
+    }
     if (address == nullptr || length == nullptr) {
         return failWith(WSAEINVAL);
     }

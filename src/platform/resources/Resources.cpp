@@ -97,6 +97,9 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
 }
 
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
+    if (machine::failsByInjection(machine::FaultPoint::SizeofResource)) {
+        return 0;
+    }
     const std::shared_ptr<ModuleObject> object = ModuleRegistry::resolve(module);
     if (object == nullptr) {
         return 0;
@@ -114,6 +117,9 @@ BOOL FreeResource(HGLOBAL) {
 }
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+    if (machine::failsByInjection(machine::FaultPoint::LoadStringW)) {
+        return 0;
+    }
     if (buffer == nullptr || bufferMax < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -82,6 +82,9 @@ BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD size, LPVOID data) {
 }
 
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
+    if (machine::failsByInjection(machine::FaultPoint::VerQueryValueW)) {
+        return FALSE;
+    }
     if (block == nullptr || subBlock == nullptr || buffer == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

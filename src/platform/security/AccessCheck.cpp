@@ -156,9 +156,8 @@ DWORD ObjectAccessCheck::checkStoredForCallingThread(const BYTE* descriptor, std
                                                      ACCESS_MASK desired,
                                                      const GENERIC_MAPPING& mapping,
                                                      ACCESS_MASK& granted) {
-    if (length == 0) {
-        return checkForCallingThread(DescriptorModel{}, desired, mapping, granted);
-    }
+    // No stored descriptor is not a null DACL: every object is stored with
+    // one, so an empty one is damage and grants nothing.
     const std::optional<DescriptorModel> model =
         DescriptorBytes::parseSelfRelative(descriptor, length);
     if (!model) {

@@ -57,9 +57,8 @@ public:
     // (ERROR_BAD_IMPERSONATION_LEVEL).
     static DWORD checkForCallingThread(const DescriptorModel& descriptor, ACCESS_MASK desired,
                                        const GENERIC_MAPPING& mapping, ACCESS_MASK& granted);
-    // The same on stored self-relative bytes (length 0: no descriptor was
-    // stored, which grants what is asked); ERROR_INVALID_SECURITY_DESCR for
-    // bytes that do not decode.
+    // The same on stored self-relative bytes; ERROR_INVALID_SECURITY_DESCR
+    // for bytes that do not decode, an empty descriptor included.
     static DWORD checkStoredForCallingThread(const BYTE* descriptor, std::size_t length,
                                              ACCESS_MASK desired, const GENERIC_MAPPING& mapping,
                                              ACCESS_MASK& granted);

@@ -1,5 +1,7 @@
 #include "platform/security/DescriptorFunctions.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/security/DescriptorBytes.h"
@@ -288,6 +290,9 @@ BOOL MakeAbsoluteSD(PSECURITY_DESCRIPTOR selfRelative, PSECURITY_DESCRIPTOR abso
 
 BOOL MakeSelfRelativeSD(PSECURITY_DESCRIPTOR absolute, PSECURITY_DESCRIPTOR selfRelative,
                         DWORD* size) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::MakeSelfRelativeSD)) {
+        return FALSE;
+    }
     if (absolute == nullptr || size == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }

@@ -391,6 +391,11 @@ DWORD SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION i
 DWORD GetNamedSecurityInfoW(LPCWSTR name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information,
                             PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
                             PSECURITY_DESCRIPTOR* descriptor) noexcept {
+    if (const DWORD injected =
+            machine::takeInjectedFailure(machine::FaultPoint::GetNamedSecurityInfoW);
+        injected != 0) {
+        return injected;
+    }
     ObjectSecurityStore* store = ObjectSecurity::storeOf(type);
     if (store == nullptr || name == nullptr) {
         return ERROR_INVALID_PARAMETER;
@@ -413,6 +418,11 @@ DWORD GetNamedSecurityInfoW(LPCWSTR name, SE_OBJECT_TYPE type, SECURITY_INFORMAT
 
 DWORD SetNamedSecurityInfoW(LPWSTR name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information,
                             PSID owner, PSID group, PACL dacl, PACL sacl) noexcept {
+    if (const DWORD injected =
+            machine::takeInjectedFailure(machine::FaultPoint::SetNamedSecurityInfoW);
+        injected != 0) {
+        return injected;
+    }
     ObjectSecurityStore* store = ObjectSecurity::storeOf(type);
     if (store == nullptr || name == nullptr) {
         return ERROR_INVALID_PARAMETER;

@@ -1,5 +1,7 @@
 #include "platform/security/SddlDecoder.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
 #include "platform/security/SddlAliases.h"
@@ -239,6 +241,10 @@ std::optional<DescriptorModel> SddlDecoder::parse(std::u16string_view text) {
 BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD revision,
                                                           PSECURITY_DESCRIPTOR* descriptor,
                                                           DWORD* size) noexcept {
+    if (machine::failsByInjection(
+            machine::FaultPoint::ConvertStringSecurityDescriptorToSecurityDescriptorW)) {
+        return FALSE;
+    }
     if (text == nullptr || descriptor == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -124,6 +124,9 @@ DWORD WTSGetActiveConsoleSessionId() noexcept {
 }
 
 BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ProcessIdToSessionId)) {
+        return FALSE;
+    }
     if (sessionId == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }

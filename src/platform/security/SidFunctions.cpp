@@ -89,6 +89,9 @@ BOOL answerAccount(const Account& account, PSID sid, DWORD* sidSize, LPWSTR name
 } // namespace
 
 BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ConvertSidToStringSidW)) {
+        return FALSE;
+    }
     if (sid == nullptr || text == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -114,6 +117,9 @@ BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text) noexcept {
 }
 
 BOOL ConvertStringSidToSidW(LPCWSTR text, PSID* sid) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ConvertStringSidToSidW)) {
+        return FALSE;
+    }
     if (text == nullptr || sid == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

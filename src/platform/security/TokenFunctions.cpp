@@ -305,6 +305,9 @@ BOOL OpenThreadToken(HANDLE thread, DWORD desiredAccess, BOOL openAsSelf, HANDLE
 
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
                          DWORD length, DWORD* returnLength) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetTokenInformation)) {
+        return FALSE;
+    }
     if (returnLength == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
@@ -350,6 +353,9 @@ BOOL DuplicateTokenEx(HANDLE existing, DWORD desiredAccess, const void* /*attrib
 }
 
 BOOL SetThreadToken(HANDLE* thread, HANDLE token) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SetThreadToken)) {
+        return FALSE;
+    }
     if (thread != nullptr && !isCallingThread(*thread)) {
         return fail(ERROR_INVALID_HANDLE);
     }
@@ -369,6 +375,9 @@ BOOL SetThreadToken(HANDLE* thread, HANDLE token) noexcept {
 }
 
 BOOL ImpersonateLoggedOnUser(HANDLE token) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::ImpersonateLoggedOnUser)) {
+        return FALSE;
+    }
     const std::shared_ptr<TokenData> data =
         TokenHandle::tokenOf(token, TOKEN_QUERY | TOKEN_DUPLICATE);
     if (data == nullptr) {
@@ -392,11 +401,17 @@ BOOL ImpersonateLoggedOnUser(HANDLE token) noexcept {
 }
 
 BOOL RevertToSelf() noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::RevertToSelf)) {
+        return FALSE;
+    }
     ThreadIdentity::setImpersonationToken(nullptr);
     return TRUE;
 }
 
 BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, LUID* luid) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::LookupPrivilegeValueW)) {
+        return FALSE;
+    }
     if (name == nullptr || luid == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
@@ -414,6 +429,9 @@ BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, LUID* luid) noexcep
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, const TOKEN_PRIVILEGES* newState,
                            DWORD bufferLength, TOKEN_PRIVILEGES* previousState,
                            DWORD* returnLength) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::AdjustTokenPrivileges)) {
+        return FALSE;
+    }
     const ACCESS_MASK needed =
         TOKEN_ADJUST_PRIVILEGES | (previousState != nullptr ? TOKEN_QUERY : 0);
     const std::shared_ptr<TokenData> data = TokenHandle::tokenOf(token, needed);

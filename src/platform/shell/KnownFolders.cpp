@@ -246,6 +246,9 @@ HRESULT SHGetSpecialFolderLocation(HWND /*owner*/, int csidl, PIDLIST_ABSOLUTE* 
 }
 
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SHGetPathFromIDListW)) {
+        return FALSE;
+    }
     return pathFromList(list, path);
 }
 

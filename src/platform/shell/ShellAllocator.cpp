@@ -1,5 +1,7 @@
 #include "platform/shell/ShellAllocator.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/com/TaskMemory.h"
 
 #include <atomic>
@@ -47,6 +49,10 @@ private:
 } // namespace
 
 HRESULT SHGetMalloc(IMalloc** allocator) noexcept {
+    if (const DWORD injected = machine::takeInjectedFailure(machine::FaultPoint::SHGetMalloc);
+        injected != 0) {
+        return static_cast<HRESULT>(injected);
+    }
     if (allocator == nullptr) {
         return E_INVALIDARG;
     }

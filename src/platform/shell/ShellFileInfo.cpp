@@ -1,5 +1,7 @@
 #include "platform/shell/ShellFileInfo.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/HandleTable.h"
@@ -113,6 +115,9 @@ DWORD_PTR executableType(HANDLE file) {
 } // namespace
 
 DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD, SHFILEINFOW*, UINT, UINT flags) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::SHGetFileInfoW)) {
+        return 0;
+    }
     if (path == nullptr || flags != SHGFI_EXETYPE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

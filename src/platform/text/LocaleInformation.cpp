@@ -1,5 +1,7 @@
 #include "platform/text/LocaleInformation.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/MachineLocale.h"
@@ -279,6 +281,9 @@ int localeFact(const LocaleFacts* facts, bool isUserLocale, LCTYPE type, LPWSTR 
 } // namespace
 
 int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int cchData) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetLocaleInfoEx)) {
+        return 0;
+    }
     try {
         const bool user = localeName == LOCALE_NAME_USER_DEFAULT;
         return localeFact(user ? &userLocale() : findLocale(lengthBounded(localeName)), user, type,
@@ -289,6 +294,9 @@ int GetLocaleInfoEx(LPCWSTR localeName, LCTYPE type, LPWSTR data, int cchData) n
 }
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetLocaleInfoW)) {
+        return 0;
+    }
     try {
         return localeFact(localeOfIdentifier(locale), locale == LOCALE_USER_DEFAULT, type, data,
                           cchData);
@@ -298,6 +306,9 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) noexcept 
 }
 
 int GetUserDefaultLocaleName(LPWSTR name, int cchName) noexcept {
+    if (machine::failsByInjection(machine::FaultPoint::GetUserDefaultLocaleName)) {
+        return 0;
+    }
     if (name == nullptr || cchName <= 0) {
         return failWith(ERROR_INSUFFICIENT_BUFFER);
     }

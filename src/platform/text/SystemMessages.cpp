@@ -1,5 +1,7 @@
 #include "platform/text/SystemMessages.h"
 
+#include "platform/machine/FaultInjection.h"
+
 #include "platform/WinError.h"
 #include "platform/kernel/Heap.h"
 #include "platform/kernel/LastError.h"
@@ -92,6 +94,9 @@ DWORD formatCallerString(DWORD flags, LPCVOID source, LPWSTR buffer, DWORD size,
 
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
                      DWORD size, std::va_list* arguments) {
+    if (machine::failsByInjection(machine::FaultPoint::FormatMessageW)) {
+        return 0;
+    }
     if ((flags & FORMAT_MESSAGE_FROM_STRING) != 0) {
         return formatCallerString(flags, source, buffer, size, arguments);
     }

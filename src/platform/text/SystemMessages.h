@@ -6,6 +6,7 @@
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "platform/resources/ResourceTypes.h" // LANG_NEUTRAL
 
 #include <cstdarg>
 
@@ -19,7 +20,6 @@ inline constexpr DWORD FORMAT_MESSAGE_FROM_HMODULE = 0x00000800;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 inline constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
 
-inline constexpr DWORD LANG_NEUTRAL = 0x0000;
 inline constexpr DWORD LANG_USER_DEFAULT = 0x0400;
 inline constexpr DWORD LANG_SYSTEM_DEFAULT = 0x0800;
 inline constexpr DWORD LANG_EN_US = 0x0409;

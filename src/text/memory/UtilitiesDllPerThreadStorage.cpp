@@ -43,7 +43,7 @@ constexpr const char* kAccessPriorToInitializationMessage =
 // While the storage is not initialised each thread gets a stack of its own
 // here: one stack shared by every thread would be pushed and popped by several
 // threads at once, which a stack without a lock cannot survive.
-ExecutionContextStack& processWideFallbackStack() {
+ExecutionContextStack& fallbackStackOfCallingThread() {
     thread_local ExecutionContextStack stack;
     return stack;
 }
@@ -132,7 +132,7 @@ ExecutionContextStack& UtilitiesDllPerThreadStorage::GetExecutionContextStack() 
             kAccessPriorToInitializationMessage);
     }
     if (state == UDPTS_UNINITIALIZED || state == UDPTS_ACCESSED_PRIOR_TO_INITIALIZATION) {
-        return processWideFallbackStack();
+        return fallbackStackOfCallingThread();
     }
     LastErrorPreserver keepLastError;
     UtilitiesDllPerThreadStorage& object = GetUtilitiesDllPerThreadStorageObject();

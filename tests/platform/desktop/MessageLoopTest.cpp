@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -98,6 +101,57 @@ TEST_F(MessageLoop, ASendFromAnotherThreadRunsOnTheWindowsThread) {
     owner.join();
     EXPECT_EQ(SendMessageW(window, WM_USER + 1, 1, 0), 0) << "the window went with its thread";
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+LRESULT throwingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER + 3) {
+        throw std::runtime_error("the procedure failed");
+    }
+    return loopProc(window, message, wParam, lParam);
+}
+
+TEST_F(MessageLoop, AProcedureThatThrowsStillReleasesTheSender) {
+    WNDCLASSEXW record{};
+    record.cbSize = sizeof record;
+    record.lpfnWndProc = throwingProc;
+    record.lpszClassName = u"Throwing Test";
+    ASSERT_NE(RegisterClassExW(&record), 0);
+    std::promise<HWND> made;
+    std::atomic<int> failedCalls{0};
+    std::thread owner([&] {
+        const HWND window = CreateWindowExW(0, u"Throwing Test", u"", 0, 0, 0, 1, 1, HWND_MESSAGE,
+                                            nullptr, nullptr, nullptr);
+        made.set_value(window);
+        MSG message{};
+        for (BOOL got; (got = GetMessageW(&message, nullptr, 0, 0)) != 0;) {
+            if (got == -1) {
+                ++failedCalls; // the exception ended the receiver's call
+                continue;
+            }
+            DispatchMessageW(&message);
+        }
+        DestroyWindow(window);
+    });
+    const HWND window = made.get_future().get();
+    // Shared with the sender, which is left behind should it never be answered.
+    auto answered = std::make_shared<std::promise<LRESULT>>();
+    std::future<LRESULT> answer = answered->get_future();
+    std::thread sender(
+        [answered, window] { answered->set_value(SendMessageW(window, WM_USER + 3, 0, 0)); });
+    const bool released = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (released) {
+        sender.join();
+        EXPECT_EQ(answer.get(), 0);
+        // The queue goes on serving sends.
+        EXPECT_EQ(SendMessageW(window, WM_USER + 1, 4, 0), 8);
+    } else {
+        sender.detach();
+    }
+    PostMessageW(window, WM_USER + 2, 0, 0);
+    owner.join();
+    UnregisterClassW(u"Throwing Test", nullptr);
+    EXPECT_TRUE(released) << "the sender still waits for its answer";
+    EXPECT_EQ(failedCalls.load(), 1);
 }
 
 TEST_F(MessageLoop, TimersTickOnTheHeldClockOncePerDueTime) {

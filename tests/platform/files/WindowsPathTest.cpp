@@ -33,7 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FullFormCase{u"/usr/bin/../lib", u"Z:\\usr\\lib"},
                       FullFormCase{u"Z:\\tmp\\x", u"Z:\\tmp\\x"},
                       FullFormCase{u"\\\\server\\share\\a\\..\\..\\..\\b", u"\\\\server\\share\\b"},
-                      FullFormCase{u"\\\\server/share", u"\\\\server\\share"}));
+                      FullFormCase{u"\\\\server/share", u"\\\\server\\share"},
+                      FullFormCase{u"C:\\a\\*.tmp", u"C:\\a\\*.tmp"},
+                      FullFormCase{u"C:\\a?\\..\\b\\x?y", u"C:\\b\\x?y"}));
+
+// A pattern has a full form, but nothing can be opened by it.
+TEST_F(PathTest, RefusesWildcardsOnTheWayToLinux) {
+    for (const char16_t* name : {u"C:\\*.tmp", u"C:\\a?\\b", u"/tmp/*"}) {
+        win::DWORD error = 0;
+        EXPECT_TRUE(WindowsPath::toLinux(name, error).empty());
+        EXPECT_EQ(error, win::ERROR_INVALID_NAME) << std::filesystem::path(std::u16string(name));
+    }
+}
 
 TEST(FullForm, RefusesWhatWindowsRefuses) {
     struct Case {

@@ -5,6 +5,7 @@
 #include "platform/WinError.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/ObjectsSegmentFile.h"
 #include "platform/kernel/WaitFunctions.h"
 #include "support/FreshMachine.h"
 
@@ -112,6 +113,29 @@ TEST_F(NamedObjectsTest, AMutexIsOwnedByOneThreadAndMayBeTakenAgainByIt) {
     // The thread ended holding it: abandoned.
     EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
     EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+// A thread id is given again once its thread has ended; the new thread must
+// not inherit what the dead owner held. The reuse is forged: the record of
+// an ended owner gets the ids of this (living) thread, whose start time
+// differs.
+TEST_F(NamedObjectsTest, AThreadGivenADeadOwnersIdGetsTheMutexAbandonedNotAgain) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"reused-id");
+    ASSERT_NE(mutex, nullptr);
+    std::thread([mutex] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); }).join();
+    const corvane::testing::ObjectsSegmentFile segment(machineFolder());
+    SharedObjectSlot* slot = segment.slotNamed(u"reused-id");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->recursion, 1u);
+    slot->ownerPid = getpid();
+    slot->ownerTid = gettid();
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
+    EXPECT_EQ(slot->recursion, 1u);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
     CloseHandle(mutex);
 }
 

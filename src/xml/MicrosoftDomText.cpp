@@ -1,0 +1,3 @@
+#include "xml/MicrosoftDomText.h"
+
+MicrosoftDomText::~MicrosoftDomText() = default;

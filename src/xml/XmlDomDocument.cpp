@@ -1,0 +1,3 @@
+#include "xml/XmlDomDocument.h"
+
+XmlDomDocument::~XmlDomDocument() = default;

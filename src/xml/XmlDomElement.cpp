@@ -1,0 +1,3 @@
+#include "xml/XmlDomElement.h"
+
+XmlDomElement::~XmlDomElement() = default;

@@ -1,0 +1,3 @@
+#include "xml/XmlDomNamedNodeMap.h"
+
+XmlDomNamedNodeMap::~XmlDomNamedNodeMap() = default;

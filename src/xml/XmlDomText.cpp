@@ -1,0 +1,3 @@
+#include "xml/XmlDomText.h"
+
+XmlDomText::~XmlDomText() = default;
