@@ -30,6 +30,9 @@ enum class HandleKind : std::uint8_t {
     Monitor,
     GlobalMemory,
     Printer,
+    CryptProvider,
+    CryptHash,
+    CryptKey,
     // The kinds from here on are kernel objects, which CloseHandle closes.
     File,
     Process,
