@@ -3,7 +3,7 @@
 #include "protection/CorvaneEncryption.h"
 
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "platform/kernel/LastError.h"
 
 #include <algorithm>

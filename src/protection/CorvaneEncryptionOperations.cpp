@@ -1,7 +1,7 @@
 // The whole operations of CorvaneEncryption: strings, byte buffers in pieces
 // and the self-test.
 #include "errors/ReportAndProcessCurrentException.h"
-#include "hosting/DebugLoggingCategories.h"
+#include "logging/DebugLoggingCategories.h"
 #include "protection/AnsiText.h"
 #include "protection/CorvaneEncryption.h"
 #include "protection/ProtectionSettings.h"

@@ -1,6 +1,6 @@
 #include "protection/DataEncrypter.h"
 
-#include "hosting/KelvoUtilities.h"
+#include "hosting/utilities/KelvoUtilities.h"
 #include "platform/crypto/Crypt.h"
 #include "protection/LowerCaseUtf8Digest.h"
 #include "protection/ProtectionSettings.h"
