@@ -9,7 +9,6 @@
 #include "platform/xml/LibxmlNodeIdentity.h"
 #include "platform/xml/MsXml.h"
 
-
 namespace win::xml {
 
 class LibxmlDomNode final : public IXMLDOMElement,
