@@ -173,6 +173,21 @@ DWORD checkPlainTextBlob(const BYTE* blob, DWORD length) noexcept {
     return 0;
 }
 
+// What CryptEncrypt and CryptDecrypt refuse alike: no length to answer in, a
+// hash to feed alongside (not supported), flags. Answers 0 when none applies.
+DWORD cipherCallError(HCRYPTHASH hash, DWORD flags, const DWORD* dataLength) noexcept {
+    if (dataLength == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (hash != 0) {
+        return NTE_BAD_HASH;
+    }
+    if (flags != 0) {
+        return NTE_BAD_FLAGS;
+    }
+    return 0;
+}
+
 } // namespace
 } // namespace crypto
 
@@ -258,14 +273,8 @@ BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE*
     if (object == nullptr) {
         return FALSE;
     }
-    if (dataLength == nullptr) {
-        return crypto::fail(ERROR_INVALID_PARAMETER);
-    }
-    if (hash != 0) {
-        return crypto::fail(NTE_BAD_HASH);
-    }
-    if (flags != 0) {
-        return crypto::fail(NTE_BAD_FLAGS);
+    if (const DWORD error = crypto::cipherCallError(hash, flags, dataLength); error != 0) {
+        return crypto::fail(error);
     }
     return object->encrypt(final != FALSE, data, dataLength, bufferLength);
 }
@@ -279,14 +288,8 @@ BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE*
     if (object == nullptr) {
         return FALSE;
     }
-    if (dataLength == nullptr) {
-        return crypto::fail(ERROR_INVALID_PARAMETER);
-    }
-    if (hash != 0) {
-        return crypto::fail(NTE_BAD_HASH);
-    }
-    if (flags != 0) {
-        return crypto::fail(NTE_BAD_FLAGS);
+    if (const DWORD error = crypto::cipherCallError(hash, flags, dataLength); error != 0) {
+        return crypto::fail(error);
     }
     return object->decrypt(final != FALSE, data, dataLength);
 }

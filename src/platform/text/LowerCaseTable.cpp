@@ -4,6 +4,8 @@
 
 namespace win::text {
 
+// The tables keep the generator's rows of 16 and 12 entries.
+// clang-format off
 const std::uint8_t kLowerCasePageIndex[256] = {
     1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     7, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 10, 11,
@@ -457,5 +459,6 @@ const std::uint16_t kLowerCaseDifferences[][256] = {
         0x0000, 0x0000, 0x0000, 0x0000,
     },
 };
+// clang-format on
 
 } // namespace win::text
