@@ -112,9 +112,18 @@ void startWinsock() noexcept {
 
 } // namespace
 
+// Shorter texts first, then by their bytes: an order only the map sees, in
+// which two texts are equivalent exactly when they are equal unit by unit.
 bool CIPAddress::ExactTextOrder::operator()(const CXString& left,
                                             const CXString& right) const noexcept {
-    return viewOf(left) < viewOf(right);
+    const int leftLength = left.GetLength();
+    const int rightLength = right.GetLength();
+    if (leftLength != rightLength) {
+        return leftLength < rightLength;
+    }
+    const auto bytes = static_cast<std::size_t>(leftLength) * sizeof(win::WCHAR);
+    return std::memcmp(static_cast<const win::WCHAR*>(left), static_cast<const win::WCHAR*>(right),
+                       bytes) < 0;
 }
 
 void CIPAddress::BuildCacheAtLoad() {
@@ -175,7 +184,6 @@ CIPAddress::CIPAddress(CXString text, bool ipv4Only) : CIPAddress() {
             return;
         }
     }
-    std::memset(&m_SockAddr, 0, sizeof m_SockAddr);
     startWinsock();
     probeIPv6();
     if (ipv4Only) {
