@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct FamilyCase {
     std::int32_t family;
 };
 
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
 class ControllerFamily : public ::testing::TestWithParam<FamilyCase> {};
 
 TEST_P(ControllerFamily, TheFirstTokenOfTheTableFoundWins) {
@@ -78,6 +83,10 @@ struct KcptCase {
     bool any, kfci, full, partial;
     DriverProductData::PrintKpifAttributesEnum set;
 };
+
+void PrintTo(const KcptCase& c, std::ostream* out) {
+    *out << c.tags;
+}
 
 class KcptLevel : public ::testing::TestWithParam<KcptCase> {};
 

@@ -108,6 +108,12 @@ public:
         return parser_.IsVrssFeatureInSupportedList(listName, value, false, miss);
     }
     std::size_t storedWalks() const { return parser_.m_nodes.size(); }
+    // Whether a support or printed-KPIF question was asked about the path.
+    bool askedAbout(const KcapPath& path) const {
+        return parser_.m_supportedPaths.find(path) != nullptr ||
+               parser_.m_printedKpifPaths.find(path) != nullptr ||
+               (path.size() == 1 && parser_.m_supported.find(path[0]) != nullptr);
+    }
 
 private:
     const SimpleKcapParser& parser_;

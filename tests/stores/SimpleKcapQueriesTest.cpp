@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 
 namespace {
 
@@ -85,6 +86,10 @@ struct KpifCase {
     KcapPath path;
     bool allowed;
 };
+
+void PrintTo(const KpifCase& c, std::ostream* out) {
+    *out << "level " << c.level << " " << ::testing::PrintToString(utf8Of(c.path));
+}
 
 class PrintedKpif : public ::testing::TestWithParam<KpifCase> {};
 
