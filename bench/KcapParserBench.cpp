@@ -4,8 +4,9 @@
 //   beside a std::map<std::vector<std::u16string>, bool> holding the same
 //   paths and asked the same key;
 // - the first question on a 1 MiB document (building the parser from the
-//   bytes, parsing them and walking to the answer, then releasing it all),
-//   beside libxml2's xmlReadMemory and xmlFreeDoc of the same bytes.
+//   bytes, parsing them, reading the attribute list and one value list, then
+//   releasing it all), beside libxml2's xmlReadMemory and xmlFreeDoc of the
+//   same bytes.
 #include "stores/SimpleKcapParser.h"
 #include "text/CXString.h"
 #include "values/ByteBuffer.h"
@@ -54,29 +55,31 @@ std::string smallKcap() {
     return xml + "</capabilities-attributes></kcap>";
 }
 
-struct LargeKcap {
-    std::string xml;
-    int attributes = 0; // the question asks for the last one
+// Two shapes of 1 MiB: a real device's (a few hundred job attributes, each
+// with its list of supported values), and one whose attribute list itself
+// is long, so that the first question reads some 9,000 values.
+struct KcapShape {
+    int attributes;
+    int valuesPerAttribute;
 };
+constexpr KcapShape kDeviceShape{256, 240};
+constexpr KcapShape kLongListShape{9000, 8};
 
-// About 1 MiB of value lists.
-LargeKcap largeKcap() {
-    std::string lists;
-    int attribute = 0;
-    for (; lists.size() < (1u << 20); ++attribute) {
-        lists += "<" + attributeName(attribute) + "-supported>";
-        for (int v = 0; v < kValuesPerAttribute; ++v) {
-            lists += "<v>" + valueName(v) + "</v>";
-        }
-        lists += "</" + attributeName(attribute) + "-supported>\n";
-    }
+std::string largeKcap(KcapShape shape) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kcap><capabilities-attributes>"
                       "<job-creation-attributes-supported>";
-    for (int a = 0; a < attribute; ++a) {
+    for (int a = 0; a < shape.attributes; ++a) {
         xml += "<v>" + attributeName(a) + "</v>";
     }
-    xml += "</job-creation-attributes-supported>\n" + lists + "</capabilities-attributes></kcap>";
-    return {std::move(xml), attribute};
+    xml += "</job-creation-attributes-supported>\n";
+    for (int a = 0; a < shape.attributes; ++a) {
+        xml += "<" + attributeName(a) + "-supported>";
+        for (int v = 0; v < shape.valuesPerAttribute; ++v) {
+            xml += "<v>" + valueName(v) + "</v>";
+        }
+        xml += "</" + attributeName(a) + "-supported>\n";
+    }
+    return xml + "</capabilities-attributes></kcap>";
 }
 
 ByteBuffer bytesOf(const std::string& text) {
@@ -128,15 +131,11 @@ void BM_RepeatedThreePartQuestion_StdMap(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatedThreePartQuestion_StdMap);
 
-const LargeKcap& largeDocument() {
-    static const LargeKcap document = largeKcap();
-    return document;
-}
-
-void BM_FirstQuestionOnOneMebibyte_Library(benchmark::State& state) {
-    const ByteBuffer bytes = bytesOf(largeDocument().xml);
-    const CXString attribute = text(attributeName(largeDocument().attributes - 1));
-    const CXString value = text(valueName(kValuesPerAttribute - 1));
+// The first question asks for the last value of the last attribute.
+void BM_FirstQuestion_Library(benchmark::State& state, KcapShape shape) {
+    const ByteBuffer bytes = bytesOf(largeKcap(shape));
+    const CXString attribute = text(attributeName(shape.attributes - 1));
+    const CXString value = text(valueName(shape.valuesPerAttribute - 1));
     for (auto _ : state) {
         const SimpleKcapParser parser(bytes, kAllAttributes);
         if (!parser.IsVrssFeatureSupported(attribute, value)) {
@@ -146,10 +145,9 @@ void BM_FirstQuestionOnOneMebibyte_Library(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_FirstQuestionOnOneMebibyte_Library)->Unit(benchmark::kMillisecond);
 
-void BM_FirstQuestionOnOneMebibyte_LibxmlReadMemory(benchmark::State& state) {
-    const std::string& bytes = largeDocument().xml;
+void BM_FirstQuestion_LibxmlReadMemory(benchmark::State& state, KcapShape shape) {
+    const std::string bytes = largeKcap(shape);
     for (auto _ : state) {
         xmlDocPtr document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                            nullptr, XML_PARSE_NONET);
@@ -158,7 +156,15 @@ void BM_FirstQuestionOnOneMebibyte_LibxmlReadMemory(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_FirstQuestionOnOneMebibyte_LibxmlReadMemory)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_FirstQuestion_Library, DeviceShape, kDeviceShape)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstQuestion_LibxmlReadMemory, DeviceShape, kDeviceShape)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstQuestion_Library, LongListShape, kLongListShape)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstQuestion_LibxmlReadMemory, LongListShape, kLongListShape)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
