@@ -54,7 +54,7 @@ TEST_F(ComputerNameDns, IsTheRegistrysHostnameAndSizesLikeTheOtherForms) {
     EXPECT_FALSE(GetComputerNameExW(ComputerNamePhysicalDnsHostname, small, &size));
     EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
     EXPECT_EQ(size, name.size() + 1);
-    EXPECT_FALSE(GetComputerNameExW(ComputerNameDnsDomain, small, &size));
+    EXPECT_FALSE(GetComputerNameExW(ComputerNameDnsFullyQualified, small, &size));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
