@@ -9,6 +9,7 @@
 #include "platform/text/LocaleInformation.h"
 #include "platform/text/SystemLocale.h"
 #include "platform/text/UserLanguage.h"
+#include "protection/TelemetryLanguageNames.h"
 #include "protection/TelemetryUtility.h"
 #include "system/os/RuntimeImport.h"
 #include "system/registry/RegistryKey.h"
@@ -24,39 +25,6 @@ namespace {
 using IsWow64Process2Function = win::BOOL(win::HANDLE, win::USHORT*, win::USHORT*) noexcept;
 using SystemInfoFunction = void(win::SYSTEM_INFO*) noexcept;
 using RtlGetVersionFunction = win::NTSTATUS(win::RTL_OSVERSIONINFOW*) noexcept;
-
-// The names are sent as the service has always received them, spelling
-// included.
-constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 28> kLanguageNames = {{
-    {u"ar", u"Arabic"},
-    {u"bg", u"Bulgarian"},
-    {u"ca-es", u"Catalan"},
-    {u"hr", u"Croation"},
-    {u"cs", u"Czech"},
-    {u"da", u"Danish"},
-    {u"de", u"German"},
-    {u"el", u"Greek"},
-    {u"en-us", u"English (United States)"},
-    {u"es", u"Spanish (Castilian)"},
-    {u"fi", u"Finnish"},
-    {u"fr", u"French (Parisian)"},
-    {u"he", u"Hebrew"},
-    {u"hu", u"Hungarian"},
-    {u"it", u"Italian"},
-    {u"ja", u"Japanese"},
-    {u"ko", u"Korean"},
-    {u"nl", u"Netherlands"},
-    {u"no", u"Norwegian"},
-    {u"pl", u"Polish"},
-    {u"pt-br", u"Portugese (Brazilian)"},
-    {u"ro", u"Romanian"},
-    {u"ru", u"Russian"},
-    {u"sv", u"Swedish"},
-    {u"tr", u"Turkish"},
-    {u"uk", u"Ukranian"},
-    {u"zh-chs", u"Simplified Chinese"},
-    {u"zh-cht", u"Tradiational Chinese"},
-}};
 
 std::u16string architectureOfMachine(win::USHORT machine) {
     switch (machine) {
@@ -111,10 +79,7 @@ std::u16string TelemetryUtility::GetArchitecture() const {
 }
 
 std::u16string TelemetryUtility::GetClientAppLang() const {
-    const std::u16string code = textOf(User::GetCurrentUserUILanguage());
-    const auto found = std::find_if(kLanguageNames.begin(), kLanguageNames.end(),
-                                    [&code](const auto& entry) { return entry.first == code; });
-    return found != kLanguageNames.end() ? std::u16string(found->second) : std::u16string();
+    return TelemetryLanguageNames::NameOf(textOf(User::GetCurrentUserUILanguage()));
 }
 
 std::u16string TelemetryUtility::GetClientOSLang() const {
