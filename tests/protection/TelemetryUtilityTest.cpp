@@ -311,9 +311,9 @@ TEST_F(Telemetry, ProbesReadTheMachine) {
     EXPECT_EQ(telemetry.GetCurrentOSRegion(), u"") << "a nation the machine does not know";
 
     const char16_t* currentVersionKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-    EXPECT_EQ(telemetry.GetClientOSVersion(), u"6.3");
-    writeMachineText(currentVersionKey, u"ReleaseId", u"2009");
-    EXPECT_EQ(telemetry.GetClientOSVersion(), u"2009");
+    EXPECT_EQ(telemetry.GetClientOSVersion(), u"2009") << "Windows 10 22H2's release";
+    writeMachineText(currentVersionKey, u"ReleaseId", u"1809");
+    EXPECT_EQ(telemetry.GetClientOSVersion(), u"1809");
     writeMachineText(currentVersionKey, u"ReleaseId", u"");
     EXPECT_EQ(telemetry.GetClientOSVersion(), u"6.3");
 

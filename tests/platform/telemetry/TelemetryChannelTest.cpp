@@ -20,7 +20,9 @@
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,6 +171,38 @@ TEST_F(TelemetryWire, TheListenerAnswersWhatIsNotARequestWith400AndKeepsNothing)
     ::close(fd);
     EXPECT_TRUE(std::string(answer).starts_with("HTTP/1.1 400 ")) << answer;
     EXPECT_TRUE(listener_.requests().empty());
+}
+
+TEST_F(TelemetryWire, ThreadsTrackingAndSendingAtOnceDeliverEachEventExactlyOnce) {
+    TelemetryClient client(kKey);
+    constexpr int kThreads = 4;
+    constexpr int kEventsEach = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&client, t] {
+            for (int i = 0; i < kEventsEach; ++i) {
+                const std::string name = "E-" + std::to_string(t) + "-" + std::to_string(i);
+                client.TrackEvent(std::u16string(name.begin(), name.end()), {}, {});
+                client.Flush();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    client.Flush();
+    std::set<std::string> delivered;
+    std::size_t envelopes = 0;
+    for (const TelemetryRequest& request : listener_.requests()) {
+        const std::regex eventName("\"name\":\"(E-\\d+-\\d+)\"");
+        for (std::sregex_iterator match(request.body.begin(), request.body.end(), eventName), end;
+             match != end; ++match) {
+            delivered.insert((*match)[1]);
+            ++envelopes;
+        }
+    }
+    EXPECT_EQ(envelopes, static_cast<std::size_t>(kThreads * kEventsEach)) << "none twice";
+    EXPECT_EQ(delivered.size(), static_cast<std::size_t>(kThreads * kEventsEach)) << "none lost";
 }
 
 TEST(TelemetryRecorder, AppendsEachBodyAsOneLineOfTheMachinesLog) {
