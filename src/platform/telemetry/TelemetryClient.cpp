@@ -56,7 +56,7 @@ std::string TelemetryClient::envelopeOf(const std::u16string& name,
     TelemetryJson::appendString(json, u"Microsoft.ApplicationInsights." +
                                           withoutHyphens(instrumentationKey_) + u".Event");
     json += ",\"time\":";
-    TelemetryJson::appendString(json, std::string_view(utcTimeText()));
+    TelemetryJson::appendAsciiString(json, utcTimeText());
     json += ",\"iKey\":";
     TelemetryJson::appendString(json, instrumentationKey_);
     json += ",\"tags\":";

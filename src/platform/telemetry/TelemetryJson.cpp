@@ -82,7 +82,7 @@ void TelemetryJson::appendString(std::string& json, std::u16string_view text) {
     json += '"';
 }
 
-void TelemetryJson::appendString(std::string& json, std::string_view ascii) {
+void TelemetryJson::appendAsciiString(std::string& json, std::string_view ascii) {
     json += '"';
     for (const char ch : ascii) {
         appendEscaped(json, static_cast<unsigned char>(ch));

@@ -13,7 +13,7 @@ namespace ApplicationInsights::core {
 class TelemetryJson {
 public:
     static void appendString(std::string& json, std::u16string_view text);
-    static void appendString(std::string& json, std::string_view ascii);
+    static void appendAsciiString(std::string& json, std::string_view ascii);
     // A finite number; anything else as 0, which JSON can hold.
     static void appendNumber(std::string& json, double value);
     // {"name":"text",...} in the map's order.

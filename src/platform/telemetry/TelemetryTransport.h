@@ -17,10 +17,9 @@ public:
     // status. Never throws.
     static bool post(std::string_view body) noexcept;
 
+private:
     // The request as it goes on the wire.
     static std::string request(std::string_view body);
-
-private:
     static bool record(std::string_view body) noexcept;
     static bool postToLoopback(unsigned short port, std::string_view body) noexcept;
 };
