@@ -217,6 +217,20 @@ TEST_F(Telemetry, AnEventCarriesTheStandardPropertiesTheCallersDataAndTheSixTags
     EXPECT_EQ(deviceId.size(), 36u);
 }
 
+TEST_F(Telemetry, AProbeThatFindsNothingSendsEmptyTextButAnEmptyPlainNameIsLeftOut) {
+    ::setenv("xTelemetryMode", "Test", 1);
+    ASSERT_EQ(win::machine::setUserGeoNation(1), win::TRUE);
+    std::string sent;
+    {
+        win::machine::ScopedFailure noComputerName("GetComputerNameExW", win::ERROR_NOT_FOUND,
+                                                   1000);
+        sent = bodyOfOneEvent();
+    }
+    EXPECT_NE(sent.find(member("ClientOSRegion", u"")), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("\"device_Id_Name\""), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\"user_Id_Name\":"), std::string::npos) << sent;
+}
+
 TEST_F(Telemetry, TheUserDomainIsSentOnlyAsTheHashOfUserDnsDomain) {
     ::setenv("USERDNSDOMAIN", "CORP.EXAMPLE.COM", 1);
     const std::u16string hash = TelemetryUtility::GetCaseInsensitiveHashGuid(u"corp.example.com");
