@@ -5,6 +5,7 @@
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/spooler/PrinterHandleLookup.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <cstring>
@@ -127,3 +128,16 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, DWORD* 
 }
 
 } // namespace win
+
+namespace win::spooler {
+
+std::shared_ptr<HandleObject> printerHandleObject(HANDLE printer, std::string& foldedPrinter) {
+    std::shared_ptr<PrinterHandleObject> object =
+        HandleTable::process().find<PrinterHandleObject>(printer);
+    if (object != nullptr) {
+        foldedPrinter = object->folded();
+    }
+    return object;
+}
+
+} // namespace win::spooler
