@@ -4,6 +4,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/spooler/SpoolerStore.h"
 
@@ -61,6 +62,7 @@ DWORD textBytes(const std::u16string& text) noexcept {
 } // namespace
 
 BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW*) noexcept {
+    machine::enterSpoolerCall("OpenPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::OpenPrinterW)) {
         return FALSE;
     }
@@ -86,12 +88,14 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW*) noexc
 }
 
 BOOL ClosePrinter(HANDLE printer) noexcept {
+    machine::enterSpoolerCall("ClosePrinter");
     return HandleTable::process().remove<PrinterHandleObject>(printer) != nullptr
                ? TRUE
                : failWith(ERROR_INVALID_HANDLE);
 }
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, DWORD* needed) noexcept {
+    machine::enterSpoolerCall("GetPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::GetPrinterW)) {
         return FALSE;
     }
