@@ -37,6 +37,8 @@
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
 //   current process: SpoolerControl.h;
+// - the calling thread's log of spooler calls, and reactions run before a
+//   named spooler call: SpoolerCallLog.h;
 // - the print spooler's jobs (the next job id, what a job spooled,
 //   despooling), the filter pipeline's property bag and what a printer
 //   device context received: JobControl.h.
@@ -59,6 +61,7 @@
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"

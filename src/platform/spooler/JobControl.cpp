@@ -1,7 +1,6 @@
 #include "platform/machine/JobControl.h"
 
 #include "platform/WinError.h"
-#include "platform/registry/RegistryText.h"
 #include "platform/spooler/PrintJobs.h"
 #include "platform/spooler/SpoolerStore.h"
 
@@ -45,10 +44,14 @@ DWORD setNextJobId(DWORD id) {
 
 DWORD spooledBytes(const std::u16string& printerName, DWORD jobId, std::vector<BYTE>& bytes) {
     try {
-        const std::string folded = registry::foldedName(printerName);
         return SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+            std::int64_t queue = 0;
+            std::vector<BYTE> security;
+            if (const DWORD error = store.queueAccess(printerName, queue, security); error != 0) {
+                return error;
+            }
             JobRecord job;
-            if (const DWORD error = store.job(folded, jobId, job); error != 0) {
+            if (const DWORD error = store.job(queue, jobId, job); error != 0) {
                 return error;
             }
             return readSpoolFile(spoolFile(store, jobId), bytes);
@@ -61,10 +64,14 @@ DWORD spooledBytes(const std::u16string& printerName, DWORD jobId, std::vector<B
 DWORD despoolJob(const std::u16string& printerName, DWORD jobId,
                  const std::filesystem::path& filePort) {
     try {
-        const std::string folded = registry::foldedName(printerName);
         return SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+            std::int64_t queue = 0;
+            std::vector<BYTE> security;
+            if (const DWORD error = store.queueAccess(printerName, queue, security); error != 0) {
+                return error;
+            }
             JobRecord job;
-            if (const DWORD error = store.job(folded, jobId, job); error != 0) {
+            if (const DWORD error = store.job(queue, jobId, job); error != 0) {
                 return error;
             }
             if (!job.ended) {
@@ -79,7 +86,7 @@ DWORD despoolJob(const std::u16string& printerName, DWORD jobId,
             if (!port) {
                 return kPortWriteFault;
             }
-            if (const DWORD error = store.deleteJob(folded, jobId); error != 0) {
+            if (const DWORD error = store.deleteJob(queue, jobId); error != 0) {
                 return error;
             }
             std::error_code ignored;

@@ -5,11 +5,12 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/SystemTime.h"
 #include "platform/machine/FaultInjection.h"
-#include "platform/registry/RegistryText.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/AccountDirectory.h"
 #include "platform/security/ThreadIdentity.h"
 #include "platform/spooler/JobInfoBlocks.h"
-#include "platform/spooler/PrinterHandleLookup.h"
+#include "platform/spooler/PrinterAccess.h"
+#include "platform/spooler/PrinterHandleObject.h"
 #include "platform/spooler/SpoolDocuments.h"
 #include "platform/spooler/SpoolerStore.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 using spooler::JobInfoBlocks;
 using spooler::JobRecord;
+using spooler::PrinterHandleObject;
 using spooler::PrinterRecord;
 using spooler::SpoolDocuments;
 using spooler::SpoolerStore;
@@ -55,26 +57,23 @@ std::u16string machineName() {
 }
 
 // The printer's driver, for JOB_INFO_2; empty when the printer went.
-std::u16string driverOf(SpoolerStore& store, const std::string& folded) {
-    std::vector<PrinterRecord> printers;
-    if (store.printers(printers) == 0) {
-        for (const PrinterRecord& printer : printers) {
-            if (registry::foldedName(printer.name) == folded) {
-                return printer.driverName;
-            }
-        }
-    }
-    return {};
+std::u16string driverOf(SpoolerStore& store, std::int64_t queue) {
+    PrinterRecord printer;
+    return store.queue(queue, printer) == 0 ? printer.driverName : std::u16string();
 }
 
-PrinterRecord const* findPrinter(const std::vector<PrinterRecord>& printers,
-                                 const std::string& folded) {
-    for (const PrinterRecord& printer : printers) {
-        if (registry::foldedName(printer.name) == folded) {
-            return &printer;
-        }
+// The printer handle's object when it is open and allows rights; the error
+// otherwise.
+std::shared_ptr<PrinterHandleObject> openHandle(HANDLE printer, ACCESS_MASK rights,
+                                                DWORD& error) noexcept {
+    std::shared_ptr<PrinterHandleObject> object = PrinterHandleObject::of(printer);
+    if (object == nullptr) {
+        error = ERROR_INVALID_HANDLE;
+    } else if (!object->allows(rights)) {
+        error = ERROR_ACCESS_DENIED;
+        object.reset();
     }
-    return nullptr;
+    return object;
 }
 
 // The job's owner and administrators may change it.
@@ -90,8 +89,8 @@ std::filesystem::path spoolFile(SpoolerStore& store, DWORD id) {
 }
 
 // Removes the job and its spool file.
-DWORD deleteJob(SpoolerStore& store, const std::string& folded, DWORD id) {
-    if (const DWORD error = store.deleteJob(folded, id); error != 0) {
+DWORD deleteJob(SpoolerStore& store, std::int64_t queue, DWORD id) {
+    if (const DWORD error = store.deleteJob(queue, id); error != 0) {
         return error;
     }
     std::error_code ignored;
@@ -99,7 +98,7 @@ DWORD deleteJob(SpoolerStore& store, const std::string& folded, DWORD id) {
     return 0;
 }
 
-DWORD runCommand(SpoolerStore& store, const std::string& folded, JobRecord& job, DWORD command) {
+DWORD runCommand(SpoolerStore& store, std::int64_t queue, JobRecord& job, DWORD command) {
     switch (command) {
     case 0:
         return 0;
@@ -113,12 +112,12 @@ DWORD runCommand(SpoolerStore& store, const std::string& folded, JobRecord& job,
         break;
     case JOB_CONTROL_CANCEL:
     case JOB_CONTROL_DELETE:
-        return deleteJob(store, folded, job.id);
+        return deleteJob(store, queue, job.id);
     default:
         return ERROR_INVALID_PARAMETER;
     }
     job.position = 0;
-    return store.updateJob(folded, job);
+    return store.updateJob(queue, job);
 }
 
 BOOL answerBlocks(DWORD level, const std::vector<JobRecord>& jobs, const std::u16string& driver,
@@ -135,14 +134,16 @@ BOOL answerBlocks(DWORD level, const std::vector<JobRecord>& jobs, const std::u1
 } // namespace
 
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
+    machine::enterSpoolerCall("StartDocPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::StartDocPrinterW)) {
         return 0;
     }
     try {
-        std::string folded;
-        const std::shared_ptr<HandleObject> object = spooler::printerHandleObject(printer, folded);
+        DWORD error = 0;
+        const std::shared_ptr<PrinterHandleObject> object =
+            openHandle(printer, PRINTER_ACCESS_USE, error);
         if (object == nullptr) {
-            return failWith(ERROR_INVALID_HANDLE);
+            return failWith(error);
         }
         if (level != 1) {
             return failWith(ERROR_INVALID_LEVEL);
@@ -165,23 +166,19 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
         job.submitted = machineClockTicks();
         job.status = JOB_STATUS_SPOOLING;
         std::string spoolPath;
-        const DWORD error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
-            std::vector<PrinterRecord> printers;
-            if (const DWORD listed = store.printers(printers); listed != 0) {
-                return listed;
+        error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+            PrinterRecord record;
+            if (const DWORD read = store.queue(object->queue(), record); read != 0) {
+                return read;
             }
-            const PrinterRecord* record = findPrinter(printers, folded);
-            if (record == nullptr) {
-                return ERROR_INVALID_PRINTER_NAME;
-            }
-            job.printerName = record->name;
-            job.datatype = info->pDatatype != nullptr ? info->pDatatype : record->datatype;
+            job.printerName = record.name;
+            job.datatype = info->pDatatype != nullptr ? info->pDatatype : record.datatype;
             std::error_code made;
             std::filesystem::create_directories(store.spoolFolder(), made);
             if (made) {
                 return ERROR_GEN_FAILURE;
             }
-            if (const DWORD added = store.addJob(folded, job); added != 0) {
+            if (const DWORD added = store.addJob(object->queue(), job); added != 0) {
                 return added;
             }
             spoolPath = spoolFile(store, job.id).string();
@@ -194,10 +191,10 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
             ::open(spoolPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0) {
             SpoolerStore::with(
-                [&](SpoolerStore& store) { return deleteJob(store, folded, job.id); });
+                [&](SpoolerStore& store) { return deleteJob(store, object->queue(), job.id); });
             return failWith(ERROR_GEN_FAILURE);
         }
-        SpoolDocuments::instance().open(object, folded, job.id, fd);
+        SpoolDocuments::instance().open(object, object->queue(), job.id, fd);
         return job.id;
     } catch (const std::bad_alloc&) {
         return failWith(ERROR_NOT_ENOUGH_MEMORY);
@@ -205,17 +202,12 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
 }
 
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, DWORD* written) noexcept {
+    machine::enterSpoolerCall("WritePrinter");
     const DWORD injected = machine::takeInjectedFailure(machine::FaultPoint::WritePrinter);
     if (injected != 0 && injected != ERROR_DISK_FULL) {
         return failWith(injected);
     }
-    std::string folded;
-    std::shared_ptr<HandleObject> object;
-    try {
-        object = spooler::printerHandleObject(printer, folded);
-    } catch (const std::bad_alloc&) {
-        return failWith(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    const std::shared_ptr<PrinterHandleObject> object = PrinterHandleObject::of(printer);
     if (object == nullptr) {
         return failWith(ERROR_INVALID_HANDLE);
     }
@@ -234,43 +226,42 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, DWORD* written) no
     if (error != 0) {
         return failWith(error);
     }
-    if (injected != 0) {
-        SetLastError(injected);
+    if (*written < count) {
+        SetLastError(ERROR_DISK_FULL);
     }
     return TRUE;
 }
 
 BOOL EndDocPrinter(HANDLE printer) noexcept {
+    machine::enterSpoolerCall("EndDocPrinter");
     if (machine::failsByInjection(machine::FaultPoint::EndDocPrinter)) {
         return FALSE;
     }
-    try {
-        std::string folded;
-        const std::shared_ptr<HandleObject> object = spooler::printerHandleObject(printer, folded);
-        if (object == nullptr) {
-            return failWith(ERROR_INVALID_HANDLE);
-        }
-        const std::shared_ptr<spooler::SpoolDocument> document =
-            SpoolDocuments::instance().close(*object);
-        if (document == nullptr) {
-            return failWith(ERROR_SPL_NO_STARTDOC);
-        }
-        const DWORD error = document->end();
-        return error == 0 ? TRUE : failWith(error);
-    } catch (const std::bad_alloc&) {
-        return failWith(ERROR_NOT_ENOUGH_MEMORY);
+    const std::shared_ptr<PrinterHandleObject> object = PrinterHandleObject::of(printer);
+    if (object == nullptr) {
+        return failWith(ERROR_INVALID_HANDLE);
     }
+    const std::shared_ptr<spooler::SpoolDocument> document =
+        SpoolDocuments::instance().close(*object);
+    if (document == nullptr) {
+        return failWith(ERROR_SPL_NO_STARTDOC);
+    }
+    const DWORD error = document->end();
+    return error == 0 ? TRUE : failWith(error);
 }
 
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size,
              DWORD* needed) noexcept {
+    machine::enterSpoolerCall("GetJobW");
     if (machine::failsByInjection(machine::FaultPoint::GetJobW)) {
         return FALSE;
     }
     try {
-        std::string folded;
-        if (spooler::printerHandleObject(printer, folded) == nullptr) {
-            return failWith(ERROR_INVALID_HANDLE);
+        DWORD error = 0;
+        const std::shared_ptr<PrinterHandleObject> object =
+            openHandle(printer, PRINTER_ACCESS_USE, error);
+        if (object == nullptr) {
+            return failWith(error);
         }
         if (needed == nullptr) {
             return failWith(ERROR_INVALID_PARAMETER);
@@ -280,11 +271,11 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size
         }
         std::vector<JobRecord> found(1);
         std::u16string driver;
-        const DWORD error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
-            if (const DWORD read = store.job(folded, jobId, found.front()); read != 0) {
+        error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+            if (const DWORD read = store.job(object->queue(), jobId, found.front()); read != 0) {
                 return read;
             }
-            driver = driverOf(store, folded);
+            driver = driverOf(store, object->queue());
             return 0;
         });
         if (error != 0) {
@@ -297,13 +288,16 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size
 }
 
 BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE jobInfo, DWORD command) noexcept {
+    machine::enterSpoolerCall("SetJobW");
     if (machine::failsByInjection(machine::FaultPoint::SetJobW)) {
         return FALSE;
     }
     try {
-        std::string folded;
-        if (spooler::printerHandleObject(printer, folded) == nullptr) {
-            return failWith(ERROR_INVALID_HANDLE);
+        DWORD error = 0;
+        const std::shared_ptr<PrinterHandleObject> object =
+            openHandle(printer, PRINTER_ACCESS_USE, error);
+        if (object == nullptr) {
+            return failWith(error);
         }
         if (level != 0 && level != 2) {
             return failWith(ERROR_INVALID_LEVEL);
@@ -311,9 +305,10 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE jobInfo, DWORD com
         if (level == 2 && jobInfo == nullptr) {
             return failWith(ERROR_INVALID_PARAMETER);
         }
-        const DWORD error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+        const std::int64_t queue = object->queue();
+        error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
             JobRecord job;
-            if (const DWORD read = store.job(folded, jobId, job); read != 0) {
+            if (const DWORD read = store.job(queue, jobId, job); read != 0) {
                 return read;
             }
             if (!mayChange(job)) {
@@ -324,11 +319,11 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE jobInfo, DWORD com
                 std::memcpy(&info, jobInfo, sizeof info);
                 job.parameters = info.pParameters != nullptr ? info.pParameters : u"";
                 job.position = info.Position;
-                if (const DWORD updated = store.updateJob(folded, job); updated != 0) {
+                if (const DWORD updated = store.updateJob(queue, job); updated != 0) {
                     return updated;
                 }
             }
-            return runCommand(store, folded, job, command);
+            return runCommand(store, queue, job, command);
         });
         return error == 0 ? TRUE : failWith(error);
     } catch (const std::bad_alloc&) {
@@ -338,13 +333,16 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE jobInfo, DWORD com
 
 BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
                DWORD* needed, DWORD* returned) noexcept {
+    machine::enterSpoolerCall("EnumJobsW");
     if (machine::failsByInjection(machine::FaultPoint::EnumJobsW)) {
         return FALSE;
     }
     try {
-        std::string folded;
-        if (spooler::printerHandleObject(printer, folded) == nullptr) {
-            return failWith(ERROR_INVALID_HANDLE);
+        DWORD error = 0;
+        const std::shared_ptr<PrinterHandleObject> object =
+            openHandle(printer, PRINTER_ACCESS_USE, error);
+        if (object == nullptr) {
+            return failWith(error);
         }
         if (needed == nullptr || returned == nullptr) {
             return failWith(ERROR_INVALID_PARAMETER);
@@ -355,11 +353,11 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE 
         }
         std::vector<JobRecord> queue;
         std::u16string driver;
-        const DWORD error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
-            if (const DWORD listed = store.jobs(folded, queue); listed != 0) {
+        error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+            if (const DWORD listed = store.jobs(object->queue(), queue); listed != 0) {
                 return listed;
             }
-            driver = driverOf(store, folded);
+            driver = driverOf(store, object->queue());
             return 0;
         });
         if (error != 0) {

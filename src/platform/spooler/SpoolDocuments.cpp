@@ -12,8 +12,8 @@
 
 namespace win::spooler {
 
-SpoolDocument::SpoolDocument(std::string foldedPrinter, DWORD jobId, int fd) noexcept
-    : printer_(std::move(foldedPrinter)), jobId_(jobId), fd_(fd) {}
+SpoolDocument::SpoolDocument(std::int64_t queue, DWORD jobId, int fd) noexcept
+    : queue_(queue), jobId_(jobId), fd_(fd) {}
 
 SpoolDocument::~SpoolDocument() {
     if (fd_ >= 0) {
@@ -57,7 +57,7 @@ DWORD SpoolDocument::end() noexcept {
     try {
         return SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
             JobRecord job;
-            const DWORD read = store.job(printer_, jobId_, job);
+            const DWORD read = store.job(queue_, jobId_, job);
             if (read == ERROR_INVALID_PARAMETER) {
                 return 0; // cancelled while it spooled
             }
@@ -68,7 +68,7 @@ DWORD SpoolDocument::end() noexcept {
             job.ended = true;
             job.size = static_cast<DWORD>(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
             job.position = 0;
-            return store.updateJob(printer_, job);
+            return store.updateJob(queue_, job);
         });
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -80,9 +80,9 @@ SpoolDocuments& SpoolDocuments::instance() noexcept {
     return documents;
 }
 
-void SpoolDocuments::open(const std::shared_ptr<HandleObject>& handle, std::string foldedPrinter,
+void SpoolDocuments::open(const std::shared_ptr<HandleObject>& handle, std::int64_t queue,
                           DWORD jobId, int fd) {
-    auto document = std::make_shared<SpoolDocument>(std::move(foldedPrinter), jobId, fd);
+    auto document = std::make_shared<SpoolDocument>(queue, jobId, fd);
     const std::lock_guard<std::mutex> held(mutex_);
     endOrphans();
     documents_[handle.get()] = Entry{handle, std::move(document)};

@@ -18,13 +18,12 @@ namespace win::spooler {
 
 class SpoolDocument {
 public:
-    SpoolDocument(std::string foldedPrinter, DWORD jobId, int fd) noexcept;
+    SpoolDocument(std::int64_t queue, DWORD jobId, int fd) noexcept;
     ~SpoolDocument();
     SpoolDocument(const SpoolDocument&) = delete;
     SpoolDocument& operator=(const SpoolDocument&) = delete;
 
     DWORD jobId() const noexcept { return jobId_; }
-    const std::string& printer() const noexcept { return printer_; }
     // Appends count bytes; written receives how many went (fewer on a full
     // disk, which answers 0). An error code when nothing could be written.
     DWORD append(const BYTE* bytes, DWORD count, DWORD& written) noexcept;
@@ -34,7 +33,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::string printer_;
+    std::int64_t queue_;
     DWORD jobId_;
     int fd_;
     std::uint64_t size_ = 0;
@@ -44,8 +43,7 @@ class SpoolDocuments {
 public:
     static SpoolDocuments& instance() noexcept;
 
-    void open(const std::shared_ptr<HandleObject>& handle, std::string foldedPrinter, DWORD jobId,
-              int fd);
+    void open(const std::shared_ptr<HandleObject>& handle, std::int64_t queue, DWORD jobId, int fd);
     // The document open on the handle, or null.
     std::shared_ptr<SpoolDocument> find(const HandleObject& handle);
     // Takes the handle's document away (null when it has none).
