@@ -166,6 +166,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
         job.submitted = machineClockTicks();
         job.status = JOB_STATUS_SPOOLING;
         std::string spoolPath;
+        std::string storeFolder;
         error = SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
             PrinterRecord record;
             if (const DWORD read = store.queue(object->queue(), record); read != 0) {
@@ -182,6 +183,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
                 return added;
             }
             spoolPath = spoolFile(store, job.id).string();
+            storeFolder = store.folder();
             return 0;
         });
         if (error != 0) {
@@ -194,7 +196,8 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) noexcept {
                 [&](SpoolerStore& store) { return deleteJob(store, object->queue(), job.id); });
             return failWith(ERROR_GEN_FAILURE);
         }
-        SpoolDocuments::instance().open(object, object->queue(), job.id, fd);
+        SpoolDocuments::instance().open(object, std::move(storeFolder), object->queue(), job.id,
+                                        fd);
         return job.id;
     } catch (const std::bad_alloc&) {
         return failWith(ERROR_NOT_ENOUGH_MEMORY);

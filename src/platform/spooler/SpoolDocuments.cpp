@@ -12,8 +12,8 @@
 
 namespace win::spooler {
 
-SpoolDocument::SpoolDocument(std::int64_t queue, DWORD jobId, int fd) noexcept
-    : queue_(queue), jobId_(jobId), fd_(fd) {}
+SpoolDocument::SpoolDocument(std::string folder, std::int64_t queue, DWORD jobId, int fd) noexcept
+    : folder_(std::move(folder)), queue_(queue), jobId_(jobId), fd_(fd) {}
 
 SpoolDocument::~SpoolDocument() {
     if (fd_ >= 0) {
@@ -56,6 +56,9 @@ DWORD SpoolDocument::end() noexcept {
     }
     try {
         return SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+            if (store.folder() != folder_) {
+                return 0; // its machine is gone
+            }
             JobRecord job;
             const DWORD read = store.job(queue_, jobId_, job);
             if (read == ERROR_INVALID_PARAMETER) {
@@ -80,9 +83,9 @@ SpoolDocuments& SpoolDocuments::instance() noexcept {
     return documents;
 }
 
-void SpoolDocuments::open(const std::shared_ptr<HandleObject>& handle, std::int64_t queue,
-                          DWORD jobId, int fd) {
-    auto document = std::make_shared<SpoolDocument>(queue, jobId, fd);
+void SpoolDocuments::open(const std::shared_ptr<HandleObject>& handle, std::string folder,
+                          std::int64_t queue, DWORD jobId, int fd) {
+    auto document = std::make_shared<SpoolDocument>(std::move(folder), queue, jobId, fd);
     const std::lock_guard<std::mutex> held(mutex_);
     endOrphans();
     documents_[handle.get()] = Entry{handle, std::move(document)};

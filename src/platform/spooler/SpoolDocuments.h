@@ -18,7 +18,9 @@ namespace win::spooler {
 
 class SpoolDocument {
 public:
-    SpoolDocument(std::int64_t queue, DWORD jobId, int fd) noexcept;
+    // folder: the machine store's folder, so a document left open on a
+    // machine a test has left is not ended on the next one.
+    SpoolDocument(std::string folder, std::int64_t queue, DWORD jobId, int fd) noexcept;
     ~SpoolDocument();
     SpoolDocument(const SpoolDocument&) = delete;
     SpoolDocument& operator=(const SpoolDocument&) = delete;
@@ -33,6 +35,7 @@ public:
 
 private:
     std::mutex mutex_;
+    std::string folder_;
     std::int64_t queue_;
     DWORD jobId_;
     int fd_;
@@ -43,7 +46,8 @@ class SpoolDocuments {
 public:
     static SpoolDocuments& instance() noexcept;
 
-    void open(const std::shared_ptr<HandleObject>& handle, std::int64_t queue, DWORD jobId, int fd);
+    void open(const std::shared_ptr<HandleObject>& handle, std::string folder, std::int64_t queue,
+              DWORD jobId, int fd);
     // The document open on the handle, or null.
     std::shared_ptr<SpoolDocument> find(const HandleObject& handle);
     // Takes the handle's document away (null when it has none).
