@@ -5,7 +5,6 @@
 #include "platform/spooler/SpoolerStore.h"
 
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -24,11 +23,15 @@ std::filesystem::path spoolFile(SpoolerStore& store, DWORD id) {
 
 DWORD readSpoolFile(const std::filesystem::path& file, std::vector<BYTE>& bytes) {
     bytes.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(file, missing);
+    if (missing) {
         return 0; // nothing spooled yet
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.resize(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace win::spooler {
@@ -22,25 +23,54 @@ SpoolDocument::~SpoolDocument() {
 }
 
 DWORD SpoolDocument::append(const BYTE* bytes, DWORD count, DWORD& written) noexcept {
-    const std::lock_guard<std::mutex> held(mutex_);
+    const std::lock_guard<std::mutex> locked(mutex_);
     written = 0;
     if (fd_ < 0) {
         return ERROR_SPL_NO_STARTDOC;
     }
-    while (written < count) {
-        const ssize_t put = ::write(fd_, bytes + written, count - written);
+    // Only whole pages go to the file: the part of the new bytes that ends
+    // the file on a page boundary is written behind what is held back, the
+    // rest is held back. A document with a short header in front of large
+    // writes would otherwise cost the kernel a partial page on every write.
+    const std::size_t held = tail_.size();
+    const std::size_t past = (held + count) % kPageBytes;
+    if (held + count < kPageBytes) {
+        tail_.insert(tail_.end(), bytes, bytes + count);
+        written = count;
+        size_ += count;
+        return 0;
+    }
+    const std::size_t direct = count - past;
+    std::size_t done = 0;
+    while (done < held + direct) {
+        iovec parts[2];
+        int used = 0;
+        if (done < held) {
+            parts[used++] = iovec{tail_.data() + done, held - done};
+        }
+        const std::size_t fromNew = done > held ? done - held : 0;
+        parts[used++] = iovec{const_cast<BYTE*>(bytes) + fromNew, direct - fromNew};
+        const ssize_t put = ::writev(fd_, parts, used);
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put <= 0) {
-            if (written > 0 || errno == ENOSPC) {
-                break; // a short write: what went is reported
+            // A short write: the new bytes that went are reported, and
+            // none are held back.
+            if (done < held) {
+                tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(done));
+                return done > 0 || errno == ENOSPC ? 0 : ERROR_GEN_FAILURE;
             }
-            return ERROR_GEN_FAILURE;
+            tail_.clear();
+            written = static_cast<DWORD>(done - held);
+            size_ += written;
+            return 0;
         }
-        written += static_cast<DWORD>(put);
+        done += static_cast<std::size_t>(put);
     }
-    size_ += written;
+    tail_.assign(bytes + direct, bytes + count);
+    written = count;
+    size_ += count;
     return 0;
 }
 
@@ -49,6 +79,17 @@ DWORD SpoolDocument::end() noexcept {
     {
         const std::lock_guard<std::mutex> held(mutex_);
         if (fd_ >= 0) {
+            for (std::size_t done = 0; done < tail_.size();) {
+                const ssize_t put = ::write(fd_, tail_.data() + done, tail_.size() - done);
+                if (put < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (put <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(put);
+            }
+            tail_.clear();
             ::close(fd_);
             fd_ = -1;
         }

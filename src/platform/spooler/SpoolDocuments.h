@@ -1,7 +1,8 @@
 // The documents open on printer handles: each handle with a started document
 // holds its job's id and the spool file the document's bytes are appended to.
-// The spool file stays open for the document's life, so a write is one
-// write(2) and no store transaction. A document whose handle was closed
+// The spool file stays open for the document's life, so a write is at most
+// one write(2) and no store transaction; the file grows by whole pages while
+// the document spools, and takes its last bytes when it ends. A document whose handle was closed
 // without EndDocPrinter is ended when it is next come across.
 #pragma once
 
@@ -13,11 +14,14 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace win::spooler {
 
 class SpoolDocument {
 public:
+    static constexpr std::size_t kPageBytes = 4096;
+
     // folder: the machine store's folder, so a document left open on a
     // machine a test has left is not ended on the next one.
     SpoolDocument(std::string folder, std::int64_t queue, DWORD jobId, int fd) noexcept;
@@ -40,6 +44,7 @@ private:
     DWORD jobId_;
     int fd_;
     std::uint64_t size_ = 0;
+    std::vector<BYTE> tail_; // bytes past the last whole page, not yet written
 };
 
 class SpoolDocuments {

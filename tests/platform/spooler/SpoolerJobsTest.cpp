@@ -101,6 +101,25 @@ TEST_F(SpoolerJobs, ADocumentSpoolsItsBytesAndStaysQueuedUntilDespooled) {
     EXPECT_EQ(start(printer_), 1u);
 }
 
+TEST_F(SpoolerJobs, WritesOfAnySizeReachTheSpoolFileInOrder) {
+    const DWORD id = start(printer_);
+    std::string expected;
+    std::uint32_t seed = 7;
+    for (const std::size_t size : {6u, 65536u, 4090u, 1u, 5u, 8192u, 70001u, 0u, 3u}) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<char>(seed >> 24);
+        }
+        write(printer_, bytes);
+        expected += bytes;
+    }
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    EXPECT_EQ(spooled(id), expected);
+    const std::vector<BYTE> block = getJob(printer_, id, 2);
+    EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W*>(block.data())->Size, expected.size());
+}
+
 TEST_F(SpoolerJobs, LevelOneCarriesTheSubmissionTimeOfTheMachineClock) {
     // 2024-03-09 09:05:07.891 UTC.
     const machine::ScopedSystemClock clock(133544487078910000);
