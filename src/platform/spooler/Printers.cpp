@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/ThreadIdentity.h"
 #include "platform/spooler/SpoolerStore.h"
 
@@ -84,6 +85,7 @@ BOOL failWith(DWORD error) noexcept {
 
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, DWORD* needed,
                    DWORD* returned) noexcept {
+    machine::enterSpoolerCall("EnumPrintersW");
     if (machine::failsByInjection(machine::FaultPoint::EnumPrintersW)) {
         return FALSE;
     }
@@ -134,6 +136,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
 }
 
 BOOL GetDefaultPrinterW(LPWSTR buffer, DWORD* size) noexcept {
+    machine::enterSpoolerCall("GetDefaultPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::GetDefaultPrinterW)) {
         return FALSE;
     }
@@ -163,6 +166,7 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, DWORD* size) noexcept {
 }
 
 BOOL SetDefaultPrinterW(LPCWSTR printerName) noexcept {
+    machine::enterSpoolerCall("SetDefaultPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::SetDefaultPrinterW)) {
         return FALSE;
     }
