@@ -188,8 +188,8 @@ private:
     // Closes (or lets go of the share in) a valid handle this object owns.
     void ReleaseOwnedHandle() noexcept;
     void KeepOwned(win::HANDLE printer);
-    [[noreturn]] static void RaiseOpenFailure(const char* format, const win::WCHAR* queueName,
-                                              win::DWORD error);
+    [[noreturn]] static void RaiseOpenFailure(const char* function, const char* format,
+                                              const win::WCHAR* queueName, win::DWORD error);
 
     win::HANDLE handle_;
     bool owned_;

@@ -88,19 +88,20 @@ void Printer::KeepOwned(win::HANDLE printer) {
     ownership_ = std::move(ownership);
 }
 
-void Printer::RaiseOpenFailure(const char* format, const win::WCHAR* queueName, win::DWORD error) {
+void Printer::RaiseOpenFailure(const char* function, const char* format,
+                               const win::WCHAR* queueName, win::DWORD error) {
     const CXString name = queueName != nullptr ? CXString(queueName) : CXString(u"NULL");
     const std::string errorText = DebugUtilities::formatLastErrorDisplayString(error, false);
     win::SetLastError(error);
-    kelvoThrow<CPExceptionPrinterFailure>(
-        KELVO_THROW_SITE("CPExceptionPrinterFailure", "Printer::CreateHandle"), format, name,
-        errorText);
+    kelvoThrow<CPExceptionPrinterFailure>(KELVO_THROW_SITE("CPExceptionPrinterFailure", function),
+                                          format, name, errorText);
 }
 
 win::HANDLE Printer::CreateHandle(const win::WCHAR* queueName, win::PRINTER_DEFAULTSW* defaults) {
     const win::HANDLE printer = openQueue(queueName, defaults);
     if (printer == nullptr) {
-        RaiseOpenFailure("Printer::CreateHandle(LPCTSTR %s, PRINTER_DEFAULTS*): OpenPrinter API "
+        RaiseOpenFailure("Printer::CreateHandle",
+                         "Printer::CreateHandle(LPCTSTR %s, PRINTER_DEFAULTS*): OpenPrinter API "
                          "failed with Windows error %s!",
                          queueName, win::GetLastError());
     }
@@ -169,7 +170,8 @@ win::HANDLE Printer::CreateGreatestAccessHandleAllowed(const win::WCHAR* queueNa
         printer = openQueue(queueName, nullptr);
     }
     if (printer == nullptr) {
-        RaiseOpenFailure("Printer::CreateGreatestAccessHandleAllowed(%s): OpenPrinter API failed "
+        RaiseOpenFailure("Printer::CreateGreatestAccessHandleAllowed",
+                         "Printer::CreateGreatestAccessHandleAllowed(%s): OpenPrinter API failed "
                          "with Windows error %s!",
                          queueName, win::GetLastError());
     }
