@@ -107,3 +107,23 @@ TEST_F(SpoolerCallLog, ReactionRunsOnTheThreadThatMakesTheCall) {
 }
 
 } // namespace
+
+namespace {
+
+// Makes a spooler call when its thread ends: thread-local objects made before
+// the thread's log is end after it.
+struct CallsTheSpoolerAtThreadEnd {
+    ~CallsTheSpoolerAtThreadEnd() { win::ClosePrinter(nullptr); }
+};
+
+TEST_F(SpoolerCallLog, ACallAfterTheThreadsLogEndedIsSafe) {
+    std::thread ending([] {
+        thread_local CallsTheSpoolerAtThreadEnd guard;
+        (void)&guard;
+        win::ClosePrinter(nullptr); // the log begins after the guard
+        EXPECT_EQ(win::machine::spoolerCallCount(), 1u);
+    });
+    ending.join();
+}
+
+} // namespace
