@@ -36,8 +36,8 @@ struct Machine {
         std::u16string name = u"Bench Printer";
         win::PRINTER_DEFAULTSW all{nullptr, nullptr, win::PRINTER_ALL_ACCESS};
         win::OpenPrinterW(name.data(), &printer, &all);
-        win::SetPrinterDataExW(printer, u"PrinterDriverData", u"Hot", win::REG_BINARY,
-                               value.data(), kValueSize);
+        win::SetPrinterDataExW(printer, u"PrinterDriverData", u"Hot", win::REG_BINARY, value.data(),
+                               kValueSize);
     }
     ~Machine() {
         win::ClosePrinter(printer);

@@ -368,13 +368,16 @@ DWORD SpoolerStore::setQueueDevMode(std::int64_t id, const std::vector<BYTE>& de
 DWORD SpoolerStore::printerData(std::int64_t queue, std::u16string_view key,
                                 std::u16string_view name, DWORD& type, BYTE* buffer, DWORD capacity,
                                 DWORD& size) {
+    // The folded names outlive the use, so SQLite need not copy them.
+    const std::string foldedKey = registry::foldedName(key);
+    const std::string foldedName = registry::foldedName(name);
     Use select(statement(Sql::PrinterDataValue));
     if (!select) {
         return lastFailure();
     }
     select.bindNumber(1, queue);
-    select.bindCopy(2, registry::foldedName(key));
-    select.bindCopy(3, registry::foldedName(name));
+    select.bind(2, foldedKey);
+    select.bind(3, foldedName);
     const int code = select.step();
     if (code != SQLITE_ROW) {
         return code == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : fail(code);
