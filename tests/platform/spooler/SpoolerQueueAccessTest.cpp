@@ -138,6 +138,22 @@ TEST_F(SpoolerQueueAccess, ANewDescriptorTakesEffectAtTheNextOpen) {
     LocalFree(static_cast<HLOCAL>(onlySystem));
     EXPECT_EQ(open(u"Office Printer", std::nullopt), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+    // Administering a queue is not changing who may: that takes WRITE_DAC.
+    {
+        const machine::ScopedThreadIdentity system = ScopedThreadIdentity::asSystem();
+        HANDLE administer = open(u"Office Printer", PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE);
+        ASSERT_NE(administer, nullptr);
+        PSECURITY_DESCRIPTOR everyone = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            u"D:(A;;0xF000C;;;WD)", SDDL_REVISION_1, &everyone, nullptr));
+        info->pSecurityDescriptor = everyone;
+        EXPECT_FALSE(SetPrinterW(administer, 2, block.data(), 0));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        LocalFree(static_cast<HLOCAL>(everyone));
+        EXPECT_TRUE(ClosePrinter(administer));
+    }
+    EXPECT_EQ(open(u"Office Printer", std::nullopt), nullptr) << "the descriptor is unchanged";
     // The handle already open keeps what it was granted.
     EXPECT_TRUE(GetPrinterW(admin, 4, block.data(), 4096, &needed));
     EXPECT_TRUE(ClosePrinter(admin));
