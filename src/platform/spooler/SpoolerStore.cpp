@@ -38,7 +38,7 @@ constexpr const char* kStatements[] = {
     " processor, datatype, parameters, attributes, priority, defaultpriority, starttime,"
     " untiltime) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
     "SELECT name, share, port, driver, comment, location, sepfile, processor, datatype,"
-    " parameters, attributes, priority, defaultpriority, starttime, untiltime"
+    " parameters, attributes, priority, defaultpriority, starttime, untiltime, devmode, status"
     " FROM printers ORDER BY id",
     "SELECT id FROM printers WHERE folded = ?1",
     "SELECT p.name FROM defaultprinters d JOIN printers p ON p.id = d.printer"
@@ -223,6 +223,8 @@ DWORD SpoolerStore::printers(std::vector<PrinterRecord>& printers) {
         printer.defaultPriority = select.dword(12);
         printer.startTime = select.dword(13);
         printer.untilTime = select.dword(14);
+        printer.devMode = select.bytes(15);
+        printer.status = select.dword(16);
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }
