@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace win::machine {
@@ -21,9 +22,30 @@ struct ThreadCallLog {
     bool inReaction = false;
 };
 
-ThreadCallLog& threadLog() noexcept {
-    thread_local ThreadCallLog log;
-    return log;
+// A thread's objects that end after its log (static and thread-local
+// destructors make spooler calls too) find the log gone, through a flag that
+// has no destructor, rather than a destroyed log.
+thread_local bool tLogEnded = false;
+
+struct ThreadLogOwner {
+    ThreadCallLog* log = nullptr;
+    ~ThreadLogOwner() {
+        delete log;
+        log = nullptr;
+        tLogEnded = true;
+    }
+};
+thread_local ThreadLogOwner tLogOwner;
+
+// Null once the thread's log has ended, or when it cannot be made.
+ThreadCallLog* threadLog() noexcept {
+    if (tLogEnded) {
+        return nullptr;
+    }
+    if (tLogOwner.log == nullptr) {
+        tLogOwner.log = new (std::nothrow) ThreadCallLog;
+    }
+    return tLogOwner.log;
 }
 
 using Reaction = std::shared_ptr<const std::function<void()>>;
@@ -51,10 +73,11 @@ void record(ThreadCallLog& log, std::string_view name) {
 } // namespace
 
 void enterSpoolerCall(std::string_view name) noexcept {
-    ThreadCallLog& log = threadLog();
-    if (log.inReaction) {
+    ThreadCallLog* const ended = threadLog();
+    if (ended == nullptr || ended->inReaction) {
         return;
     }
+    ThreadCallLog& log = *ended;
     ++log.total;
     try {
         record(log, name);
@@ -73,25 +96,33 @@ void enterSpoolerCall(std::string_view name) noexcept {
 }
 
 std::vector<std::string> spoolerCallLog() {
-    const ThreadCallLog& log = threadLog();
-    return {log.names.begin(), log.names.end()};
+    const ThreadCallLog* log = threadLog();
+    if (log == nullptr) {
+        return {};
+    }
+    return {log->names.begin(), log->names.end()};
 }
 
 std::size_t spoolerCallCount() noexcept {
-    return threadLog().total;
+    const ThreadCallLog* log = threadLog();
+    return log == nullptr ? 0 : log->total;
 }
 
 std::size_t spoolerCallCount(std::string_view name) noexcept {
-    const ThreadCallLog& log = threadLog();
-    const auto found = log.perName.find(name);
-    return found == log.perName.end() ? 0 : found->second;
+    const ThreadCallLog* log = threadLog();
+    if (log == nullptr) {
+        return 0;
+    }
+    const auto found = log->perName.find(name);
+    return found == log->perName.end() ? 0 : found->second;
 }
 
 void clearSpoolerCallLog() noexcept {
-    ThreadCallLog& log = threadLog();
-    log.names.clear();
-    log.perName.clear();
-    log.total = 0;
+    if (ThreadCallLog* log = threadLog()) {
+        log->names.clear();
+        log->perName.clear();
+        log->total = 0;
+    }
 }
 
 void setSpoolerReaction(std::string_view name, std::function<void()> reaction) {

@@ -8,7 +8,9 @@
 //
 // Every spooler function of the stand-in opens with enterSpoolerCall("Name").
 // Calls that a reaction makes are neither logged nor reacted to, so a
-// reaction may use the spooler freely.
+// reaction may use the spooler freely; nor are calls made while a thread
+// ends, after its log has gone (from its thread-local or the process's static
+// destructors).
 #pragma once
 
 #include "CorvaneExport.h"

@@ -21,9 +21,9 @@ namespace win::machine {
 // name, status and security descriptor in SDDL (empty: SYSTEM and
 // Administrators full control, everyone print access).
 struct LocalPrinter {
-    std::u16string name;
-    std::u16string driverName;
-    std::u16string portName;
+    std::u16string name{};
+    std::u16string driverName{};
+    std::u16string portName{};
     DWORD attributes = 0;
     std::vector<BYTE> devMode{};
     std::u16string sepFile{};

@@ -48,7 +48,7 @@ constexpr const char* kStatements[] = {
     " processor, datatype, parameters, attributes, priority, defaultpriority, starttime,"
     " untiltime) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
     "SELECT name, share, port, driver, comment, location, sepfile, processor, datatype,"
-    " parameters, attributes, priority, defaultpriority, starttime, untiltime"
+    " parameters, attributes, priority, defaultpriority, starttime, untiltime, devmode, status"
     " FROM printers ORDER BY id",
     "SELECT id FROM printers WHERE folded = ?1",
     "SELECT p.name FROM defaultprinters d JOIN printers p ON p.id = d.printer"
@@ -261,6 +261,8 @@ DWORD SpoolerStore::printers(std::vector<PrinterRecord>& printers) {
         printer.defaultPriority = select.dword(12);
         printer.startTime = select.dword(13);
         printer.untilTime = select.dword(14);
+        printer.devMode = select.bytes(15);
+        printer.status = select.dword(16);
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }
@@ -406,13 +408,16 @@ DWORD SpoolerStore::setQueueDevMode(std::int64_t id, const std::vector<BYTE>& de
 DWORD SpoolerStore::printerData(std::int64_t queue, std::u16string_view key,
                                 std::u16string_view name, DWORD& type, BYTE* buffer, DWORD capacity,
                                 DWORD& size) {
+    // The folded names outlive the use, so SQLite need not copy them.
+    const std::string foldedKey = registry::foldedName(key);
+    const std::string foldedName = registry::foldedName(name);
     Use select(statement(Sql::PrinterDataValue));
     if (!select) {
         return lastFailure();
     }
     select.bindNumber(1, queue);
-    select.bindCopy(2, registry::foldedName(key));
-    select.bindCopy(3, registry::foldedName(name));
+    select.bind(2, foldedKey);
+    select.bind(3, foldedName);
     const int code = select.step();
     if (code != SQLITE_ROW) {
         return code == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : fail(code);

@@ -54,10 +54,11 @@ struct PrinterRecord {
     DWORD defaultPriority = 0;
     DWORD startTime = 0;
     DWORD untilTime = 0;
-    // Read and written by the queue operations below (printers() leaves them
-    // empty): the default DEVMODE with its private bytes, the status, and
-    // the self-relative security descriptor; empty bytes stand for "none
-    // kept", which the spooler answers with its defaults.
+    // Read and written by the queue operations below (printers() reads the
+    // device mode and status, not the descriptor): the default DEVMODE with
+    // its private bytes, the status, and the self-relative security
+    // descriptor; empty bytes stand for "none kept", which the spooler
+    // answers with its defaults.
     std::vector<BYTE> devMode;
     DWORD status = 0;
     std::vector<BYTE> security;

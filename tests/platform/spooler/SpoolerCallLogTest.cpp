@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -104,6 +105,55 @@ TEST_F(SpoolerCallLog, ReactionRunsOnTheThreadThatMakesTheCall) {
     machine::setSpoolerReaction("AnyCall", [] { throw std::runtime_error("failing reaction"); });
     machine::enterSpoolerCall("AnyCall"); // swallowed, and logged all the same
     EXPECT_EQ(machine::spoolerCallCount("AnyCall"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Makes a spooler call when its thread ends: thread-local objects made before
+// the thread's log is end after it.
+struct CallsTheSpoolerAtThreadEnd {
+    ~CallsTheSpoolerAtThreadEnd() { win::ClosePrinter(nullptr); }
+};
+
+TEST_F(SpoolerCallLog, ACallAfterTheThreadsLogEndedIsSafe) {
+    std::thread ending([] {
+        thread_local CallsTheSpoolerAtThreadEnd guard;
+        (void)&guard;
+        win::ClosePrinter(nullptr); // the log begins after the guard
+        EXPECT_EQ(win::machine::spoolerCallCount(), 1u);
+    });
+    ending.join();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpoolerCallLog, ReactionsChangeWhileOtherThreadsCall) {
+    std::atomic<int> reacted{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([] {
+            for (int call = 0; call < 2000; ++call) {
+                win::machine::enterSpoolerCall("BusyCall");
+            }
+            EXPECT_EQ(win::machine::spoolerCallCount("BusyCall"), 2000u) << "each thread its own";
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        win::machine::setSpoolerReaction("BusyCall", [&] { ++reacted; });
+        win::machine::setSpoolerReaction("BusyCall", {});
+    }
+    win::machine::setSpoolerReaction("BusyCall", [&] { ++reacted; });
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    win::machine::clearSpoolerReactions();
+    const int seen = reacted.load();
+    win::machine::enterSpoolerCall("BusyCall");
+    EXPECT_EQ(reacted.load(), seen) << "cleared reactions run no more";
 }
 
 } // namespace
