@@ -18,6 +18,7 @@
 #include "values/ByteBuffer.h"
 #include "xml/ComText.h"
 #include "xml/MicrosoftDomCalls.h"
+#include "xml/SerializedXmlTail.h"
 #include "xml/XmlOutputCallback.h"
 
 #include <cstdint>
@@ -99,15 +100,6 @@ bool blockOf(win::IStream* stream, win::HGLOBAL& block, std::uint64_t& size) noe
     return size != 0;
 }
 
-// The serialisation's one final line break goes: CR LF, or LF CR.
-unsigned long withoutFinalLineBreak(const unsigned char* bytes, unsigned long size) noexcept {
-    if (size >= 2 && ((bytes[size - 2] == '\r' && bytes[size - 1] == '\n') ||
-                      (bytes[size - 2] == '\n' && bytes[size - 1] == '\r'))) {
-        return size - 2;
-    }
-    return size;
-}
-
 [[noreturn]] void raiseLockFailure(win::HGLOBAL block, const char* function) {
     const std::string lastError = lastErrorText();
     kelvoThrow<CPExceptionOutOfMemory>(KELVO_THROW_SITE("CPExceptionOutOfMemory", function),
@@ -185,8 +177,8 @@ void MicrosoftXmlParser::handOver(win::IStream*& stream, XmlOutputCallback& sink
         ConvertToXmlCleanup(stream, false);
         raiseLockFailure(block, kConvertFunction);
     }
-    const unsigned long length =
-        withoutFinalLineBreak(locked.bytes(), static_cast<unsigned long>(size));
+    const unsigned long length = SerializedXmlTail::lengthWithoutFinalLineBreak(
+        locked.bytes(), static_cast<unsigned long>(size));
     if (dropEmptyInternalSubset) {
         ByteBuffer rewritten;
         KelvoUtilities::ReplaceOccurrencesOfAnsiStringAndAppendToByteBuffer(
@@ -280,8 +272,8 @@ bool MicrosoftXmlParser::SaveXmlToFile(const CXString& path) {
         if (locked.bytes() == nullptr) {
             raiseLockFailure(block, "MicrosoftXmlParser::SaveXmlToFile");
         }
-        const unsigned long length =
-            withoutFinalLineBreak(locked.bytes(), static_cast<unsigned long>(size));
+        const unsigned long length = SerializedXmlTail::lengthWithoutFinalLineBreak(
+            locked.bytes(), static_cast<unsigned long>(size));
         bytes.assign(locked.bytes(), locked.bytes() + length);
     }
     SimpleFile(path, static_cast<SimpleFile::_CharacterEncodingMode>(0))
