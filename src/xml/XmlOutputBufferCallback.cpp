@@ -6,5 +6,5 @@ void XmlOutputBufferCallback::HandleOutput(unsigned char* const data, unsigned l
     if (length == 0) {
         return;
     }
-    target_.insert(target_.end(), data, data + length);
+    target_.appendLpbyte(data, static_cast<win::DWORD>(length));
 }

@@ -4,16 +4,14 @@
 #include "values/ByteBuffer.h"
 #include "xml/PjlLineEscaping.h"
 
-#include <cstring>
-
 void XmlOutputEscapedKcptBufferCallback::HandleOutput(unsigned char* const data,
                                                       unsigned long length) {
     if (length == 0) {
         return;
     }
     if (target_.empty()) {
-        const auto* prefix = reinterpret_cast<const unsigned char*>(PjlLineEscaping::kLinePrefix);
-        target_.insert(target_.end(), prefix, prefix + std::strlen(PjlLineEscaping::kLinePrefix));
+        target_.appendLpbyte(reinterpret_cast<const unsigned char*>(PjlLineEscaping::kLinePrefix),
+                             sizeof PjlLineEscaping::kLinePrefix - 1);
     }
     KelvoUtilities::ReplaceOccurrencesOfAnsiStringAndAppendToByteBuffer(
         reinterpret_cast<const char*>(data), length, PjlLineEscaping::kLineBreak,
@@ -21,6 +19,6 @@ void XmlOutputEscapedKcptBufferCallback::HandleOutput(unsigned char* const data,
 }
 
 void XmlOutputEscapedKcptBufferCallback::DoProcessingAtEndOfXmlOutput() {
-    const auto* lineBreak = reinterpret_cast<const unsigned char*>(PjlLineEscaping::kLineBreak);
-    target_.insert(target_.end(), lineBreak, lineBreak + 2);
+    target_.appendLpbyte(reinterpret_cast<const unsigned char*>(PjlLineEscaping::kLineBreak),
+                         sizeof PjlLineEscaping::kLineBreak - 1);
 }

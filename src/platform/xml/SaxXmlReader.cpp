@@ -421,8 +421,9 @@ HRESULT SaxXmlReader::reportDeclaration(xmlNodePtr declaration) {
         const auto entity = reinterpret_cast<xmlEntityPtr>(declaration);
         const bool parameter = entity->etype == XML_INTERNAL_PARAMETER_ENTITY ||
                                entity->etype == XML_EXTERNAL_PARAMETER_ENTITY;
-        const Wide name((parameter ? "%" : "") +
-                        std::string(reinterpret_cast<const char*>(entity->name)));
+        std::string entityName(parameter ? 1 : 0, '%');
+        entityName += reinterpret_cast<const char*>(entity->name);
+        const Wide name(entityName);
         const Wide publicId(entity->ExternalID);
         const Wide systemId(entity->SystemID);
         if (entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY) {
