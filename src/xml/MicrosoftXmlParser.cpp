@@ -11,7 +11,6 @@
 #include "platform/com/Stream.h"
 #include "platform/kernel/FileTypes.h"
 #include "platform/kernel/Files.h"
-#include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/LastError.h"
 #include "platform/shell/MemoryStream.h"
 #include "system/files/SimpleFile.h"
@@ -24,7 +23,6 @@
 #include "xml/Utf8CheckOfXmlBytes.h"
 #include "xml/XmlDomElement.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
