@@ -36,7 +36,9 @@
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
-//   current process: SpoolerControl.h.
+//   current process: SpoolerControl.h;
+// - the code-signing trust: trusted roots, disallowed certificates and the
+//   policy's verdicts on files: TrustControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -58,5 +60,6 @@
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/TrustControl.h"
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
