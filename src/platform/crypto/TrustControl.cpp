@@ -26,6 +26,11 @@ std::string derOf(std::string_view certificate) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(certificate.data());
     std::unique_ptr<X509, X509Free> parsed(
         d2i_X509(nullptr, &bytes, static_cast<long>(certificate.size())));
+    // DER bytes are the certificate and nothing more.
+    if (parsed != nullptr &&
+        bytes != reinterpret_cast<const unsigned char*>(certificate.data()) + certificate.size()) {
+        return {};
+    }
     if (parsed == nullptr) {
         BIO* text = BIO_new_mem_buf(certificate.data(), static_cast<int>(certificate.size()));
         if (text != nullptr) {
