@@ -173,11 +173,17 @@ TrustOutcome verifySigner(PKCS7* signature, const DerReader& contentValue) {
     if (signers == nullptr || sk_PKCS7_SIGNER_INFO_num(signers) != 1) {
         return noSignature(static_cast<DWORD>(CRYPT_E_BAD_MSG));
     }
-    const BioPointer content(
-        BIO_new_mem_buf(contentValue.data(), static_cast<int>(contentValue.size())));
-    if (content == nullptr) {
+    // The content goes in behind a buffering filter: handed a memory BIO,
+    // PKCS7_verify copies it into one of its own, which it leaks when the
+    // signature names a digest it cannot set up.
+    BIO* memory = BIO_new_mem_buf(contentValue.data(), static_cast<int>(contentValue.size()));
+    BIO* buffer = BIO_new(BIO_f_buffer());
+    if (memory == nullptr || buffer == nullptr) {
+        BIO_free(memory);
+        BIO_free(buffer);
         return TrustOutcome::of(static_cast<LONG>(E_OUTOFMEMORY));
     }
+    const BioPointer content(BIO_push(buffer, memory));
     ERR_clear_error();
     if (PKCS7_verify(signature, nullptr, nullptr, content.get(), nullptr,
                      PKCS7_NOVERIFY | PKCS7_BINARY) == 1) {

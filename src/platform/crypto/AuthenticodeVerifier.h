@@ -17,6 +17,7 @@
 // without its outer tag and length.
 #pragma once
 
+#include "CorvaneExport.h"
 #include "platform/WinTypes.h"
 #include "platform/crypto/TrustAnchors.h"
 #include "platform/resources/ByteView.h"
@@ -33,7 +34,7 @@ struct TrustOutcome {
 };
 
 // now is the moment at which the chain's certificates must be valid.
-TrustOutcome verifyAuthenticodeImage(const ByteView& image, const TrustAnchors& anchors,
-                                     std::time_t now);
+KELVO_API TrustOutcome verifyAuthenticodeImage(const ByteView& image, const TrustAnchors& anchors,
+                                               std::time_t now);
 
 } // namespace win::crypto

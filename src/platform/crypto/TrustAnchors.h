@@ -3,6 +3,7 @@
 // Disallowed certificates are matched by the SHA-256 digest of their DER form.
 #pragma once
 
+#include "CorvaneExport.h"
 #include "platform/WinTypes.h"
 
 #include <openssl/x509.h>
@@ -15,7 +16,7 @@ namespace win::crypto {
 
 using CertificateDigest = std::array<BYTE, 32>;
 
-class TrustAnchors {
+class KELVO_API TrustAnchors {
 public:
     TrustAnchors();
     ~TrustAnchors();

@@ -253,6 +253,14 @@ TEST_F(WinVerifyTrustTest, DamageGivesAStatusNeverAVerifiedFile) {
         {"PKCS#7 bytes garbled",
          [&](std::string& b) { std::memset(b.data() + table.offset + 8, 0x5A, 64); },
          nosignature(win::CRYPT_E_BAD_MSG)},
+        {"the signature's digest list names an unknown digest",
+         [&](std::string& b) {
+             const std::string sha256Oid("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+             const std::size_t at = b.find(sha256Oid, table.offset);
+             ASSERT_NE(at, std::string::npos);
+             b[at + 4] = 0x34;
+         },
+         status(win::NTE_BAD_SIGNATURE)},
         {"bytes appended after the table", [](std::string& b) { b += "appended"; },
          status(win::TRUST_E_BAD_DIGEST)},
         {"a resource byte changed",
