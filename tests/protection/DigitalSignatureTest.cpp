@@ -1,3 +1,6 @@
+// DigitalSignature on modules that real tools signed: the sentence of each
+// outcome, the dependents form, the flat export's copy, and osslsigncode's
+// agreement with the verdicts.
 #include "protection/DigitalSignature.h"
 
 #include "platform/crypto/WinTrust.h"
@@ -243,6 +246,11 @@ TEST_F(DigitalSignatureTest, FlatExportCopiesAsMuchOfTheSentenceAsFits) {
     EXPECT_TRUE(VerifyDigitalSignature(path.c_str(), roomy.data(),
                                        static_cast<unsigned int>(roomy.size())));
     EXPECT_EQ(roomy.substr(0, full.size() + 1), full + u'\0');
+
+    // No path is a refused call, not a crash.
+    std::u16string refused(32, u'#');
+    EXPECT_FALSE(VerifyDigitalSignature(nullptr, refused.data(), 32));
+    EXPECT_EQ(refused.substr(0, refused.find(u'\0')), u"Error is: 0x80070057.\n");
 
     std::u16string exact(full.size(), u'#');
     EXPECT_FALSE(VerifyDigitalSignature(wide(unsignedDll()).c_str(), exact.data(),

@@ -12,7 +12,6 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509v3.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
