@@ -21,8 +21,15 @@ struct X509Free {
     void operator()(X509* certificate) const noexcept { X509_free(certificate); }
 };
 
+// Far more than any certificate needs, and within what OpenSSL's int
+// lengths can take.
+constexpr std::size_t kLargestCertificateText = std::size_t{1} << 20;
+
 // The DER form of a DER or PEM certificate, empty when the bytes hold none.
 std::string derOf(std::string_view certificate) {
+    if (certificate.empty() || certificate.size() > kLargestCertificateText) {
+        return {};
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(certificate.data());
     std::unique_ptr<X509, X509Free> parsed(
         d2i_X509(nullptr, &bytes, static_cast<long>(certificate.size())));
