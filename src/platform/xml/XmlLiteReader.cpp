@@ -188,6 +188,16 @@ private:
     std::size_t passed_ = 0;
 };
 
+// libxml2 tells UTF-16 without a byte order mark only by a leading "<?";
+// text handed over as UTF-16 units often starts with an element. A first unit
+// whose other byte is zero names the form (null: libxml2's own detection).
+const char* unmarkedUtf16Encoding(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < 2 || (bytes[0] == 0) == (bytes[1] == 0)) {
+        return nullptr;
+    }
+    return bytes[1] == 0 ? "UTF-16LE" : "UTF-16BE";
+}
+
 XmlNodeType nodeTypeOf(int libxml2Type) {
     switch (libxml2Type) {
     case XML_READER_TYPE_ELEMENT:
@@ -322,8 +332,8 @@ HRESULT XmlLiteReader::startEngine() noexcept {
     // An empty document still needs a valid address.
     static const char kNothing = 0;
     const char* bytes = input_.empty() ? &kNothing : reinterpret_cast<const char*>(input_.data());
-    engine_->reader =
-        xmlReaderForMemory(bytes, static_cast<int>(input_.size()), nullptr, nullptr, kParseOptions);
+    engine_->reader = xmlReaderForMemory(bytes, static_cast<int>(input_.size()), nullptr,
+                                         unmarkedUtf16Encoding(input_), kParseOptions);
     if (engine_->reader == nullptr) {
         return E_FAIL;
     }
@@ -493,6 +503,12 @@ HRESULT XmlLiteReader::GetNamespaceUri(const WCHAR** uri, UINT* length) noexcept
 HRESULT XmlLiteReader::GetLocalName(const WCHAR** name, UINT* length) noexcept {
     const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
     return answer(named ? xmlTextReaderConstLocalName(engine_->reader) : nullptr, localName_, name,
+                  length);
+}
+
+HRESULT XmlLiteReader::GetPrefix(const WCHAR** prefix, UINT* length) noexcept {
+    const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
+    return answer(named ? xmlTextReaderConstPrefix(engine_->reader) : nullptr, prefix_, prefix,
                   length);
 }
 
