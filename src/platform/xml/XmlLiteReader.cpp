@@ -188,14 +188,78 @@ private:
     std::size_t passed_ = 0;
 };
 
-// libxml2 tells UTF-16 without a byte order mark only by a leading "<?";
-// text handed over as UTF-16 units often starts with an element. A first unit
-// whose other byte is zero names the form (null: libxml2's own detection).
-const char* unmarkedUtf16Encoding(const std::vector<unsigned char>& bytes) {
-    if (bytes.size() < 2 || (bytes[0] == 0) == (bytes[1] == 0)) {
-        return nullptr;
+// The byte order of a UTF-16 document: by its byte order mark, or, without
+// one, by a first unit whose other byte is zero (text handed over as UTF-16
+// units often starts with an element, which libxml2 would not recognise).
+enum class Utf16Form { None, LittleEndian, BigEndian };
+
+Utf16Form utf16FormOf(const std::vector<unsigned char>& bytes, std::size_t& skip) {
+    skip = 0;
+    if (bytes.size() < 2) {
+        return Utf16Form::None;
     }
-    return bytes[1] == 0 ? "UTF-16LE" : "UTF-16BE";
+    if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        skip = 2;
+        return Utf16Form::LittleEndian;
+    }
+    if (bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        skip = 2;
+        return Utf16Form::BigEndian;
+    }
+    if ((bytes[0] == 0) == (bytes[1] == 0)) {
+        return Utf16Form::None;
+    }
+    return bytes[1] == 0 ? Utf16Form::LittleEndian : Utf16Form::BigEndian;
+}
+
+void appendUtf8(std::vector<unsigned char>& out, char32_t scalar) {
+    if (scalar < 0x80) {
+        out.push_back(static_cast<unsigned char>(scalar));
+    } else if (scalar < 0x800) {
+        out.push_back(static_cast<unsigned char>(0xC0 | scalar >> 6));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar & 0x3F)));
+    } else if (scalar < 0x10000) {
+        out.push_back(static_cast<unsigned char>(0xE0 | scalar >> 12));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar >> 6 & 0x3F)));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar & 0x3F)));
+    } else {
+        out.push_back(static_cast<unsigned char>(0xF0 | scalar >> 18));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar >> 12 & 0x3F)));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar >> 6 & 0x3F)));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar & 0x3F)));
+    }
+}
+
+// A UTF-16 document becomes UTF-8 before libxml2 sees it: libxml2 converts
+// a UTF-16 input whole before parsing any of it, so a fault anywhere would
+// fail every node, while UTF-8 is parsed (and fails) chunk by chunk. An odd
+// last byte is dropped; an unpaired surrogate becomes U+FFFD. False when the
+// input is not UTF-16.
+bool transcodeUtf16ToUtf8(std::vector<unsigned char>& bytes) {
+    std::size_t at = 0;
+    const Utf16Form form = utf16FormOf(bytes, at);
+    if (form == Utf16Form::None) {
+        return false;
+    }
+    const bool little = form == Utf16Form::LittleEndian;
+    const auto unitAt = [&](std::size_t i) -> char32_t {
+        return little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1];
+    };
+    std::vector<unsigned char> utf8;
+    utf8.reserve(bytes.size() / 2 + bytes.size() / 8);
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t unit = unitAt(at);
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < bytes.size() && unitAt(at + 2) >= 0xDC00 &&
+            unitAt(at + 2) < 0xE000) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(at + 2) - 0xDC00);
+            at += 2;
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            unit = 0xFFFD;
+        }
+        appendUtf8(utf8, unit);
+    }
+    bytes.swap(utf8);
+    return true;
 }
 
 XmlNodeType nodeTypeOf(int libxml2Type) {
@@ -324,6 +388,12 @@ HRESULT XmlLiteReader::startEngine() noexcept {
     if (PrologDeclaresDocumentType(input_)) {
         return E_FAIL;
     }
+    bool transcoded = false;
+    try {
+        transcoded = transcodeUtf16ToUtf8(input_);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     initialiseLibXml2Once();
     engine_.reset(new (std::nothrow) Engine(input_));
     if (!engine_) {
@@ -332,8 +402,11 @@ HRESULT XmlLiteReader::startEngine() noexcept {
     // An empty document still needs a valid address.
     static const char kNothing = 0;
     const char* bytes = input_.empty() ? &kNothing : reinterpret_cast<const char*>(input_.data());
-    engine_->reader = xmlReaderForMemory(bytes, static_cast<int>(input_.size()), nullptr,
-                                         unmarkedUtf16Encoding(input_), kParseOptions);
+    // The declaration of a transcoded document names an encoding it no
+    // longer has.
+    engine_->reader = xmlReaderForMemory(
+        bytes, static_cast<int>(input_.size()), nullptr, transcoded ? "UTF-8" : nullptr,
+        transcoded ? kParseOptions | XML_PARSE_IGNORE_ENC : kParseOptions);
     if (engine_->reader == nullptr) {
         return E_FAIL;
     }
