@@ -226,7 +226,14 @@ bool XmlLiteWrapper::collectText(const PassState& state) {
                 return false;
             }
             valueRead = true;
-            fullPath = textOf(state.path);
+        }
+        if (fullPath.IsEmpty()) {
+            // A query mostly matches one path over and over: its last match
+            // lends the path text (shared, not copied).
+            std::vector<Element>& matches = query->m_matches;
+            fullPath = !matches.empty() && viewOf(matches.back().m_fullPath) == state.path
+                           ? matches.back().m_fullPath
+                           : textOf(state.path);
         }
         query->m_matches.emplace_back(state.namespaceUri, state.prefix, textOf(value), fullPath);
     }

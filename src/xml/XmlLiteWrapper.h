@@ -48,6 +48,8 @@ public:
         Node(CXString namespaceUri, CXString prefix, CXString value);
         Node(const Node&) = default;
         Node& operator=(const Node&) = default;
+        Node(Node&&) noexcept = default;
+        Node& operator=(Node&&) noexcept = default;
         virtual ~Node();
         CXString GetNamespaceUri() const { return m_namespaceUri; }
         CXString GetPrefix() const { return m_prefix; }
@@ -62,6 +64,11 @@ public:
     class KELVO_API Attribute : public Node {
     public:
         using Node::Node;
+        Attribute() = default;
+        Attribute(const Attribute&) = default;
+        Attribute& operator=(const Attribute&) = default;
+        Attribute(Attribute&&) noexcept = default;
+        Attribute& operator=(Attribute&&) noexcept = default;
         ~Attribute() override;
     };
 
@@ -72,6 +79,8 @@ public:
         Element(CXString namespaceUri, CXString prefix, CXString value, CXString fullPath);
         Element(const Element&) = default;
         Element& operator=(const Element&) = default;
+        Element(Element&&) noexcept = default;
+        Element& operator=(Element&&) noexcept = default;
         ~Element() override;
         CXString GetElementFullPath() const { return m_fullPath; }
         // The text after the last "/" of the full path; empty without one.
@@ -79,6 +88,7 @@ public:
         const std::vector<Attribute>& GetAttributes() const { return m_attributes; }
 
     private:
+        friend class XmlLiteWrapper;
         std::vector<Attribute> m_attributes;
         CXString m_fullPath;
     };
@@ -91,6 +101,8 @@ public:
         Result() = default;
         Result(const Result&) = default;
         Result& operator=(const Result&) = default;
+        Result(Result&&) noexcept = default;
+        Result& operator=(Result&&) noexcept = default;
         virtual ~Result();
         int GetElementCount() const { return static_cast<int>(m_matches.size()); }
         bool IsIndexInRange(int index) const { return index >= 0 && index < GetElementCount(); }
@@ -122,6 +134,8 @@ public:
         Query(const win::WCHAR* namespaceUri, const win::WCHAR* path);
         Query(const Query&) = default;
         Query& operator=(const Query&) = default;
+        Query(Query&&) noexcept = default;
+        Query& operator=(Query&&) noexcept = default;
         ~Query() override;
         void SetQueryPath(const CXString& path) { m_path = path; }
         CXString GetQueryPath() const { return m_path; }

@@ -262,6 +262,43 @@ bool transcodeUtf16ToUtf8(std::vector<unsigned char>& bytes) {
     return true;
 }
 
+// libxml2's UTF-8 (always well formed) as UTF-16 in holder, reusing its
+// room: names and values are answered for every node, so this is the
+// reader's hot path.
+void decodeInto(const unsigned char* utf8, std::u16string& holder) {
+    holder.clear();
+    if (utf8 == nullptr) {
+        return;
+    }
+    for (const unsigned char* at = utf8; *at != 0;) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            holder.push_back(lead);
+            ++at;
+            continue;
+        }
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t scalar = extra == 3 ? lead & 0x07u : extra == 2 ? lead & 0x0Fu : lead & 0x1Fu;
+        ++at;
+        bool whole = extra != 0;
+        for (int i = 0; i < extra; ++i, ++at) {
+            if ((*at & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            scalar = scalar << 6 | (*at & 0x3Fu);
+        }
+        if (!whole || scalar > 0x10FFFF) {
+            holder.push_back(u'\uFFFD');
+        } else if (scalar >= 0x10000) {
+            holder.push_back(static_cast<char16_t>(0xD800 + ((scalar - 0x10000) >> 10)));
+            holder.push_back(static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF)));
+        } else {
+            holder.push_back(static_cast<char16_t>(scalar));
+        }
+    }
+}
+
 XmlNodeType nodeTypeOf(int libxml2Type) {
     switch (libxml2Type) {
     case XML_READER_TYPE_ELEMENT:
@@ -353,7 +390,8 @@ HRESULT XmlLiteReader::SetInput(IUnknown* input) noexcept {
 }
 
 HRESULT XmlLiteReader::takeInput(ISequentialStream& stream) noexcept {
-    unsigned char chunk[4096];
+    reserveForRest(stream);
+    unsigned char chunk[65536];
     for (;;) {
         ULONG read = 0;
         const HRESULT result = stream.Read(chunk, sizeof chunk, &read);
@@ -376,6 +414,28 @@ HRESULT XmlLiteReader::takeInput(ISequentialStream& stream) noexcept {
             return E_OUTOFMEMORY;
         }
     }
+}
+
+// A stream that knows its size and position gets its rest read without
+// regrowing; anything else grows as it is read.
+void XmlLiteReader::reserveForRest(ISequentialStream& stream) noexcept {
+    IStream* seekable = nullptr;
+    if (stream.QueryInterface(IID_IStream, reinterpret_cast<void**>(&seekable)) != S_OK) {
+        return;
+    }
+    STATSTG stat{};
+    ULARGE_INTEGER at{};
+    const LARGE_INTEGER here{};
+    if (seekable->Stat(&stat, STATFLAG_NONAME) == S_OK &&
+        seekable->Seek(here, STREAM_SEEK_CUR, &at) == S_OK && at.QuadPart < stat.cbSize.QuadPart &&
+        stat.cbSize.QuadPart - at.QuadPart <= kMostInputBytes) {
+        try {
+            input_.reserve(static_cast<std::size_t>(stat.cbSize.QuadPart - at.QuadPart));
+        } catch (const std::bad_alloc&) {
+            // Reading grows the input instead, and says when memory runs out.
+        }
+    }
+    seekable->Release();
 }
 
 HRESULT XmlLiteReader::SetProperty(UINT property, LONG_PTR value) noexcept {
@@ -550,8 +610,7 @@ HRESULT XmlLiteReader::answer(const unsigned char* utf8, std::u16string& holder,
         return E_INVALIDARG;
     }
     try {
-        holder = utf8 == nullptr ? std::u16string()
-                                 : UnicodeText::toUtf16(reinterpret_cast<const char*>(utf8));
+        decodeInto(utf8, holder);
     } catch (...) {
         return E_OUTOFMEMORY;
     }

@@ -50,6 +50,7 @@ private:
     ~XmlLiteReader() override;
     struct Engine;
     HRESULT takeInput(ISequentialStream& stream) noexcept;
+    void reserveForRest(ISequentialStream& stream) noexcept;
     HRESULT startEngine() noexcept;
     // Moves to the current element's attribute number index in document order.
     HRESULT moveToAttributeAt(std::size_t index) noexcept;
