@@ -11,7 +11,9 @@
 // declarations among them, come in document order. The nodes of a cut-off document are
 // read up to its end; before another fault, the engine parses ahead by up to
 // 512 bytes, so the nodes within that distance of the fault fail with it. Names and values are
-// UTF-16, owned by the reader and valid until it moves.
+// UTF-16, owned by the reader and valid until it moves. Input is UTF-8 or
+// UTF-16 in either byte order, with or without a byte order mark (a
+// document's first unit tells the order).
 #pragma once
 
 #include "CorvaneExport.h"
