@@ -20,12 +20,12 @@
 #include "text/CPString.h"
 #include "text/CXString.h"
 #include "text/memory/KlvUniquePtr.h"
+#include "xml/XmlDomNode.h"
 
 #include <memory>
 #include <vector>
 
 class KelvoXmlParser;
-class XmlDomNode;
 
 class KELVO_API AnnotationStore {
 public:
