@@ -54,7 +54,12 @@
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
-//   current process: SpoolerControl.h.
+//   current process: SpoolerControl.h;
+// - the calling thread's log of spooler calls, and reactions run before a
+//   named spooler call: SpoolerCallLog.h;
+// - the print spooler's jobs (the next job id, what a job spooled,
+//   despooling), the filter pipeline's property bag and what a printer
+//   device context received: JobControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -67,12 +72,14 @@
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/JobControl.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
