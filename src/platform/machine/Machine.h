@@ -36,7 +36,9 @@
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
-//   current process: SpoolerControl.h.
+//   current process: SpoolerControl.h;
+// - the print spooler's forms database (the forms drivers bring, the
+//   built-in set): FormControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -60,3 +62,4 @@
 #include "platform/machine/ThreadIdentityControl.h"
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
+#include "platform/machine/FormControl.h"

@@ -11,6 +11,11 @@
 //   defaultprinters(usersid, printer)  each user's default printer; it goes
 //            with its printer.
 //   meta(name, value)  "schema-version".
+//   forms(id, name, folded, flags, width, height, arealeft, areatop,
+//         arearight, areabottom, keyword)  the forms database: the built-in
+//         forms first (seeded by the schema step that made the table), then
+//         drivers' and users' forms in the order they came; names compared
+//         folded; the keyword a blob of 8-bit text.
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -22,6 +27,7 @@
 #include "platform/WinTypes.h"
 #include "platform/machine/MachineStore.h"
 #include "platform/machine/MachineStoreSlot.h"
+#include "platform/spooler/FormRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +79,21 @@ public:
     DWORD defaultPrinter(const std::u16string& userSid, std::u16string& printerName);
     // ERROR_INVALID_PRINTER_NAME when there is no such printer.
     DWORD setDefaultPrinter(const std::u16string& userSid, const std::u16string& printerName);
+
+    // The forms database: built-in forms first, then the others as they came.
+    DWORD forms(std::vector<FormRecord>& forms);
+    // ERROR_FILE_EXISTS for a name taken (without regard to case).
+    DWORD addForm(const FormRecord& form);
+    // Changes the size and imageable area of the form of that name:
+    // ERROR_INVALID_FORM_NAME when there is none, ERROR_INVALID_PARAMETER
+    // when it is a built-in form.
+    DWORD setForm(const std::u16string& name, const FormRecord& form);
+    // Adds, in one transaction, the forms whose names are not taken; the
+    // forms already known stay as they are.
+    DWORD addFormsNotKnown(const std::vector<FormRecord>& forms);
+    // The built-in forms become these, in this order, in one transaction;
+    // ERROR_FILE_EXISTS and no change when a name is taken by another form.
+    DWORD replaceBuiltInForms(const std::vector<FormRecord>& forms);
 
     enum class Sql : std::uint8_t;
 
