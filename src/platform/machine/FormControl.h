@@ -1,7 +1,7 @@
 // The forms database of the emulated print spooler, for test harnesses: the
 // forms a printer driver brings when it is installed (FORM_PRINTER), and the
 // built-in set itself, for a harness that models a Windows release knowing
-// other paper sizes than a fresh Windows 10 (Forms.h lists those).
+// other paper sizes than a fresh Windows 10 (FormsSchema.h lists those).
 #pragma once
 
 #include "CorvaneExport.h"
