@@ -184,7 +184,12 @@ TEST_F(CFormsTest, KeywordsAreReadAsUtf8) {
                                      sheet(u"Broken", 1000, 1000, "bad \xff end"),
                                      sheet(u"Emoji", 1000, 1000, "\xf0\x9f\x98\x80")}),
         0u);
+    // A name's lone surrogate has no UTF-8 form: its keyword holds U+FFFD.
+    const std::u16string lone = u"Lone \xD800 half";
+    FORM_INFO_1W loneForm = formInfo(lone.c_str(), 1000, 1000);
+    ASSERT_TRUE(CForms::AddFormW(printer_, &loneForm));
     CForms forms(printer_, true);
+    EXPECT_EQ(std::u16string(forms.GetFormW(lone.c_str())->keyword), u"Lone \ufffd half");
     EXPECT_EQ(std::u16string(forms.GetFormW(u"Etikett")->keyword), u"Etikett \u00e4\u20ac");
     EXPECT_EQ(std::u16string(forms.GetFormW(u"Broken")->keyword), u"bad \ufffd end");
     EXPECT_EQ(std::u16string(forms.GetFormW(u"Emoji")->keyword), u"\U0001F600");

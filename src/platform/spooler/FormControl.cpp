@@ -1,7 +1,6 @@
 #include "platform/machine/FormControl.h"
 
 #include "platform/WinError.h"
-#include "platform/registry/RegistryText.h"
 #include "platform/spooler/Forms.h"
 #include "platform/spooler/SpoolerStore.h"
 
@@ -31,7 +30,7 @@ std::vector<FormRecord> recordsOf(const std::vector<MachineForm>& forms, DWORD f
         record.top = form.top;
         record.right = form.right;
         record.bottom = form.bottom;
-        record.keyword = form.keyword.empty() ? registry::toStoredText(form.name) : form.keyword;
+        record.keyword = form.keyword.empty() ? spooler::keywordOfName(form.name) : form.keyword;
         if (error = spooler::formRecordError(record); error != 0) {
             break;
         }

@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 
 #include <string>
+#include <string_view>
 
 namespace win::spooler {
 
@@ -26,5 +27,9 @@ struct FormRecord {
 // for a size that is not positive or an imageable area that is empty or
 // reaches outside the form.
 DWORD formRecordError(const FormRecord& form) noexcept;
+
+// The keyword of a form that came without one: its name in UTF-8, as the
+// library reads keywords back (an unpaired surrogate becomes U+FFFD).
+std::string keywordOfName(std::u16string_view name);
 
 } // namespace win::spooler

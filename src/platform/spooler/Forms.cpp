@@ -63,37 +63,6 @@ FormRecord recordOf(const FORM_INFO_1W& form) {
     return record;
 }
 
-// The keyword of a form added by name: the name in UTF-8, as the library
-// reads keywords back.
-std::string keywordOf(const std::u16string& name) {
-    std::string keyword;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char32_t c = name[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-            name[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
-        }
-        if (c < 0x80) {
-            keyword += static_cast<char>(c);
-        } else if (c < 0x800) {
-            keyword += static_cast<char>(0xC0 | (c >> 6));
-            keyword += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            keyword += static_cast<char>(0xE0 | (c >> 12));
-            keyword += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            keyword += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            keyword += static_cast<char>(0xF0 | (c >> 18));
-            keyword += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            keyword += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            keyword += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return keyword;
-}
-
 std::size_t wideBytes(const std::u16string& text) noexcept {
     return (text.size() + 1) * sizeof(WCHAR);
 }
@@ -208,7 +177,7 @@ BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form) noexcept {
         if (const DWORD error = spooler::formRecordError(record); error != 0) {
             return failWith(error);
         }
-        record.keyword = keywordOf(record.name);
+        record.keyword = spooler::keywordOfName(record.name);
         return answer(
             SpoolerStore::with([&](SpoolerStore& store) { return store.addForm(record); }));
     } catch (const std::bad_alloc&) {
