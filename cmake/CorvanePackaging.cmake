@@ -10,9 +10,13 @@ install(TARGETS corvane-utilities EXPORT CorvaneUtilitiesTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT Runtime
         NAMELINK_COMPONENT Development)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corvane
-    COMPONENT Development
-    FILES_MATCHING PATTERN "*.h" PATTERN "*.inc")
+include(${CMAKE_CURRENT_LIST_DIR}/CorvaneInstalledHeaders.cmake)
+corvane_installed_headers(corvane_public_headers ${PROJECT_SOURCE_DIR}/src)
+foreach(header ${corvane_public_headers})
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/${header}
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corvane/${folder} COMPONENT Development)
+endforeach()
 install(EXPORT CorvaneUtilitiesTargets NAMESPACE Corvane:: FILE CorvaneUtilitiesTargets.cmake
     DESTINATION ${CORVANE_CMAKE_INSTALL_DIR} COMPONENT Development)
 

@@ -2,4 +2,6 @@
 // exported boundary carry KELVO_API; everything else stays hidden.
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #define KELVO_API __attribute__((visibility("default")))

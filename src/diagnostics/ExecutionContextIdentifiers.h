@@ -4,6 +4,8 @@
 // identifier for an entry. The table is constant data, fixed at compile time.
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #include <array>
 
 enum ExecutionContextIdEnum : int {

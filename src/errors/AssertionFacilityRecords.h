@@ -3,6 +3,8 @@
 // while it decides on that action.
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #include <cstdint>
 #include <string>
 

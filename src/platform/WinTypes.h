@@ -2,6 +2,8 @@
 // Linux ABI: LONG and DWORD are 32 bits and wide text is UTF-16 in char16_t.
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #include <cstddef>
 #include <cstdint>
 

@@ -99,6 +99,25 @@ public:
     // through it never reaches the strings that shared the block.
     win::WCHAR& operator[](int index);
     operator const win::WCHAR*() const noexcept { return m_pchData; }
+    // Texts compare through Compare and CompareNoCase only. Without these
+    // deletions the conversion above would let == and < compare the two
+    // pointers, silently answering that two equal texts differ.
+    friend bool operator==(const CXString&, const CXString&) = delete;
+    friend bool operator==(const CXString&, const win::WCHAR*) = delete;
+    friend bool operator!=(const CXString&, const CXString&) = delete;
+    friend bool operator!=(const CXString&, const win::WCHAR*) = delete;
+    friend bool operator<(const CXString&, const CXString&) = delete;
+    friend bool operator<(const CXString&, const win::WCHAR*) = delete;
+    friend bool operator<(const win::WCHAR*, const CXString&) = delete;
+    friend bool operator>(const CXString&, const CXString&) = delete;
+    friend bool operator>(const CXString&, const win::WCHAR*) = delete;
+    friend bool operator>(const win::WCHAR*, const CXString&) = delete;
+    friend bool operator<=(const CXString&, const CXString&) = delete;
+    friend bool operator<=(const CXString&, const win::WCHAR*) = delete;
+    friend bool operator<=(const win::WCHAR*, const CXString&) = delete;
+    friend bool operator>=(const CXString&, const CXString&) = delete;
+    friend bool operator>=(const CXString&, const win::WCHAR*) = delete;
+    friend bool operator>=(const win::WCHAR*, const CXString&) = delete;
     CXStringData* GetData() const noexcept {
         return reinterpret_cast<CXStringData*>(m_pchData) - 1;
     }

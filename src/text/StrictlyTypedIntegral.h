@@ -5,6 +5,8 @@
 // compare.
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #include <compare>
 
 template <class T, class Tag>

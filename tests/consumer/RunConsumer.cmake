@@ -69,6 +69,26 @@ function(consume_with_pkg_config)
     check_first_program(${WORK}/first-program)
 endfunction()
 
+# A program compiled as C++17 meets one clear message, not errors from deep
+# inside the headers: the compiler stops at the language check.
+function(consume_as_cxx17)
+    set(env ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${libdir}/pkgconfig)
+    run_step("pkg-config --cflags" ${env} ${PKG_CONFIG} --cflags corvane-utilities)
+    separate_arguments(pc_flags UNIX_COMMAND "${step_output}")
+    execute_process(COMMAND ${CXX_COMPILER} ${pc_flags} -std=c++17 -fsyntax-only ${first_program}
+        OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(status EQUAL 0)
+        message(FATAL_ERROR "FirstProgram.cpp compiled as C++17")
+    endif()
+    string(REGEX MATCHALL "[^\n]*error:[^\n]*" errors "${err}")
+    list(LENGTH errors count)
+    list(GET errors 0 first)
+    if(NOT count EQUAL 2 OR NOT first MATCHES "needs C\\+\\+20: compile with -std=c\\+\\+20")
+        message(FATAL_ERROR "compiled as C++17, the compiler said:\n${err}")
+    endif()
+    message(STATUS "compiled as C++17, the compiler said:\n${err}")
+endfunction()
+
 # Major version 6 is taken, with or without a minor; 5 and 7 are refused by the
 # version file.
 function(consume_versions)
@@ -107,7 +127,13 @@ endfunction()
 function(consume_with_add_subdirectory)
     copy_source_tree(${WORK}/source)
     run_step("configuring" ${CMAKE_COMMAND} -S ${PROJECTS_DIR}/subdirectory -B ${WORK}/build
-             ${configure_options} -DCORVANE_SOURCE_DIR=${WORK}/source)
+             ${configure_options} -DCORVANE_SOURCE_DIR=${WORK}/source
+             -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+    # The library's warnings stay warnings in a consumer's build.
+    file(READ ${WORK}/build/compile_commands.json commands)
+    if(NOT commands MATCHES "src/text/CPString\\.cpp" OR commands MATCHES "-Werror")
+        message(FATAL_ERROR "the consumer compiles the library with -Werror, or not at all")
+    endif()
     run_step("building" ${CMAKE_COMMAND} --build ${WORK}/build --parallel 4)
     check_first_program(${WORK}/build/first-program)
     foreach(folder tests examples)
@@ -128,6 +154,8 @@ elseif(MODE STREQUAL "pkg-config")
     consume_with_pkg_config()
 elseif(MODE STREQUAL "version")
     consume_versions()
+elseif(MODE STREQUAL "cxx17")
+    consume_as_cxx17()
 elseif(MODE STREQUAL "add-subdirectory")
     consume_with_add_subdirectory()
 else()

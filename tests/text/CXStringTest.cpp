@@ -22,6 +22,29 @@ int refsOf(const CXString& s) {
     return s.GetData()->nRefs.load();
 }
 
+// Two texts compare through Compare and CompareNoCase only: the conversion to
+// const WCHAR* must not turn ==, != or < into a comparison of two pointers.
+template <typename Left, typename Right>
+concept equalityComparable = requires(const Left& left, const Right& right) {
+    left == right;
+};
+template <typename Left, typename Right>
+concept inequalityComparable = requires(const Left& left, const Right& right) {
+    left != right;
+};
+template <typename Left, typename Right>
+concept ordered = requires(const Left& left, const Right& right) {
+    left < right;
+};
+template <typename Left, typename Right>
+constexpr bool comparable =
+    equalityComparable<Left, Right> || inequalityComparable<Left, Right> || ordered<Left, Right>;
+static_assert(!comparable<CXString, CXString>);
+static_assert(!comparable<CXString, const win::WCHAR*>);
+static_assert(!comparable<const win::WCHAR*, CXString>);
+// The pointer itself still compares, for the callers that mean the pointer.
+static_assert(comparable<const win::WCHAR*, const win::WCHAR*>);
+
 TEST(CXStringEmptyBlock, IsSharedByEveryEmptyString) {
     const CXString fromNull(static_cast<const char16_t*>(nullptr));
     const CXString fromEmptyText(u"");

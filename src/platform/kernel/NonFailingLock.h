@@ -6,6 +6,8 @@
 // recursive.
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #include <atomic>
 
 namespace win {

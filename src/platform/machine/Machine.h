@@ -1,6 +1,24 @@
 // The control interface of the emulated machine, for test harnesses and for
 // users who drive the machine by hand. Everything a harness may change about
-// the machine beneath the library is reached through namespace win::machine:
+// the machine beneath the library is reached through namespace win::machine.
+//
+// The machine is its folder: the registry and spooler stores, the system
+// drive and the desktop log live there, shared by every process that uses
+// the same folder and kept between runs. Without $CORVANE_MACHINE_DIR all
+// programs of a user share ~/.local/state/corvane/machine; a program or a
+// test gets a machine of its own by pointing the variable at a fresh folder
+// (it is read on every call). What a control sets in the stores (printers,
+// registry facts) is seen by other processes of that machine; what it sets
+// in memory (armed faults, held clocks, thread identities, scripted answers)
+// holds for the calling process, or the calling thread where its header says
+// so.
+//
+// A failure path is reached by arming a fault: for example
+//   win::machine::failNextCalls("RegOpenKeyExW", ERROR_ACCESS_DENIED);
+// makes the next RegOpenKeyExW fail as Windows would. FaultPoints.inc lists
+// every function that can be armed, grouped by area.
+//
+// The controls, by header:
 //
 // - where the machine lives: MachineFolder.h ($CORVANE_MACHINE_DIR, ...);
 // - injected failures, "the next call of this function fails with this

@@ -11,6 +11,8 @@
 //   F8..FF      11111xxx   never first
 #pragma once
 
+#include "CorvaneLanguage.h"
+
 #include <cstdint>
 #include <type_traits>
 
