@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct LayoutCase {
     bool reverse;
     std::vector<Slots> sheets; // list order
     std::vector<std::uint32_t> lastPages;
+    friend void PrintTo(const LayoutCase& c, std::ostream* out) {
+        *out << c.pages << " pages" << (c.reverse ? " reversed" : "");
+    }
 };
 
 class BookletSheets : public ::testing::TestWithParam<LayoutCase> {};
@@ -91,6 +95,9 @@ struct AnnotationCase {
     int page;
     bool allowed;
     bool first; // meaningful when allowed
+    friend void PrintTo(const AnnotationCase& c, std::ostream* out) {
+        *out << "page " << c.page << " of " << c.pages << (c.reverse ? " reversed" : "");
+    }
 };
 
 class BookletAnnotations : public ::testing::TestWithParam<AnnotationCase> {};
@@ -122,6 +129,9 @@ struct LookupCase {
     int page;
     int sheet;
     Lookup slots;
+    friend void PrintTo(const LookupCase& c, std::ostream* out) {
+        *out << "page " << c.page << " of " << c.pages << (c.reverse ? " reversed" : "");
+    }
 };
 
 class BookletLookups : public ::testing::TestWithParam<LookupCase> {};
