@@ -2,6 +2,7 @@
 
 #include "platform/com/WqlQuery.h"
 #include "platform/kernel/ComputerName.h"
+#include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/registry/RegistryFacts.h"
 
@@ -74,10 +75,14 @@ std::u16string dmiValue(const char* name, bool upperCase) {
     return value;
 }
 
-// The DMI value where readable, else the machine's own.
+// The machine's own value when a harness set it (machine/ProductIdentityControl.h),
+// else the DMI value where readable, else the machine's own.
 std::optional<std::u16string> productFact(const char* dmiName, std::u16string_view registryName,
                                           bool upperCase) {
-    std::u16string value = dmiValue(dmiName, upperCase);
+    std::u16string value;
+    if (!machine::productIdentityIsSet()) {
+        value = dmiValue(dmiName, upperCase);
+    }
     if (!value.empty()) {
         return value;
     }

@@ -101,12 +101,42 @@ std::u16string dnsHostName(DWORD& error) {
     return name;
 }
 
+// The primary DNS suffix from the machine's registry (where Windows keeps
+// it); else what follows the first label of the host's name. A machine in no
+// domain has none: empty text with no error.
+std::u16string dnsDomain(DWORD& error) {
+    error = ERROR_SUCCESS;
+    std::u16string domain;
+    if (registry::readFactText(registry::FactHive::LocalMachine, kTcpipParametersKey, u"Domain",
+                               domain)) {
+        return domain;
+    }
+    std::array<char, 256> host{};
+    if (::gethostname(host.data(), host.size() - 1) != 0) {
+        return {};
+    }
+    const std::string_view name(host.data());
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view suffix = name.substr(dot + 1);
+    const int length = static_cast<int>(suffix.size());
+    const int needed =
+        length > 0 ? MultiByteToWideChar(CP_UTF8, 0, suffix.data(), length, nullptr, 0) : 0;
+    domain.assign(static_cast<std::size_t>(std::max(needed, 0)), u'\0');
+    if (needed > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, suffix.data(), length, domain.data(), needed);
+    }
+    return domain;
+}
+
 using NameSource = std::u16string (*)(DWORD& error);
 
 // The buffer protocol both name functions share; tooSmall is the error of a
 // buffer that cannot take the name.
-BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall,
-                      NameSource source = &computerName) noexcept {
+BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall, NameSource source = &computerName,
+                      bool mayBeEmpty = false) noexcept {
     if (size == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -119,7 +149,7 @@ BOOL copyComputerName(LPWSTR buffer, DWORD* size, DWORD tooSmall,
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    if (name.empty()) {
+    if (name.empty() && !mayBeEmpty) {
         SetLastError(error);
         return FALSE;
     }
@@ -150,6 +180,9 @@ BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size)
     }
     if (format == ComputerNameDnsHostname || format == ComputerNamePhysicalDnsHostname) {
         return copyComputerName(buffer, size, ERROR_MORE_DATA, &dnsHostName);
+    }
+    if (format == ComputerNameDnsDomain || format == ComputerNamePhysicalDnsDomain) {
+        return copyComputerName(buffer, size, ERROR_MORE_DATA, &dnsDomain, true);
     }
     if (format != ComputerNameNetBIOS && format != ComputerNamePhysicalNetBIOS) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -34,9 +34,12 @@ enum COMPUTER_NAME_FORMAT {
 // The NetBIOS forms (ComputerNameNetBIOS, ComputerNamePhysicalNetBIOS) give the
 // name GetComputerNameW gives; the DNS host name forms give HKEY_LOCAL_MACHINE
 // SYSTEM\CurrentControlSet\Services\Tcpip\Parameters "Hostname", else the
-// Linux host name's first label as it is spelt. The other DNS forms are not
-// kept and fail with ERROR_INVALID_PARAMETER, as does a null size. size as
-// GetComputerNameW, except that a buffer too small fails with ERROR_MORE_DATA.
+// Linux host name's first label as it is spelt; the DNS domain forms give
+// that key's "Domain", else what follows the first label of the Linux host
+// name, and empty text (with success) for a machine in no domain. The fully
+// qualified forms are not kept and fail with ERROR_INVALID_PARAMETER, as does
+// a null size. size as GetComputerNameW, except that a buffer too small fails
+// with ERROR_MORE_DATA.
 KELVO_API BOOL GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, DWORD* size) noexcept;
 
 // The host's name in its NetBIOS form; empty when there is none, error then

@@ -80,4 +80,13 @@
 #include "platform/machine/ThreadIdentityControl.h"
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
+// The user's geographical location: GeoLocationControl.h; the machine's
+// product identity (WMI's UUID and identifying number):
+// ProductIdentityControl.h; where telemetry goes (the recorder's log or a
+// loopback listener, platform/telemetry/TelemetryListener.h):
+// TelemetryControl.h.
+#include "platform/machine/GeoLocationControl.h"
+#include "platform/machine/ProductIdentityControl.h"
+#include "platform/machine/TelemetryControl.h"
+#include "platform/telemetry/TelemetryListener.h"
 #include "platform/machine/FormControl.h"

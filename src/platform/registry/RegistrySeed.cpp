@@ -66,6 +66,7 @@ DWORD seedVersion(Seeder& seeder) {
           {u"CurrentBuild", build},
           {u"CurrentVersion", u"6.3"},
           {u"DisplayVersion", u"22H2"},
+          {u"ReleaseId", u"2009"},
           {u"ProductName", facts::kProductName},
           {u"EditionID", u"Professional"},
           {u"InstallationType", u"Client"}}) {

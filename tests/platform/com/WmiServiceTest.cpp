@@ -201,3 +201,25 @@ TEST_F(WmiService, TheEnumeratorChecksItsArguments) {
 }
 
 } // namespace
+
+#include "platform/machine/ProductIdentityControl.h"
+
+namespace {
+
+TEST_F(WmiService, TheProductIdentityASetMachineAnswersWinsOverTheHosts) {
+    ASSERT_EQ(win::machine::setProductIdentity(u"4C4C4544-0042-3010-8036-B4C04F4A4D32", u"SN-77"),
+              win::TRUE);
+    ASSERT_EQ(connect(u"ROOT\\CIMV2"), win::WBEM_S_NO_ERROR);
+    win::IEnumWbemClassObject* result = nullptr;
+    ASSERT_EQ(query(u"SELECT * FROM Win32_ComputerSystemProduct", &result), win::WBEM_S_NO_ERROR);
+    win::IWbemClassObject* object = nullptr;
+    win::ULONG returned = 0;
+    ASSERT_EQ(result->Next(0, 1, &object, &returned), win::WBEM_S_NO_ERROR);
+    EXPECT_EQ(text(object, u"UUID"), u"4C4C4544-0042-3010-8036-B4C04F4A4D32");
+    EXPECT_EQ(text(object, u"IdentifyingNumber"), u"SN-77");
+    object->Release();
+    result->Release();
+    EXPECT_EQ(win::machine::useHostProductIdentity(), win::TRUE);
+}
+
+} // namespace

@@ -54,8 +54,51 @@ TEST_F(ComputerNameDns, IsTheRegistrysHostnameAndSizesLikeTheOtherForms) {
     EXPECT_FALSE(GetComputerNameExW(ComputerNamePhysicalDnsHostname, small, &size));
     EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
     EXPECT_EQ(size, name.size() + 1);
-    EXPECT_FALSE(GetComputerNameExW(ComputerNameDnsDomain, small, &size));
+    EXPECT_FALSE(GetComputerNameExW(ComputerNameDnsFullyQualified, small, &size));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+} // namespace
+
+namespace {
+
+std::u16string dnsDomain(win::COMPUTER_NAME_FORMAT format) {
+    win::WCHAR buffer[64] = {u'x'};
+    win::DWORD size = 64;
+    if (!win::GetComputerNameExW(format, buffer, &size)) {
+        return u"<error>";
+    }
+    return std::u16string(buffer, size);
+}
+
+TEST_F(ComputerNameDns, TheDomainIsTheRegistrysElseTheHostsSuffix) {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string name(host);
+    const std::string suffix =
+        name.find('.') == std::string::npos ? std::string() : name.substr(name.find('.') + 1);
+    const std::u16string hostSuffix(suffix.begin(), suffix.end());
+    EXPECT_EQ(dnsDomain(win::ComputerNamePhysicalDnsDomain), hostSuffix)
+        << "a machine in no domain answers empty text with success";
+    EXPECT_EQ(dnsDomain(win::ComputerNameDnsDomain), hostSuffix);
+
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyExW(win::HKEY_LOCAL_MACHINE,
+                                   u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0,
+                                   nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    const std::u16string domain = u"corp.example.com";
+    ASSERT_EQ(win::RegSetValueExW(key, u"Domain", 0, win::REG_SZ,
+                                  reinterpret_cast<const win::BYTE*>(domain.c_str()),
+                                  static_cast<win::DWORD>((domain.size() + 1) * 2)),
+              0);
+    win::RegCloseKey(key);
+    EXPECT_EQ(dnsDomain(win::ComputerNamePhysicalDnsDomain), domain);
+    win::WCHAR small[4];
+    win::DWORD size = 4;
+    EXPECT_FALSE(win::GetComputerNameExW(win::ComputerNamePhysicalDnsDomain, small, &size));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_MORE_DATA);
+    EXPECT_EQ(size, domain.size() + 1);
 }
 
 } // namespace
