@@ -10,12 +10,13 @@
 //           per-thread storage bookkeeping: list lock, list, pool for new
 //           threads, state word, thread slots); CPString's copy of the global
 //           locale for white space; UtcTime's time lock; the execution-context
-//           name lock; the test-automation lock; the runtime configuration
+//           name lock; the test-automation lock; the IP address
+//           cache and its lock; the runtime configuration
 //           (its built-in text and the user's Config.toml applied), to whose
 //           logging configuration and process the logging facility is
 //           built (its destinations initialised, its processors made);
 //   unload: the reverse: the logging facility (liveness word, processors),
-//           the runtime configuration, the closed tick count of
+//           the runtime configuration, the IP address cache, the closed tick count of
 //           test automation (while the registry still works) and its lock,
 //           the name lock, the time lock, the white-space
 //           locale, per-thread clean-up into one survivor and the bookkeeping, every pool chunk
@@ -34,6 +35,7 @@
 #include "logging/LoggingFacility.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/text/CrtLocale.h"
+#include "printing/CIPAddress.h"
 #include "system/desktop/HotKeyHandler.h"
 #include "text/CPStringWhitespace.h"
 #include "text/memory/GlobalMemoryPoolManager.h"
@@ -53,6 +55,7 @@ __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
     UtcTime::m_StaticLibCriticalResource.BuildAtLoad();
     ExecutionContextEntry::m_soStringMapResource.BuildAtLoad();
     TestAutomationSupport::BuildAtLoad();
+    CIPAddress::BuildCacheAtLoad();
     gRuntimeConfigurationHolder.BuildAtLoad();
     gGlobalLoggingFacility.buildAtLoad(gGlobalPlatformUtilitiesRef,
                                        gGlobalRuntimeConfiguration.getLoggingConfiguration(),
@@ -62,6 +65,7 @@ __attribute__((constructor(101))) void buildProcessObjectsAtLoad() {
 __attribute__((destructor(101))) void tearDownProcessObjectsAtUnload() {
     gGlobalLoggingFacility.unloadAtLibraryUnload();
     gRuntimeConfigurationHolder.DestroyAtUnload();
+    CIPAddress::DeleteCacheAtUnload();
     TestAutomationSupport::RecordAndDeleteAtUnload();
     ExecutionContextEntry::m_soStringMapResource.DeleteAtUnload();
     UtcTime::m_StaticLibCriticalResource.DeleteAtUnload();

@@ -100,4 +100,18 @@ TEST(NameResolution, GetNameInfoChecksLengthsAndBuffers) {
               static_cast<int>(win::WSAEAFNOSUPPORT));
 }
 
+TEST(NameResolution, ANumericIPv6TextWritesItsZoneAsANumber) {
+    win::SOCKADDR_IN6 address{};
+    address.sin6_family = win::AF_INET6;
+    address.sin6_addr.Byte[0] = 0xfe;
+    address.sin6_addr.Byte[1] = 0x80;
+    address.sin6_addr.Byte[15] = 1;
+    address.sin6_scope_id = 1; // the loopback interface, which Linux would name
+    win::WCHAR text[win::NI_MAXHOST] = {};
+    ASSERT_EQ(win::GetNameInfoW(reinterpret_cast<win::SOCKADDR*>(&address), sizeof address, text,
+                                win::NI_MAXHOST, nullptr, 0, win::NI_NUMERICHOST),
+              0);
+    EXPECT_EQ(std::u16string(text), u"fe80::1%1");
+}
+
 } // namespace

@@ -43,6 +43,8 @@ enum class HandleKind : std::uint8_t {
     Token,
     FileMapping,
     LocalThread,
+    Socket,
+    IcmpFile,
 };
 
 constexpr bool isClosedByCloseHandle(HandleKind kind) noexcept {

@@ -55,6 +55,18 @@
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
 //   current process: SpoolerControl.h;
+// - the calling thread's log of spooler calls, and reactions run before a
+//   named spooler call: SpoolerCallLog.h;
+// - the print spooler's jobs (the next job id, what a job spooled,
+//   despooling), the filter pipeline's property bag and what a printer
+//   device context received: JobControl.h;
+// - the code-signing trust: trusted roots, disallowed certificates and the
+//   policy's verdicts on files: TrustControl.h;
+// - the user's geographical location: GeoLocationControl.h;
+// - the machine's product identity (WMI's UUID and identifying number):
+//   ProductIdentityControl.h;
+// - where telemetry goes (the recorder's log or a loopback listener,
+//   platform/telemetry/TelemetryListener.h): TelemetryControl.h;
 // - the print spooler's forms database (the forms drivers bring, the
 //   built-in set): FormControl.h.
 //
@@ -69,22 +81,20 @@
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/JobControl.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/TrustControl.h"
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
-// The user's geographical location: GeoLocationControl.h; the machine's
-// product identity (WMI's UUID and identifying number):
-// ProductIdentityControl.h; where telemetry goes (the recorder's log or a
-// loopback listener, platform/telemetry/TelemetryListener.h):
-// TelemetryControl.h.
 #include "platform/machine/GeoLocationControl.h"
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/TelemetryControl.h"

@@ -251,6 +251,15 @@ bool storeText(const std::string& bytes, WCHAR* buffer, DWORD size) {
     return true;
 }
 
+// Windows writes the zone of a numeric IPv6 text as its number ("fe80::1%4");
+// Linux writes the interface's name ("fe80::1%eth0") where it has one.
+void writeScopeAsNumber(const SystemResolver::Address& address, std::string& hostText) {
+    const std::size_t percent = hostText.find('%');
+    if (address.family == Family::IPv6 && address.scopeId != 0 && percent != std::string::npos) {
+        hostText = hostText.substr(0, percent + 1) + std::to_string(address.scopeId);
+    }
+}
+
 } // namespace
 
 int GetAddrInfoW(LPCWSTR nodeName, LPCWSTR serviceName, const ADDRINFOW* hints,
@@ -351,6 +360,9 @@ int GetNameInfoW(const SOCKADDR* address, int addressLength, WCHAR* host, DWORD 
                                    wantService ? &serviceText : nullptr);
         if (status != Status::Ok) {
             return failWith(errorCodeOf(status));
+        }
+        if (wantHost) {
+            writeScopeAsNumber(*resolverAddress, hostText);
         }
         if ((wantHost && !storeText(hostText, host, hostSize)) ||
             (wantService && !storeText(serviceText, service, serviceSize))) {

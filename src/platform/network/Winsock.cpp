@@ -4,9 +4,9 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/network/AddressTexts.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,66 +26,8 @@ std::uint16_t fromNetworkOrder(std::uint16_t value) noexcept {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
-void appendNumber(std::string& text, unsigned value, bool hex) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, hex ? "%x" : "%u", value);
-    text += digits;
-}
-
-std::string ipv4Text(const BYTE* bytes) {
-    std::string text;
-    for (int i = 0; i < 4; ++i) {
-        if (i != 0) {
-            text += '.';
-        }
-        appendNumber(text, bytes[i], false);
-    }
-    return text;
-}
-
-// RFC 5952: lower-case groups without leading zeros, the longest run of two
-// or more zero groups (the first of equal runs) as "::", and the IPv4 form
-// for the last 32 bits of IPv4-mapped addresses.
-std::string ipv6Text(const BYTE* bytes) {
-    unsigned groups[8];
-    for (int i = 0; i < 8; ++i) {
-        groups[i] = static_cast<unsigned>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-    }
-    const bool mapped = groups[0] == 0 && groups[1] == 0 && groups[2] == 0 && groups[3] == 0 &&
-                        groups[4] == 0 && groups[5] == 0xFFFF;
-    const int shown = mapped ? 6 : 8;
-    int bestStart = -1;
-    int bestLength = 1;
-    for (int i = 0; i < shown;) {
-        int j = i;
-        while (j < shown && groups[j] == 0) {
-            ++j;
-        }
-        if (j - i > bestLength) {
-            bestStart = i;
-            bestLength = j - i;
-        }
-        i = j == i ? i + 1 : j;
-    }
-    std::string text;
-    for (int i = 0; i < shown; ++i) {
-        if (i == bestStart) {
-            text += "::";
-            i += bestLength - 1;
-            continue;
-        }
-        if (!text.empty() && text.back() != ':') {
-            text += ':';
-        }
-        appendNumber(text, groups[i], true);
-    }
-    if (mapped) {
-        if (text.back() != ':') {
-            text += ':';
-        }
-        text += ipv4Text(bytes + 12);
-    }
-    return text;
+void appendNumber(std::string& text, unsigned value) {
+    text += std::to_string(value);
 }
 
 bool addressText(const SOCKADDR* address, DWORD length, std::string& text, DWORD& error) {
@@ -96,10 +38,10 @@ bool addressText(const SOCKADDR* address, DWORD length, std::string& text, DWORD
         }
         SOCKADDR_IN in;
         std::memcpy(&in, address, sizeof in);
-        text = ipv4Text(in.sin_addr.s_b);
+        text = AddressTexts::ipv4Text(in.sin_addr.s_b);
         if (in.sin_port != 0) {
             text += ':';
-            appendNumber(text, fromNetworkOrder(in.sin_port), false);
+            appendNumber(text, fromNetworkOrder(in.sin_port));
         }
         return true;
     }
@@ -110,14 +52,14 @@ bool addressText(const SOCKADDR* address, DWORD length, std::string& text, DWORD
         }
         SOCKADDR_IN6 in6;
         std::memcpy(&in6, address, sizeof in6);
-        text = ipv6Text(in6.sin6_addr.Byte);
+        text = AddressTexts::ipv6Text(in6.sin6_addr.Byte);
         if (in6.sin6_scope_id != 0) {
             text += '%';
-            appendNumber(text, in6.sin6_scope_id, false);
+            appendNumber(text, in6.sin6_scope_id);
         }
         if (in6.sin6_port != 0) {
             text = "[" + text + "]:";
-            appendNumber(text, fromNetworkOrder(in6.sin6_port), false);
+            appendNumber(text, fromNetworkOrder(in6.sin6_port));
         }
         return true;
     }

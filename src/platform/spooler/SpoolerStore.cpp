@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -21,6 +23,23 @@ enum class SpoolerStore::Sql : std::uint8_t {
     PrinterId,
     DefaultPrinter,
     SetDefaultPrinter,
+    QueueById,
+    QueueAccessByName,
+    SetQueueExtras,
+    UpdateQueue,
+    SetQueueDevMode,
+    PrinterDataValue,
+    SetPrinterDataValue,
+    DeletePrinterDataValue,
+    InsertJob,
+    JobById,
+    JobsOfPrinter,
+    UpdateJob,
+    PlaceJob,
+    DeleteJob,
+    JobIdInUse,
+    MetaNumber,
+    SetMetaNumber,
     InsertForm,
     Forms,
     FormFlags,
@@ -36,13 +55,45 @@ constexpr const char* kStatements[] = {
     " processor, datatype, parameters, attributes, priority, defaultpriority, starttime,"
     " untiltime) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
     "SELECT name, share, port, driver, comment, location, sepfile, processor, datatype,"
-    " parameters, attributes, priority, defaultpriority, starttime, untiltime"
+    " parameters, attributes, priority, defaultpriority, starttime, untiltime, devmode, status"
     " FROM printers ORDER BY id",
     "SELECT id FROM printers WHERE folded = ?1",
     "SELECT p.name FROM defaultprinters d JOIN printers p ON p.id = d.printer"
     " WHERE d.usersid = ?1",
     "INSERT INTO defaultprinters(usersid, printer) SELECT ?1, id FROM printers"
     " WHERE folded = ?2 ON CONFLICT(usersid) DO UPDATE SET printer = excluded.printer",
+    "SELECT name, share, port, driver, comment, location, sepfile, processor, datatype,"
+    " parameters, attributes, priority, defaultpriority, starttime, untiltime, devmode, status,"
+    " security FROM printers WHERE id = ?1",
+    "SELECT id, security FROM printers WHERE folded = ?1",
+    "UPDATE printers SET devmode = ?2, status = ?3, security = ?4 WHERE folded = ?1",
+    "UPDATE printers SET name = ?2, folded = ?3, share = ?4, port = ?5, driver = ?6, comment = ?7,"
+    " location = ?8, sepfile = ?9, processor = ?10, datatype = ?11, parameters = ?12,"
+    " attributes = ?13, priority = ?14, defaultpriority = ?15, starttime = ?16, untiltime = ?17,"
+    " devmode = ?18, security = ?19 WHERE id = ?1",
+    "UPDATE printers SET devmode = ?2 WHERE id = ?1",
+    "SELECT type, data FROM printerdata WHERE printer = ?1 AND key = ?2 AND name = ?3",
+    "INSERT INTO printerdata(printer, key, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(printer, key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM printerdata WHERE printer = ?1 AND key = ?2 AND name = ?3",
+    "INSERT INTO jobs(id, printer, machine, username, ownersid, document, datatype, parameters,"
+    " submitted, status, priority, size, ended, place)"
+    " SELECT ?1, id, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+    " (SELECT COALESCE(MAX(place), 0) + 1 FROM jobs) FROM printers WHERE id = ?13",
+    "SELECT j.id, p.name, j.machine, j.username, j.ownersid, j.document, j.datatype,"
+    " j.parameters, j.submitted, j.status, j.priority, j.size, j.ended,"
+    " (SELECT COUNT(*) FROM jobs k WHERE k.printer = j.printer AND k.place <= j.place)"
+    " FROM jobs j JOIN printers p ON p.id = j.printer WHERE j.printer = ?1 AND j.id = ?2",
+    "SELECT j.id, p.name, j.machine, j.username, j.ownersid, j.document, j.datatype,"
+    " j.parameters, j.submitted, j.status, j.priority, j.size, j.ended, j.place"
+    " FROM jobs j JOIN printers p ON p.id = j.printer WHERE j.printer = ?1 ORDER BY j.place",
+    "UPDATE jobs SET parameters = ?1, status = ?2, size = ?3, ended = ?4"
+    " WHERE id = ?5 AND printer = ?6",
+    "UPDATE jobs SET place = ?1 WHERE id = ?2",
+    "DELETE FROM jobs WHERE id = ?1 AND printer = ?2",
+    "SELECT 1 FROM jobs WHERE id = ?1",
+    "SELECT value FROM meta WHERE name = ?1",
+    "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)",
     "INSERT INTO forms(name, folded, flags, width, height, arealeft, areatop, arearight,"
     " areabottom, keyword) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
     " ON CONFLICT(folded) DO NOTHING",
@@ -72,6 +123,26 @@ constexpr const char* kSchemaSteps[] = {
     "CREATE TABLE IF NOT EXISTS defaultprinters("
     " usersid TEXT PRIMARY KEY,"
     " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;",
+    // Each queue's default device mode (NULL: the store makes one), status and
+    // security descriptor (NULL: the default one); its printer data, keys and
+    // names compared folded.
+    "ALTER TABLE printers ADD COLUMN devmode BLOB;"
+    "ALTER TABLE printers ADD COLUMN status INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE printers ADD COLUMN security BLOB;"
+    "CREATE TABLE IF NOT EXISTS printerdata("
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " key TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " PRIMARY KEY(printer, key, name)) WITHOUT ROWID;",
+    "CREATE TABLE IF NOT EXISTS jobs("
+    " id INTEGER PRIMARY KEY,"
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " machine TEXT NOT NULL DEFAULT '', username TEXT NOT NULL DEFAULT '',"
+    " ownersid TEXT NOT NULL DEFAULT '', document TEXT NOT NULL DEFAULT '',"
+    " datatype TEXT NOT NULL DEFAULT '', parameters TEXT NOT NULL DEFAULT '',"
+    " submitted INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL DEFAULT 0,"
+    " priority INTEGER NOT NULL DEFAULT 1, size INTEGER NOT NULL DEFAULT 0,"
+    " ended INTEGER NOT NULL DEFAULT 0, place INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS jobsbyplace ON jobs(printer, place);",
     kFormsSchemaStep,
 };
 
@@ -109,6 +180,19 @@ public:
     Use& bindNumber(int index, std::int64_t value) {
         bind(index, value);
         return *this;
+    }
+    // Empty bytes are bound as NULL: the store's "none, use the default".
+    Use& bindBytesOrNull(int index, const std::vector<BYTE>& bytes) {
+        if (bytes.empty()) {
+            bindNull(index);
+        } else {
+            bindBlob(index, bytes.data(), bytes.size());
+        }
+        return *this;
+    }
+    std::vector<BYTE> bytes(int column) const {
+        const auto [data, size] = blob(column);
+        return data == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(data, data + size);
     }
     DWORD dword(int column) const noexcept { return static_cast<DWORD>(integer(column)); }
     std::u16string wideText(int column) const { return registry::fromStoredText(text(column)); }
@@ -194,6 +278,8 @@ DWORD SpoolerStore::printers(std::vector<PrinterRecord>& printers) {
         printer.defaultPriority = select.dword(12);
         printer.startTime = select.dword(13);
         printer.untilTime = select.dword(14);
+        printer.devMode = select.bytes(15);
+        printer.status = select.dword(16);
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }
@@ -336,6 +422,396 @@ DWORD SpoolerStore::replaceBuiltInForms(const std::vector<FormRecord>& forms) {
         }
     }
     return transaction.commit();
+}
+
+} // namespace win::spooler
+
+namespace win::spooler {
+
+DWORD SpoolerStore::addQueue(const PrinterRecord& printer) {
+    StoreTransaction transaction(*this);
+    if (const DWORD error = transaction.error(); error != 0) {
+        return error;
+    }
+    if (const DWORD error = addPrinter(printer); error != 0) {
+        return error;
+    }
+    Use update(statement(Sql::SetQueueExtras));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindFolded(1, printer.name).bindBytesOrNull(2, printer.devMode);
+    update.bindNumber(3, printer.status).bindBytesOrNull(4, printer.security);
+    if (const int code = update.step(); code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::queueAccess(const std::u16string& name, std::int64_t& id,
+                                std::vector<BYTE>& security) {
+    Use select(statement(Sql::QueueAccessByName));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        security = select.bytes(1);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+}
+
+DWORD SpoolerStore::queue(std::int64_t id, PrinterRecord& printer) {
+    Use select(statement(Sql::QueueById));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, id);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+    }
+    printer.name = select.wideText(0);
+    printer.shareName = select.wideText(1);
+    printer.portName = select.wideText(2);
+    printer.driverName = select.wideText(3);
+    printer.comment = select.wideText(4);
+    printer.location = select.wideText(5);
+    printer.sepFile = select.wideText(6);
+    printer.printProcessor = select.wideText(7);
+    printer.datatype = select.wideText(8);
+    printer.parameters = select.wideText(9);
+    printer.attributes = select.dword(10);
+    printer.priority = select.dword(11);
+    printer.defaultPriority = select.dword(12);
+    printer.startTime = select.dword(13);
+    printer.untilTime = select.dword(14);
+    printer.devMode = select.bytes(15);
+    printer.status = select.dword(16);
+    printer.security = select.bytes(17);
+    return 0;
+}
+
+DWORD SpoolerStore::updateQueue(std::int64_t id, const PrinterRecord& printer) {
+    if (printer.name.empty() || printer.name.find_first_of(u",\\") != std::u16string::npos) {
+        return ERROR_INVALID_PRINTER_NAME;
+    }
+    Use update(statement(Sql::UpdateQueue));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindNumber(1, id).bindText(2, printer.name).bindFolded(3, printer.name);
+    update.bindText(4, printer.shareName).bindText(5, printer.portName);
+    update.bindText(6, printer.driverName).bindText(7, printer.comment);
+    update.bindText(8, printer.location).bindText(9, printer.sepFile);
+    update.bindText(10, printer.printProcessor).bindText(11, printer.datatype);
+    update.bindText(12, printer.parameters).bindNumber(13, printer.attributes);
+    update.bindNumber(14, printer.priority).bindNumber(15, printer.defaultPriority);
+    update.bindNumber(16, printer.startTime).bindNumber(17, printer.untilTime);
+    update.bindBytesOrNull(18, printer.devMode).bindBytesOrNull(19, printer.security);
+    const int code = update.step();
+    if (code != SQLITE_DONE) {
+        return fail(code); // a name taken answers ERROR_PRINTER_ALREADY_EXISTS
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PRINTER_NAME : 0;
+}
+
+DWORD SpoolerStore::setQueueDevMode(std::int64_t id, const std::vector<BYTE>& devMode) {
+    Use update(statement(Sql::SetQueueDevMode));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindNumber(1, id).bindBytesOrNull(2, devMode);
+    const int code = update.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PRINTER_NAME : 0;
+}
+
+DWORD SpoolerStore::printerData(std::int64_t queue, std::u16string_view key,
+                                std::u16string_view name, DWORD& type, BYTE* buffer, DWORD capacity,
+                                DWORD& size) {
+    // The folded names outlive the use, so SQLite need not copy them.
+    const std::string foldedKey = registry::foldedName(key);
+    const std::string foldedName = registry::foldedName(name);
+    Use select(statement(Sql::PrinterDataValue));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue);
+    select.bind(2, foldedKey);
+    select.bind(3, foldedName);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : fail(code);
+    }
+    const auto [data, stored] = select.blob(1);
+    type = select.dword(0);
+    size = stored;
+    if (stored > capacity) {
+        return ERROR_MORE_DATA;
+    }
+    if (stored != 0) {
+        std::memcpy(buffer, data, stored);
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::setPrinterData(std::int64_t queue, std::u16string_view key,
+                                   std::u16string_view name, DWORD type, const BYTE* data,
+                                   DWORD size) {
+    Use upsert(statement(Sql::SetPrinterDataValue));
+    if (!upsert) {
+        return lastFailure();
+    }
+    upsert.bindNumber(1, queue);
+    upsert.bindCopy(2, registry::foldedName(key));
+    upsert.bindCopy(3, registry::foldedName(name));
+    upsert.bindNumber(4, type).bindBlob(5, data, size);
+    const int code = upsert.step();
+    // The only constraint a value can break is its queue, gone meanwhile.
+    return code == SQLITE_DONE         ? 0
+           : code == SQLITE_CONSTRAINT ? ERROR_INVALID_PRINTER_NAME
+                                       : fail(code);
+}
+
+DWORD SpoolerStore::deletePrinterData(std::int64_t queue, std::u16string_view key,
+                                      std::u16string_view name) {
+    Use remove(statement(Sql::DeletePrinterDataValue));
+    if (!remove) {
+        return lastFailure();
+    }
+    remove.bindNumber(1, queue);
+    remove.bindCopy(2, registry::foldedName(key));
+    remove.bindCopy(3, registry::foldedName(name));
+    const int code = remove.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_FILE_NOT_FOUND : 0;
+}
+
+} // namespace win::spooler
+
+// Print jobs.
+
+namespace win::spooler {
+
+namespace {
+
+constexpr std::string_view kNextJobId = "next-job-id";
+
+void readJob(const Use& row, JobRecord& job) {
+    job.id = row.dword(0);
+    job.printerName = row.wideText(1);
+    job.machineName = row.wideText(2);
+    job.userName = row.wideText(3);
+    job.ownerSid = row.wideText(4);
+    job.document = row.wideText(5);
+    job.datatype = row.wideText(6);
+    job.parameters = row.wideText(7);
+    job.submitted = row.integer(8);
+    job.status = row.dword(9);
+    job.priority = row.dword(10);
+    job.size = row.dword(11);
+    job.ended = row.integer(12) != 0;
+    job.position = row.dword(13);
+}
+
+} // namespace
+
+std::string SpoolerStore::spoolFolder() const {
+    return folder() + "/spool";
+}
+
+DWORD SpoolerStore::setNextJobId(DWORD id) {
+    Use write(statement(Sql::SetMetaNumber));
+    if (!write) {
+        return lastFailure();
+    }
+    write.bindNumber(2, id == 0 ? 1 : id).bind(1, kNextJobId);
+    const int code = write.step();
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::addJob(std::int64_t queue, JobRecord& job) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    DWORD id = 1;
+    {
+        Use read(statement(Sql::MetaNumber));
+        if (!read) {
+            return lastFailure();
+        }
+        read.bind(1, kNextJobId);
+        const int code = read.step();
+        if (code == SQLITE_ROW) {
+            id = read.dword(0);
+        } else if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    // Ids are 32-bit and never 0; one in use (a job that stayed queued while
+    // the counter went round) is skipped.
+    for (;; ++id) {
+        if (id == 0) {
+            continue;
+        }
+        Use inUse(statement(Sql::JobIdInUse));
+        if (!inUse) {
+            return lastFailure();
+        }
+        inUse.bindNumber(1, id);
+        const int code = inUse.step();
+        if (code == SQLITE_DONE) {
+            break;
+        }
+        if (code != SQLITE_ROW) {
+            return fail(code);
+        }
+    }
+    {
+        Use insert(statement(Sql::InsertJob));
+        if (!insert) {
+            return lastFailure();
+        }
+        insert.bindNumber(1, id).bindText(2, job.machineName).bindText(3, job.userName);
+        insert.bindText(4, job.ownerSid).bindText(5, job.document).bindText(6, job.datatype);
+        insert.bindText(7, job.parameters).bindNumber(8, job.submitted).bindNumber(9, job.status);
+        insert.bindNumber(10, job.priority).bindNumber(11, job.size).bindNumber(12, job.ended);
+        insert.bindNumber(13, queue);
+        const int code = insert.step();
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+        if (sqlite3_changes(connection()) == 0) {
+            return ERROR_INVALID_PRINTER_NAME;
+        }
+    }
+    if (const DWORD error = setNextJobId(id + 1); error != 0) {
+        return error;
+    }
+    job.id = id;
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::job(std::int64_t queue, DWORD id, JobRecord& job) {
+    Use select(statement(Sql::JobById));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(2, id).bindNumber(1, queue);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        readJob(select, job);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PARAMETER : fail(code);
+}
+
+DWORD SpoolerStore::jobs(std::int64_t queue, std::vector<JobRecord>& jobs) {
+    jobs.clear();
+    Use select(statement(Sql::JobsOfPrinter));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue);
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        JobRecord& job = jobs.emplace_back();
+        readJob(select, job);
+        job.position = static_cast<DWORD>(jobs.size());
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::updateJob(std::int64_t queue, const JobRecord& job) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    {
+        Use update(statement(Sql::UpdateJob));
+        if (!update) {
+            return lastFailure();
+        }
+        update.bindText(1, job.parameters).bindNumber(2, job.status).bindNumber(3, job.size);
+        update.bindNumber(4, job.ended).bindNumber(5, job.id).bindNumber(6, queue);
+        const int code = update.step();
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+        if (sqlite3_changes(connection()) == 0) {
+            return ERROR_INVALID_PARAMETER;
+        }
+    }
+    if (job.position != 0) {
+        if (const DWORD error = placeJob(queue, job.id, job.position); error != 0) {
+            return error;
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::placeJob(std::int64_t queue, DWORD id, DWORD position) {
+    // The queue's places are handed out again in its new order, so the
+    // printer's jobs keep the set of places they had and a new job still goes
+    // after all of them.
+    std::vector<JobRecord> queued;
+    std::vector<std::int64_t> places;
+    {
+        Use select(statement(Sql::JobsOfPrinter));
+        if (!select) {
+            return lastFailure();
+        }
+        select.bindNumber(1, queue);
+        int code = SQLITE_ROW;
+        while ((code = select.step()) == SQLITE_ROW) {
+            readJob(select, queued.emplace_back());
+            places.push_back(select.integer(13));
+        }
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    std::vector<DWORD> order;
+    for (const JobRecord& job : queued) {
+        if (job.id != id) {
+            order.push_back(job.id);
+        }
+    }
+    const std::size_t place = std::min<std::size_t>(position - 1, order.size());
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), id);
+    for (std::size_t index = 0; index < order.size() && index < places.size(); ++index) {
+        Use update(statement(Sql::PlaceJob));
+        if (!update) {
+            return lastFailure();
+        }
+        update.bindNumber(1, places[index]).bindNumber(2, order[index]);
+        if (const int code = update.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::deleteJob(std::int64_t queue, DWORD id) {
+    Use remove(statement(Sql::DeleteJob));
+    if (!remove) {
+        return lastFailure();
+    }
+    remove.bindNumber(1, id).bindNumber(2, queue);
+    const int code = remove.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PARAMETER : 0;
 }
 
 } // namespace win::spooler

@@ -8,9 +8,14 @@
 //            sepfile, processor, datatype, parameters, attributes, priority,
 //            defaultpriority, starttime, untiltime)  one row per local
 //            printer, in the order they were added; names compared folded.
+//            + devmode, status, security (a later step)
+//   printerdata(printer, key, name, type, data)  a queue's printer data, key
+//            and name folded; a zero-length value is kept.
 //   defaultprinters(usersid, printer)  each user's default printer; it goes
 //            with its printer.
-//   meta(name, value)  "schema-version".
+//   meta(name, value)  "schema-version", "next-job-id".
+//   jobs(id, printer, ...)  print jobs, one row each (JobRecord.h), ordered in
+//            their queue by place; a job goes with its printer.
 //   forms(id, name, folded, flags, width, height, arealeft, areatop,
 //         arearight, areabottom, keyword)  the forms database: the built-in
 //         forms first (seeded by the schema step that made the table), then
@@ -28,6 +33,7 @@
 #include "platform/machine/MachineStore.h"
 #include "platform/machine/MachineStoreSlot.h"
 #include "platform/spooler/FormRecord.h"
+#include "platform/spooler/JobRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +60,14 @@ struct PrinterRecord {
     DWORD defaultPriority = 0;
     DWORD startTime = 0;
     DWORD untilTime = 0;
+    // Read and written by the queue operations below (printers() reads the
+    // device mode and status, not the descriptor): the default DEVMODE with
+    // its private bytes, the status, and the self-relative security
+    // descriptor; empty bytes stand for "none kept", which the spooler
+    // answers with its defaults.
+    std::vector<BYTE> devMode;
+    DWORD status = 0;
+    std::vector<BYTE> security;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -80,6 +94,46 @@ public:
     // ERROR_INVALID_PRINTER_NAME when there is no such printer.
     DWORD setDefaultPrinter(const std::u16string& userSid, const std::u16string& printerName);
 
+    // A printer added with its device mode, status and descriptor, as
+    // addPrinter answers.
+    DWORD addQueue(const PrinterRecord& printer);
+    // The id and stored descriptor of the printer of that name;
+    // ERROR_INVALID_PRINTER_NAME when there is none.
+    DWORD queueAccess(const std::u16string& name, std::int64_t& id, std::vector<BYTE>& security);
+    // The printer of that id; ERROR_INVALID_PRINTER_NAME when it is gone.
+    DWORD queue(std::int64_t id, PrinterRecord& printer);
+    // Replaces every field but the status; ERROR_PRINTER_ALREADY_EXISTS when
+    // a rename takes another printer's name.
+    DWORD updateQueue(std::int64_t id, const PrinterRecord& printer);
+    DWORD setQueueDevMode(std::int64_t id, const std::vector<BYTE>& devMode);
+
+    // Printer data: values under a key of a queue, key and name compared
+    // without regard to case. A read gives the stored type and size and
+    // copies the bytes when they fit in capacity (ERROR_MORE_DATA when they
+    // do not); ERROR_FILE_NOT_FOUND for a value that is not there.
+    DWORD printerData(std::int64_t queue, std::u16string_view key, std::u16string_view name,
+                      DWORD& type, BYTE* buffer, DWORD capacity, DWORD& size);
+    DWORD setPrinterData(std::int64_t queue, std::u16string_view key, std::u16string_view name,
+                         DWORD type, const BYTE* data, DWORD size);
+    DWORD deletePrinterData(std::int64_t queue, std::u16string_view key, std::u16string_view name);
+
+    // Print jobs. A job belongs to the printer of its folded name; ERROR_INVALID_PRINTER_NAME when
+    // there is no such printer, ERROR_INVALID_PARAMETER for a job id the printer does not have.
+    // Adds the job at the end of its printer's queue with the next free id
+    // (from "next-job-id", skipping ids in use and 0), which job.id receives.
+    DWORD addJob(std::int64_t queue, JobRecord& job);
+    DWORD job(std::int64_t queue, DWORD id, JobRecord& job);
+    // The printer's jobs in queue order (Position 1, 2, ...).
+    DWORD jobs(std::int64_t queue, std::vector<JobRecord>& jobs);
+    // Writes the changeable fields of job (parameters, status, size, ended,
+    // and its place when position is not 0) back to its row.
+    DWORD updateJob(std::int64_t queue, const JobRecord& job);
+    DWORD deleteJob(std::int64_t queue, DWORD id);
+    // The id the next job gets (when free).
+    DWORD setNextJobId(DWORD id);
+    // The folder of the spool files ("spool" in the machine folder).
+    std::string spoolFolder() const;
+
     // The forms database: built-in forms first, then the others as they came.
     DWORD forms(std::vector<FormRecord>& forms);
     // ERROR_FILE_EXISTS for a name taken (without regard to case).
@@ -102,6 +156,8 @@ private:
     static DWORD current(SpoolerStore*& store) noexcept;
     static DWORD openFor(const std::string& folder, std::unique_ptr<MachineStore>& store) noexcept;
     SqliteStatement& statement(Sql which) noexcept;
+    // Moves the job to place position (1-based) of its printer's queue.
+    DWORD placeJob(std::int64_t queue, DWORD id, DWORD position);
 
     static MachineStoreSlot slot_;
 };
