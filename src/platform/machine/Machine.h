@@ -66,7 +66,9 @@
 // - the machine's product identity (WMI's UUID and identifying number):
 //   ProductIdentityControl.h;
 // - where telemetry goes (the recorder's log or a loopback listener,
-//   platform/telemetry/TelemetryListener.h): TelemetryControl.h.
+//   platform/telemetry/TelemetryListener.h): TelemetryControl.h;
+// - the print spooler's forms database (the forms drivers bring, the
+//   built-in set): FormControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -97,3 +99,4 @@
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/TelemetryControl.h"
 #include "platform/telemetry/TelemetryListener.h"
+#include "platform/machine/FormControl.h"

@@ -4,6 +4,8 @@
 #include "platform/machine/SqliteStatementUse.h"
 #include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/spooler/Forms.h"
+#include "platform/spooler/FormsSchema.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -38,6 +40,11 @@ enum class SpoolerStore::Sql : std::uint8_t {
     JobIdInUse,
     MetaNumber,
     SetMetaNumber,
+    InsertForm,
+    Forms,
+    FormFlags,
+    UpdateForm,
+    DeleteBuiltInForms,
     Count,
 };
 
@@ -87,6 +94,15 @@ constexpr const char* kStatements[] = {
     "SELECT 1 FROM jobs WHERE id = ?1",
     "SELECT value FROM meta WHERE name = ?1",
     "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)",
+    "INSERT INTO forms(name, folded, flags, width, height, arealeft, areatop, arearight,"
+    " areabottom, keyword) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
+    " ON CONFLICT(folded) DO NOTHING",
+    "SELECT name, flags, width, height, arealeft, areatop, arearight, areabottom, keyword"
+    " FROM forms ORDER BY flags <> 1, id",
+    "SELECT flags FROM forms WHERE folded = ?1",
+    "UPDATE forms SET width = ?2, height = ?3, arealeft = ?4, areatop = ?5, arearight = ?6,"
+    " areabottom = ?7 WHERE folded = ?1",
+    "DELETE FROM forms WHERE flags = 1",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -127,6 +143,7 @@ constexpr const char* kSchemaSteps[] = {
     " priority INTEGER NOT NULL DEFAULT 1, size INTEGER NOT NULL DEFAULT 0,"
     " ended INTEGER NOT NULL DEFAULT 0, place INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS jobsbyplace ON jobs(printer, place);",
+    kFormsSchemaStep,
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -295,6 +312,116 @@ DWORD SpoolerStore::setDefaultPrinter(const std::u16string& userSid,
         return fail(code);
     }
     return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PRINTER_NAME : 0;
+}
+
+DWORD SpoolerStore::forms(std::vector<FormRecord>& forms) {
+    forms.clear();
+    Use select(statement(Sql::Forms));
+    if (!select) {
+        return lastFailure();
+    }
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        FormRecord& form = forms.emplace_back();
+        form.name = select.wideText(0);
+        form.flags = select.dword(1);
+        form.width = static_cast<LONG>(select.integer(2));
+        form.height = static_cast<LONG>(select.integer(3));
+        form.left = static_cast<LONG>(select.integer(4));
+        form.top = static_cast<LONG>(select.integer(5));
+        form.right = static_cast<LONG>(select.integer(6));
+        form.bottom = static_cast<LONG>(select.integer(7));
+        const auto [bytes, size] = select.blob(8);
+        form.keyword.assign(reinterpret_cast<const char*>(bytes), size);
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::addForm(const FormRecord& form) {
+    Use insert(statement(Sql::InsertForm));
+    if (!insert) {
+        return lastFailure();
+    }
+    insert.bindText(1, form.name).bindFolded(2, form.name).bindNumber(3, form.flags);
+    insert.bindNumber(4, form.width).bindNumber(5, form.height).bindNumber(6, form.left);
+    insert.bindNumber(7, form.top).bindNumber(8, form.right).bindNumber(9, form.bottom);
+    insert.bindBlob(10, form.keyword.data(), form.keyword.size());
+    const int code = insert.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    // The conflict clause keeps a name taken by another process meanwhile
+    // from surfacing as a constraint failure.
+    return sqlite3_changes(connection()) == 0 ? ERROR_FILE_EXISTS : 0;
+}
+
+DWORD SpoolerStore::setForm(const std::u16string& name, const FormRecord& form) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    {
+        Use select(statement(Sql::FormFlags));
+        if (!select) {
+            return lastFailure();
+        }
+        select.bindFolded(1, name);
+        const int code = select.step();
+        if (code == SQLITE_DONE) {
+            return ERROR_INVALID_FORM_NAME;
+        }
+        if (code != SQLITE_ROW) {
+            return fail(code);
+        }
+        if (select.dword(0) == FORM_BUILTIN) {
+            return ERROR_INVALID_PARAMETER;
+        }
+    }
+    Use update(statement(Sql::UpdateForm));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindFolded(1, name).bindNumber(2, form.width).bindNumber(3, form.height);
+    update.bindNumber(4, form.left).bindNumber(5, form.top).bindNumber(6, form.right);
+    update.bindNumber(7, form.bottom);
+    const int code = update.step();
+    return code == SQLITE_DONE ? transaction.commit() : fail(code);
+}
+
+DWORD SpoolerStore::addFormsNotKnown(const std::vector<FormRecord>& forms) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    for (const FormRecord& form : forms) {
+        if (const DWORD error = addForm(form); error != 0 && error != ERROR_FILE_EXISTS) {
+            return error;
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::replaceBuiltInForms(const std::vector<FormRecord>& forms) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    {
+        Use remove(statement(Sql::DeleteBuiltInForms));
+        if (!remove) {
+            return lastFailure();
+        }
+        if (const int code = remove.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    for (FormRecord form : forms) {
+        form.flags = FORM_BUILTIN;
+        if (const DWORD error = addForm(form); error != 0) {
+            return error;
+        }
+    }
+    return transaction.commit();
 }
 
 } // namespace win::spooler

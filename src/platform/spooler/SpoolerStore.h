@@ -16,6 +16,11 @@
 //   meta(name, value)  "schema-version", "next-job-id".
 //   jobs(id, printer, ...)  print jobs, one row each (JobRecord.h), ordered in
 //            their queue by place; a job goes with its printer.
+//   forms(id, name, folded, flags, width, height, arealeft, areatop,
+//         arearight, areabottom, keyword)  the forms database: the built-in
+//         forms first (seeded by the schema step that made the table), then
+//         drivers' and users' forms in the order they came; names compared
+//         folded; the keyword a blob of 8-bit text.
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -27,6 +32,7 @@
 #include "platform/WinTypes.h"
 #include "platform/machine/MachineStore.h"
 #include "platform/machine/MachineStoreSlot.h"
+#include "platform/spooler/FormRecord.h"
 #include "platform/spooler/JobRecord.h"
 
 #include <cstdint>
@@ -127,6 +133,21 @@ public:
     DWORD setNextJobId(DWORD id);
     // The folder of the spool files ("spool" in the machine folder).
     std::string spoolFolder() const;
+
+    // The forms database: built-in forms first, then the others as they came.
+    DWORD forms(std::vector<FormRecord>& forms);
+    // ERROR_FILE_EXISTS for a name taken (without regard to case).
+    DWORD addForm(const FormRecord& form);
+    // Changes the size and imageable area of the form of that name:
+    // ERROR_INVALID_FORM_NAME when there is none, ERROR_INVALID_PARAMETER
+    // when it is a built-in form.
+    DWORD setForm(const std::u16string& name, const FormRecord& form);
+    // Adds, in one transaction, the forms whose names are not taken; the
+    // forms already known stay as they are.
+    DWORD addFormsNotKnown(const std::vector<FormRecord>& forms);
+    // The built-in forms become these, in this order, in one transaction;
+    // ERROR_FILE_EXISTS and no change when a name is taken by another form.
+    DWORD replaceBuiltInForms(const std::vector<FormRecord>& forms);
 
     enum class Sql : std::uint8_t;
 
