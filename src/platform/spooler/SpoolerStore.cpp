@@ -198,6 +198,28 @@ public:
     std::u16string wideText(int column) const { return registry::fromStoredText(text(column)); }
 };
 
+// The queue columns that the printer listing and the queue-by-id select both
+// start with, in this order.
+void readPrinterColumns(const Use& select, PrinterRecord& printer) {
+    printer.name = select.wideText(0);
+    printer.shareName = select.wideText(1);
+    printer.portName = select.wideText(2);
+    printer.driverName = select.wideText(3);
+    printer.comment = select.wideText(4);
+    printer.location = select.wideText(5);
+    printer.sepFile = select.wideText(6);
+    printer.printProcessor = select.wideText(7);
+    printer.datatype = select.wideText(8);
+    printer.parameters = select.wideText(9);
+    printer.attributes = select.dword(10);
+    printer.priority = select.dword(11);
+    printer.defaultPriority = select.dword(12);
+    printer.startTime = select.dword(13);
+    printer.untilTime = select.dword(14);
+    printer.devMode = select.bytes(15);
+    printer.status = select.dword(16);
+}
+
 } // namespace
 
 constinit MachineStoreSlot SpoolerStore::slot_(&SpoolerStore::openFor);
@@ -263,23 +285,7 @@ DWORD SpoolerStore::printers(std::vector<PrinterRecord>& printers) {
     int code = SQLITE_ROW;
     while ((code = select.step()) == SQLITE_ROW) {
         PrinterRecord& printer = printers.emplace_back();
-        printer.name = select.wideText(0);
-        printer.shareName = select.wideText(1);
-        printer.portName = select.wideText(2);
-        printer.driverName = select.wideText(3);
-        printer.comment = select.wideText(4);
-        printer.location = select.wideText(5);
-        printer.sepFile = select.wideText(6);
-        printer.printProcessor = select.wideText(7);
-        printer.datatype = select.wideText(8);
-        printer.parameters = select.wideText(9);
-        printer.attributes = select.dword(10);
-        printer.priority = select.dword(11);
-        printer.defaultPriority = select.dword(12);
-        printer.startTime = select.dword(13);
-        printer.untilTime = select.dword(14);
-        printer.devMode = select.bytes(15);
-        printer.status = select.dword(16);
+        readPrinterColumns(select, printer);
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }
@@ -474,23 +480,7 @@ DWORD SpoolerStore::queue(std::int64_t id, PrinterRecord& printer) {
     if (code != SQLITE_ROW) {
         return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
     }
-    printer.name = select.wideText(0);
-    printer.shareName = select.wideText(1);
-    printer.portName = select.wideText(2);
-    printer.driverName = select.wideText(3);
-    printer.comment = select.wideText(4);
-    printer.location = select.wideText(5);
-    printer.sepFile = select.wideText(6);
-    printer.printProcessor = select.wideText(7);
-    printer.datatype = select.wideText(8);
-    printer.parameters = select.wideText(9);
-    printer.attributes = select.dword(10);
-    printer.priority = select.dword(11);
-    printer.defaultPriority = select.dword(12);
-    printer.startTime = select.dword(13);
-    printer.untilTime = select.dword(14);
-    printer.devMode = select.bytes(15);
-    printer.status = select.dword(16);
+    readPrinterColumns(select, printer);
     printer.security = select.bytes(17);
     return 0;
 }
