@@ -62,27 +62,33 @@ bool printSystemHasExecutionData() noexcept {
 } // namespace
 
 DriverLoadedContext::DriverLoadedContext() noexcept {
-    // Without execution data (an older system, or a process the print system
-    // does not host) the executable's name decides.
-    if (!printSystemHasExecutionData() || !GetDriverLoadedContext()) {
+    // Only a system older than Windows 7 is judged by the executable's name.
+    if (printSystemHasExecutionData()) {
+        GetDriverLoadedContext();
+    } else {
         m_kind = GetDriverLoadedContextByReverseEngineering();
     }
 }
 
 DriverLoadedContext::~DriverLoadedContext() = default;
 
-bool DriverLoadedContext::GetDriverLoadedContext() noexcept {
+DriverLoadedContext::ContextType DriverLoadedContext::GetDriverLoadedContext() noexcept {
+    // The answer is not consulted: a call that fails leaves the zeroed record,
+    // an application (context 0) with no client process.
     win::PRINT_EXECUTION_DATA data{};
-    if (!win::GetPrintExecutionData(&data)) {
-        return false;
-    }
+    win::GetPrintExecutionData(&data);
     m_clientProcessId = data.clientAppPID;
     m_kind = kindOfExecutionContext(data.context);
-    return true;
+    return m_kind;
 }
 
 DriverLoadedContext::ContextType
 DriverLoadedContext::GetDriverLoadedContextByReverseEngineering() noexcept {
+    m_kind = reverseEngineeredKind();
+    return m_kind;
+}
+
+DriverLoadedContext::ContextType DriverLoadedContext::reverseEngineeredKind() noexcept {
     try {
         CXString name;
         if (!executableFileName(name)) {

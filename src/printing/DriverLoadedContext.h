@@ -1,9 +1,10 @@
 // Which kind of process the library is loaded in: an application that prints,
 // the print spooler, the 32-bit print host (splwow64), the print filter
 // pipeline host, or the driver isolation host standing in for the spooler. On
-// Windows 7 or later the print system's execution data answers when it has
-// any; otherwise the process's executable name decides. Every construction
-// asks anew.
+// Windows 7 or later the print system's execution data answers (a process it
+// does not host reads as an application with client process 0); before
+// Windows 7 the process's executable name decides. Every construction asks
+// anew.
 #pragma once
 
 #include "CorvaneExport.h"
@@ -50,10 +51,11 @@ public:
     static const win::WCHAR* GetContextNameForDebugSpew() noexcept;
 
 private:
-    // From the print system's execution data; false when it has none.
-    bool GetDriverLoadedContext() noexcept;
-    // From the executable's file name.
+    // From the print system's execution data; kept and answered.
+    ContextType GetDriverLoadedContext() noexcept;
+    // From the executable's file name; kept and answered.
     ContextType GetDriverLoadedContextByReverseEngineering() noexcept;
+    static ContextType reverseEngineeredKind() noexcept;
 
     ContextType m_kind = CONTEXT_UNKNOWN;
     win::DWORD m_clientProcessId = 0;

@@ -1,37 +1,198 @@
-// Printers of the machine as the library asks the print spooler about them:
-// so far the machine-wide questions, the calling user's default printer, a
-// local printer that runs one of the operating system's built-in drivers, and
-// the name of the queue behind a printer handle. A Printer built on a
-// caller's handle does not own it and never closes it.
+// One print queue as the library reaches it through the spooler: a queue
+// handle, opened with the access asked for or taken from a caller, with the
+// knowledge of whether this object owns it; the queue's facts (name, driver,
+// its PRINTER_INFO blocks of any level), its printer data, its system default
+// device mode, and the machine-wide printer questions (the user's default
+// printer, the local queues, a queue of a built-in driver).
+//
+// Ownership: the object closes a handle it owns when it is done with it. A
+// copy of an owning object shares the ownership: the handle is closed once,
+// by the last holder that still owns it. A handle taken out with
+// GetPrinterHandle(true) is closed by no holder any more. A handle given to
+// the constructor, or to SetPrinterHandle without ownership, is never closed.
+//
+// Queue-name overloads open a temporary handle for the call: readers at the
+// spooler's default access, writers and deleters with PRINTER_ALL_ACCESS; a
+// failure to open is a false result. Queries and writes never raise; the
+// opens that raise do so with CPExceptionPrinterFailure, the last-error value
+// carried in it.
 #pragma once
 
 #include "CorvaneExport.h"
 #include "platform/WinTypes.h"
+#include "platform/spooler/PrinterHandles.h"
 #include "text/CXString.h"
+
+#include <memory>
 
 class ByteBuffer;
 
 class KELVO_API Printer {
 public:
+    // The caller's expectation of a failing GetPrinterW in GetPrinterInfo;
+    // every failure is a false result whatever the policy.
+    enum AssertionPolicyEnum {
+        NO_FAILURE_EXPECTED = 0,
+        ANY_FAILURE_EXPECTED = 1,
+        ONLY_ACCESS_DENIED_EXPECTED = 2,
+    };
+
+    // No handle (INVALID_HANDLE_VALUE), not owned.
+    Printer() noexcept;
+    // Keeps the caller's handle without owning it.
     explicit Printer(win::HANDLE printer) noexcept;
+    // Opens the queue with PRINTER_ALL_ACCESS, or at the spooler's default
+    // access; raises as CreateHandle does.
+    Printer(const win::WCHAR* queueName, bool allAccess);
+    Printer(const Printer& other) noexcept;
+    Printer& operator=(const Printer& other) noexcept;
+    virtual ~Printer();
 
+    // Handle management. Every open keeps the handle only when it opened
+    // one: a valid handle this object owned is closed first, the new one is
+    // owned and returned.
+    win::HANDLE CreateHandle(const win::WCHAR* queueName, win::PRINTER_DEFAULTSW* defaults);
+    win::HANDLE CreateHandle(const win::WCHAR* queueName);
+    // A new handle to the queue of other; raises when other is the handle
+    // this object owns, or when its queue cannot be named.
+    win::HANDLE CreateHandle(win::HANDLE other, win::PRINTER_DEFAULTSW* defaults);
+    win::HANDLE CreateAllAccessHandle(const win::WCHAR* queueName);
+    win::HANDLE CreateAllAccessHandle(win::HANDLE other);
+    // INVALID_HANDLE_VALUE, and the object unchanged, when the open fails.
+    win::HANDLE TryToCreateHandle(const win::WCHAR* queueName, win::PRINTER_DEFAULTSW* defaults);
+    win::HANDLE TryToCreateHandle(const win::WCHAR* queueName);
+    // PRINTER_ALL_ACCESS when the queue grants it, else the default access;
+    // raises with the second open's error when both fail.
+    win::HANDLE CreateGreatestAccessHandleAllowed(const win::WCHAR* queueName);
+    // The handle (INVALID_HANDLE_VALUE for none); with releaseOwnership the
+    // caller becomes responsible for closing it.
+    win::HANDLE GetPrinterHandle(bool releaseOwnership);
+    void SetPrinterHandle(win::HANDLE printer, bool takeOwnership);
+    // Whether the object owned its handle; an owned valid handle is let go
+    // (closed when no other holder shares it).
+    bool ClosePrinterHandleIfOwned();
+    static bool IsValidHandle(win::HANDLE printer) noexcept;
+    bool IsValidHandle() const noexcept;
+
+    // Queue facts.
+    static bool GetPrinterInfo(win::HANDLE printer, win::DWORD level, ByteBuffer& block,
+                               AssertionPolicyEnum policy);
+    bool GetPrinterInfo(win::DWORD level, ByteBuffer& block) const;
+    static bool GetPrinterInfo(const win::WCHAR* queueName, win::DWORD level, ByteBuffer& block);
     // The queue's name from its level-4 printer information: true with the
-    // name, or false with the name emptied for a null handle or a failing
-    // spooler request.
+    // name, or false with the name emptied.
     static bool GetPrinterName(win::HANDLE printer, CXString& name);
-    // The same for this object's handle.
     bool GetPrinterName(CXString& name) const;
+    static bool GetPrintDriverName(win::HANDLE printer, CXString& driverName);
+    bool GetPrintDriverName(CXString& driverName) const;
+    static bool SetPrinterInfo(win::HANDLE printer, win::DWORD level, win::BYTE* block,
+                               win::DWORD command);
+    bool SetPrinterInfo(win::DWORD level, win::BYTE* block, win::DWORD command) const;
+    static bool SetPrinterInfo(const win::WCHAR* queueName, win::DWORD level, win::BYTE* block,
+                               win::DWORD command);
+    // "PrinterDriverData": the printer-data key of the driver's own values.
+    static const win::WCHAR* GetPrinterDriverDataKeyName() noexcept;
 
+    // Printer data. Reads size the value first and retry while it keeps
+    // changing size (at most 7 spooler calls); a value of zero bytes reads as
+    // missing. type is 0xFFFFFFFF until the spooler reports one.
+    static bool GetPrinterDataExW(win::HANDLE printer, const win::WCHAR* keyName,
+                                  const win::WCHAR* valueName, ByteBuffer& data, win::DWORD& type);
+    bool GetPrinterDataExW(const win::WCHAR* keyName, const win::WCHAR* valueName, ByteBuffer& data,
+                           win::DWORD& type) const;
+    static bool GetPrinterDataExW(const win::WCHAR* queueName, const win::WCHAR* keyName,
+                                  const win::WCHAR* valueName, ByteBuffer& data, win::DWORD& type);
+    bool GetPrinterDataW(const win::WCHAR* valueName, ByteBuffer& data, win::DWORD& type) const;
+    static bool GetPrinterDataW(win::HANDLE printer, const win::WCHAR* valueName, ByteBuffer& data,
+                                win::DWORD& type);
+    static bool GetPrinterDataW(const win::WCHAR* queueName, const win::WCHAR* valueName,
+                                ByteBuffer& data, win::DWORD& type);
+    // The value as text up to its first zero unit (a value without one whole);
+    // empty when missing.
+    CXString GetPrinterDataString(const win::WCHAR* keyName, const win::WCHAR* valueName) const;
+    // True only for a value of exactly 4 bytes (little-endian); out unchanged
+    // otherwise.
+    bool GetPrinterDataDword(const win::WCHAR* keyName, const win::WCHAR* valueName,
+                             win::DWORD& out) const;
+
+    // Writes: true when the status is 0, which is also left as the last-error
+    // value. A write of the type and bytes already stored is skipped.
+    static bool SetPrinterDataExW(win::HANDLE printer, const win::WCHAR* keyName,
+                                  const win::WCHAR* valueName, win::DWORD type, void* data,
+                                  win::DWORD size);
+    bool SetPrinterDataExW(const win::WCHAR* keyName, const win::WCHAR* valueName, win::DWORD type,
+                           void* data, win::DWORD size) const;
+    static bool SetPrinterDataExW(const win::WCHAR* queueName, const win::WCHAR* keyName,
+                                  const win::WCHAR* valueName, win::DWORD type, void* data,
+                                  win::DWORD size);
+    static bool SetPrinterDataW(win::HANDLE printer, const win::WCHAR* valueName, win::DWORD type,
+                                void* data, win::DWORD size);
+    bool SetPrinterDataW(const win::WCHAR* valueName, win::DWORD type, void* data,
+                         win::DWORD size) const;
+    static bool SetPrinterDataW(const win::WCHAR* queueName, const win::WCHAR* valueName,
+                                win::DWORD type, void* data, win::DWORD size);
+    // REG_SZ, the text's units with their terminating zero unit.
+    bool SetPrinterDataString(const win::WCHAR* valueName, CXString text) const;
+    static bool SetPrinterDataString(win::HANDLE printer, const win::WCHAR* valueName,
+                                     CXString text);
+
+    // Deletes: true when the spooler answers 0.
+    static bool DeletePrinterDataExW(win::HANDLE printer, const win::WCHAR* keyName,
+                                     const win::WCHAR* valueName);
+    static bool DeletePrinterDataW(win::HANDLE printer, const win::WCHAR* valueName);
+    bool DeletePrinterDataW(const win::WCHAR* valueName) const;
+    static bool DeletePrinterDataW(const win::WCHAR* queueName, const win::WCHAR* valueName);
+
+    // Machine-wide questions.
     // The default printer of the calling thread's security context; empty
     // when none is set or the spooler cannot say.
     static CXString GetDefaultPrinterName();
+    // The records of EnumPrintersW into out; their number, 0 on any failure.
+    static int EnumeratePrinters(win::DWORD flags, win::WCHAR* name, win::DWORD level,
+                                 ByteBuffer& out);
     // The first local printer (in the spooler's order) whose driver is
     // "Microsoft XPS Document Writer v4" or "Microsoft Print To PDF", compared
     // without regard to case; empty when there is none or listing fails.
     static CXString GetNameOfABuiltInMicrosoftPrinter();
+    // A Windows separator page is chosen for the queue.
+    bool IsMSSeparatorPageSelected() const;
+    // The queue's "V4_GUID_Printer_Name" printer data as text; empty when
+    // missing. The handle is neither taken over nor closed.
+    static CXString GetV4GuidPrinterNameByReverseEngineering(win::HANDLE printer);
+
+    // The queue's global default device mode (printer information level 8).
+    // It carries driver-private bytes.
+    bool IsOemDmPresentInSystemDefaultDevmode() const;
+    // The bytes of the level-8 block as fetched; 0 when no size was reported.
+    win::DWORD GetSizeOfSystemDefaultDevmode() const;
+    // Replaces it with an empty 220-byte DEVMODEW; false, without a spooler
+    // call, for a null or invalid handle.
+    static bool SetDummySystemDefaultDevmode(win::HANDLE printer);
+
+protected:
+    // The status of the last GetPrinterDataExW call of a fetch with retries.
+    static win::DWORD CallGetPrinterDataExWithRetries(win::HANDLE printer,
+                                                      const win::WCHAR* keyName,
+                                                      const win::WCHAR* valueName, ByteBuffer& data,
+                                                      win::DWORD& type);
+    // The write's status, or 0 when the stored value already has this type
+    // and these bytes.
+    static win::DWORD SetPrinterDataExWrapper(win::HANDLE printer, const win::WCHAR* keyName,
+                                              const win::WCHAR* valueName, win::DWORD type,
+                                              const win::BYTE* data, win::DWORD size);
 
 private:
-    static bool GetPrinterInfo4(win::HANDLE printer, ByteBuffer& block);
+    class SharedOwnership;
 
-    win::HANDLE handle_; // not owned
+    static bool GetPrinterInfo2AndConvertToPrinterInfo5(win::HANDLE printer, ByteBuffer& block);
+    // Closes (or lets go of the share in) a valid handle this object owns.
+    void ReleaseOwnedHandle() noexcept;
+    void KeepOwned(win::HANDLE printer);
+    [[noreturn]] static void RaiseOpenFailure(const char* function, const char* format,
+                                              const win::WCHAR* queueName, win::DWORD error);
+
+    win::HANDLE handle_;
+    bool owned_;
+    // Shared by the copies of an owning object; null when not owned.
+    std::shared_ptr<SharedOwnership> ownership_;
 };

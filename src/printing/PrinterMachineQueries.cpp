@@ -4,6 +4,7 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Module.h"
 #include "platform/spooler/Printers.h"
+#include "values/ByteBuffer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,6 +62,22 @@ CXString Printer::GetDefaultPrinterName() {
     query(buffer, &size);
     name.ReleaseBuffer(); // up to the first NUL
     return name;
+}
+
+int Printer::EnumeratePrinters(win::DWORD flags, win::WCHAR* name, win::DWORD level,
+                               ByteBuffer& out) {
+    out.clear();
+    win::DWORD needed = 0;
+    win::DWORD returned = 0;
+    win::EnumPrintersW(flags, name, level, nullptr, 0, &needed, &returned);
+    if (win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || needed == 0) {
+        return 0;
+    }
+    out.assign(needed, 0);
+    if (!win::EnumPrintersW(flags, name, level, out.data(), needed, &needed, &returned)) {
+        return 0;
+    }
+    return static_cast<int>(returned);
 }
 
 CXString Printer::GetNameOfABuiltInMicrosoftPrinter() {

@@ -108,10 +108,29 @@ std::string contextOfExecutableNamed(const std::filesystem::path& folder, const 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? printed : "<failed>";
 }
 
-TEST(DriverLoadedContextFromExecutableName, TheHostsAreKnownByNameWithoutRegardToCase) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-hosts-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = pattern;
+// A machine whose version record says Windows Vista (6.0), for the probes
+// too: they inherit its folder.
+void becomeVista() {
+    machine::WindowsVersionRecord vista;
+    vista.majorVersion = vista.declaredMajorVersion = 6;
+    vista.minorVersion = vista.declaredMinorVersion = 0;
+    vista.buildNumber = 6002;
+    ASSERT_EQ(machine::setWindowsVersion(vista), 0u);
+}
+
+class DriverLoadedContextFromExecutableName : public corvane::testing::FreshMachineTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-hosts-XXXXXX");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::filesystem::path folder_;
+};
+
+TEST_F(DriverLoadedContextFromExecutableName, BeforeWindows7TheHostsAreKnownByNameWithoutCase) {
+    becomeVista();
     const std::pair<const char*, const char*> cases[] = {
         {"spoolsv.exe", "SPOOLER"},
         {"SPOOLSV.EXE", "SPOOLER"},
@@ -122,9 +141,15 @@ TEST(DriverLoadedContextFromExecutableName, TheHostsAreKnownByNameWithoutRegardT
         {"spoolsv.exe.old", "APPLICATION"},
     };
     for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(contextOfExecutableNamed(folder, name), expected) << name;
+        EXPECT_EQ(contextOfExecutableNamed(folder_, name), expected) << name;
     }
-    std::filesystem::remove_all(folder);
+}
+
+TEST_F(DriverLoadedContextFromExecutableName, FromWindows7OnTheNameIsNotLookedAt) {
+    // Without execution data the zeroed record answers: an application.
+    for (const char* name : {"spoolsv.exe", "SPLWOW64.EXE", "PrintIsolationHost.exe"}) {
+        EXPECT_EQ(contextOfExecutableNamed(folder_, name), "APPLICATION") << name;
+    }
 }
 
 } // namespace

@@ -54,7 +54,9 @@
 // - how often the calling thread left its COM apartment:
 //   ComApartmentControl.h;
 // - the print spooler's local printers and the print execution data of the
-//   current process: SpoolerControl.h.
+//   current process: SpoolerControl.h;
+// - the calling thread's log of spooler calls, and reactions run before a
+//   named spooler call: SpoolerCallLog.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -73,6 +75,7 @@
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"

@@ -4,6 +4,7 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineStore.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,24 @@ namespace {
 std::atomic<MachineStoreSlot*> gEnlisted{nullptr};
 std::once_flag gExitHandler;
 
+// This process's id, asked of the kernel once and again only in a child of
+// fork, whose handler forgets it: every store use checks it, and getpid is a
+// system call.
+std::atomic<long> gProcessId{0};
+std::once_flag gForkHandler;
+
+long currentProcessId() noexcept {
+    std::call_once(gForkHandler, [] {
+        ::pthread_atfork(nullptr, nullptr, [] { gProcessId.store(0, std::memory_order_relaxed); });
+    });
+    long pid = gProcessId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = static_cast<long>(::getpid());
+        gProcessId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 } // namespace
 
 DWORD MachineStoreSlot::current(MachineStore*& store) noexcept {
@@ -25,7 +44,7 @@ DWORD MachineStoreSlot::current(MachineStore*& store) noexcept {
     } catch (...) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    const long pid = static_cast<long>(::getpid());
+    const long pid = currentProcessId();
     if (store_ != nullptr && store_->ownerProcess() != pid) {
         // The parent's connection, inherited by fork: left as it is.
         store_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/machine/SpoolerControl.h"
 
 #include <atomic>
@@ -19,6 +20,7 @@ std::atomic<std::uint64_t> gExecutionData{0};
 } // namespace
 
 BOOL GetPrintExecutionData(PRINT_EXECUTION_DATA* data) noexcept {
+    machine::enterSpoolerCall("GetPrintExecutionData");
     if (data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

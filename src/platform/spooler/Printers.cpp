@@ -3,7 +3,10 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/ThreadIdentity.h"
+#include "platform/spooler/PrinterInfoPacker.h"
+#include "platform/spooler/QueueDevMode.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <algorithm>
@@ -14,7 +17,9 @@
 namespace win {
 namespace {
 
+using spooler::PrinterInfoPacker;
 using spooler::PrinterRecord;
+using spooler::QueueDevMode;
 using spooler::SpoolerStore;
 
 // The local machine: no name, an empty one, or PRINTER_ENUM_NAME without one.
@@ -29,50 +34,32 @@ DWORD checkEnumerationScope(DWORD flags, LPCWSTR name) noexcept {
     return 0;
 }
 
-std::size_t textBytes(const std::u16string& text) noexcept {
-    return (text.size() + 1) * sizeof(WCHAR);
-}
-
-std::size_t recordTextBytes(const PrinterRecord& printer) noexcept {
-    return textBytes(printer.name) + textBytes(printer.shareName) + textBytes(printer.portName) +
-           textBytes(printer.driverName) + textBytes(printer.comment) +
-           textBytes(printer.location) + textBytes(printer.sepFile) +
-           textBytes(printer.printProcessor) + textBytes(printer.datatype) +
-           textBytes(printer.parameters);
-}
-
-// Writes texts one after another from a start address, each with its NUL.
-class TextPacker {
-public:
-    explicit TextPacker(BYTE* next) noexcept : next_(next) {}
-    LPWSTR put(const std::u16string& text) noexcept {
-        auto* placed = reinterpret_cast<LPWSTR>(next_);
-        std::memcpy(next_, text.c_str(), textBytes(text));
-        next_ += textBytes(text);
-        return placed;
+// One record and what it points to, through packer; the record is written
+// only when there is a buffer.
+void packRecord(const PrinterRecord& printer, PRINTER_INFO_2W* record, PrinterInfoPacker& packer) {
+    const std::vector<BYTE> devMode =
+        printer.devMode.empty() ? QueueDevMode::defaultFor(printer.name) : printer.devMode;
+    PRINTER_INFO_2W packed{};
+    packed.pPrinterName = packer.text(printer.name);
+    packed.pShareName = packer.text(printer.shareName);
+    packed.pPortName = packer.text(printer.portName);
+    packed.pDriverName = packer.text(printer.driverName);
+    packed.pComment = packer.text(printer.comment);
+    packed.pLocation = packer.text(printer.location);
+    packed.pDevMode = reinterpret_cast<DEVMODEW*>(packer.bytes(devMode));
+    packed.pSepFile = packer.text(printer.sepFile);
+    packed.pPrintProcessor = packer.text(printer.printProcessor);
+    packed.pDatatype = packer.text(printer.datatype);
+    packed.pParameters = packer.text(printer.parameters);
+    packed.Attributes = printer.attributes | PRINTER_ATTRIBUTE_LOCAL;
+    packed.Priority = printer.priority;
+    packed.DefaultPriority = printer.defaultPriority;
+    packed.StartTime = printer.startTime;
+    packed.UntilTime = printer.untilTime;
+    packed.Status = printer.status;
+    if (record != nullptr) {
+        std::memcpy(record, &packed, sizeof packed);
     }
-
-private:
-    BYTE* next_;
-};
-
-void fillRecord(const PrinterRecord& printer, PRINTER_INFO_2W& record, TextPacker& texts) {
-    record = PRINTER_INFO_2W{};
-    record.pPrinterName = texts.put(printer.name);
-    record.pShareName = texts.put(printer.shareName);
-    record.pPortName = texts.put(printer.portName);
-    record.pDriverName = texts.put(printer.driverName);
-    record.pComment = texts.put(printer.comment);
-    record.pLocation = texts.put(printer.location);
-    record.pSepFile = texts.put(printer.sepFile);
-    record.pPrintProcessor = texts.put(printer.printProcessor);
-    record.pDatatype = texts.put(printer.datatype);
-    record.pParameters = texts.put(printer.parameters);
-    record.Attributes = printer.attributes | PRINTER_ATTRIBUTE_LOCAL;
-    record.Priority = printer.priority;
-    record.DefaultPriority = printer.defaultPriority;
-    record.StartTime = printer.startTime;
-    record.UntilTime = printer.untilTime;
 }
 
 BOOL failWith(DWORD error) noexcept {
@@ -84,6 +71,7 @@ BOOL failWith(DWORD error) noexcept {
 
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, DWORD* needed,
                    DWORD* returned) noexcept {
+    machine::enterSpoolerCall("EnumPrintersW");
     if (machine::failsByInjection(machine::FaultPoint::EnumPrintersW)) {
         return FALSE;
     }
@@ -107,10 +95,12 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
                 return failWith(error);
             }
         }
-        std::size_t total = printers.size() * sizeof(PRINTER_INFO_2W);
+        const std::size_t recordBytes = printers.size() * sizeof(PRINTER_INFO_2W);
+        PrinterInfoPacker measure(nullptr, recordBytes);
         for (const PrinterRecord& printer : printers) {
-            total += recordTextBytes(printer);
+            packRecord(printer, nullptr, measure);
         }
+        const std::size_t total = printers.empty() ? 0 : measure.used();
         if (total > std::numeric_limits<DWORD>::max()) {
             return failWith(ERROR_NOT_ENOUGH_MEMORY);
         }
@@ -122,9 +112,9 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
             return failWith(ERROR_INSUFFICIENT_BUFFER);
         }
         auto* records = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
-        TextPacker texts(buffer + printers.size() * sizeof(PRINTER_INFO_2W));
+        PrinterInfoPacker packer(buffer, recordBytes);
         for (std::size_t i = 0; i < printers.size(); ++i) {
-            fillRecord(printers[i], records[i], texts);
+            packRecord(printers[i], records + i, packer);
         }
         *returned = static_cast<DWORD>(printers.size());
         return TRUE;
@@ -134,6 +124,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
 }
 
 BOOL GetDefaultPrinterW(LPWSTR buffer, DWORD* size) noexcept {
+    machine::enterSpoolerCall("GetDefaultPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::GetDefaultPrinterW)) {
         return FALSE;
     }
@@ -163,6 +154,7 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, DWORD* size) noexcept {
 }
 
 BOOL SetDefaultPrinterW(LPCWSTR printerName) noexcept {
+    machine::enterSpoolerCall("SetDefaultPrinterW");
     if (machine::failsByInjection(machine::FaultPoint::SetDefaultPrinterW)) {
         return FALSE;
     }

@@ -34,7 +34,7 @@ struct PRINTER_INFO_2W {
     LPWSTR pDriverName;
     LPWSTR pComment;
     LPWSTR pLocation;
-    DEVMODEW* pDevMode; // null: the store keeps no device mode yet
+    DEVMODEW* pDevMode; // the queue's default device mode
     LPWSTR pSepFile;
     LPWSTR pPrintProcessor;
     LPWSTR pDatatype;

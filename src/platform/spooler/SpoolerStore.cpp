@@ -2,11 +2,13 @@
 
 #include "platform/WinError.h"
 #include "platform/machine/SqliteStatementUse.h"
+#include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -18,6 +20,14 @@ enum class SpoolerStore::Sql : std::uint8_t {
     PrinterId,
     DefaultPrinter,
     SetDefaultPrinter,
+    QueueById,
+    QueueAccessByName,
+    SetQueueExtras,
+    UpdateQueue,
+    SetQueueDevMode,
+    PrinterDataValue,
+    SetPrinterDataValue,
+    DeletePrinterDataValue,
     Count,
 };
 
@@ -28,13 +38,27 @@ constexpr const char* kStatements[] = {
     " processor, datatype, parameters, attributes, priority, defaultpriority, starttime,"
     " untiltime) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)",
     "SELECT name, share, port, driver, comment, location, sepfile, processor, datatype,"
-    " parameters, attributes, priority, defaultpriority, starttime, untiltime"
+    " parameters, attributes, priority, defaultpriority, starttime, untiltime, devmode, status"
     " FROM printers ORDER BY id",
     "SELECT id FROM printers WHERE folded = ?1",
     "SELECT p.name FROM defaultprinters d JOIN printers p ON p.id = d.printer"
     " WHERE d.usersid = ?1",
     "INSERT INTO defaultprinters(usersid, printer) SELECT ?1, id FROM printers"
     " WHERE folded = ?2 ON CONFLICT(usersid) DO UPDATE SET printer = excluded.printer",
+    "SELECT name, share, port, driver, comment, location, sepfile, processor, datatype,"
+    " parameters, attributes, priority, defaultpriority, starttime, untiltime, devmode, status,"
+    " security FROM printers WHERE id = ?1",
+    "SELECT id, security FROM printers WHERE folded = ?1",
+    "UPDATE printers SET devmode = ?2, status = ?3, security = ?4 WHERE folded = ?1",
+    "UPDATE printers SET name = ?2, folded = ?3, share = ?4, port = ?5, driver = ?6, comment = ?7,"
+    " location = ?8, sepfile = ?9, processor = ?10, datatype = ?11, parameters = ?12,"
+    " attributes = ?13, priority = ?14, defaultpriority = ?15, starttime = ?16, untiltime = ?17,"
+    " devmode = ?18, security = ?19 WHERE id = ?1",
+    "UPDATE printers SET devmode = ?2 WHERE id = ?1",
+    "SELECT type, data FROM printerdata WHERE printer = ?1 AND key = ?2 AND name = ?3",
+    "INSERT INTO printerdata(printer, key, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(printer, key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM printerdata WHERE printer = ?1 AND key = ?2 AND name = ?3",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -55,6 +79,16 @@ constexpr const char* kSchemaSteps[] = {
     "CREATE TABLE IF NOT EXISTS defaultprinters("
     " usersid TEXT PRIMARY KEY,"
     " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;",
+    // Each queue's default device mode (NULL: the store makes one), status and
+    // security descriptor (NULL: the default one); its printer data, keys and
+    // names compared folded.
+    "ALTER TABLE printers ADD COLUMN devmode BLOB;"
+    "ALTER TABLE printers ADD COLUMN status INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE printers ADD COLUMN security BLOB;"
+    "CREATE TABLE IF NOT EXISTS printerdata("
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " key TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " PRIMARY KEY(printer, key, name)) WITHOUT ROWID;",
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -91,6 +125,19 @@ public:
     Use& bindNumber(int index, std::int64_t value) {
         bind(index, value);
         return *this;
+    }
+    // Empty bytes are bound as NULL: the store's "none, use the default".
+    Use& bindBytesOrNull(int index, const std::vector<BYTE>& bytes) {
+        if (bytes.empty()) {
+            bindNull(index);
+        } else {
+            bindBlob(index, bytes.data(), bytes.size());
+        }
+        return *this;
+    }
+    std::vector<BYTE> bytes(int column) const {
+        const auto [data, size] = blob(column);
+        return data == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(data, data + size);
     }
     DWORD dword(int column) const noexcept { return static_cast<DWORD>(integer(column)); }
     std::u16string wideText(int column) const { return registry::fromStoredText(text(column)); }
@@ -176,6 +223,8 @@ DWORD SpoolerStore::printers(std::vector<PrinterRecord>& printers) {
         printer.defaultPriority = select.dword(12);
         printer.startTime = select.dword(13);
         printer.untilTime = select.dword(14);
+        printer.devMode = select.bytes(15);
+        printer.status = select.dword(16);
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }
@@ -208,6 +257,177 @@ DWORD SpoolerStore::setDefaultPrinter(const std::u16string& userSid,
         return fail(code);
     }
     return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PRINTER_NAME : 0;
+}
+
+} // namespace win::spooler
+
+namespace win::spooler {
+
+DWORD SpoolerStore::addQueue(const PrinterRecord& printer) {
+    StoreTransaction transaction(*this);
+    if (const DWORD error = transaction.error(); error != 0) {
+        return error;
+    }
+    if (const DWORD error = addPrinter(printer); error != 0) {
+        return error;
+    }
+    Use update(statement(Sql::SetQueueExtras));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindFolded(1, printer.name).bindBytesOrNull(2, printer.devMode);
+    update.bindNumber(3, printer.status).bindBytesOrNull(4, printer.security);
+    if (const int code = update.step(); code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::queueAccess(const std::u16string& name, std::int64_t& id,
+                                std::vector<BYTE>& security) {
+    Use select(statement(Sql::QueueAccessByName));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        security = select.bytes(1);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+}
+
+DWORD SpoolerStore::queue(std::int64_t id, PrinterRecord& printer) {
+    Use select(statement(Sql::QueueById));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, id);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+    }
+    printer.name = select.wideText(0);
+    printer.shareName = select.wideText(1);
+    printer.portName = select.wideText(2);
+    printer.driverName = select.wideText(3);
+    printer.comment = select.wideText(4);
+    printer.location = select.wideText(5);
+    printer.sepFile = select.wideText(6);
+    printer.printProcessor = select.wideText(7);
+    printer.datatype = select.wideText(8);
+    printer.parameters = select.wideText(9);
+    printer.attributes = select.dword(10);
+    printer.priority = select.dword(11);
+    printer.defaultPriority = select.dword(12);
+    printer.startTime = select.dword(13);
+    printer.untilTime = select.dword(14);
+    printer.devMode = select.bytes(15);
+    printer.status = select.dword(16);
+    printer.security = select.bytes(17);
+    return 0;
+}
+
+DWORD SpoolerStore::updateQueue(std::int64_t id, const PrinterRecord& printer) {
+    if (printer.name.empty() || printer.name.find_first_of(u",\\") != std::u16string::npos) {
+        return ERROR_INVALID_PRINTER_NAME;
+    }
+    Use update(statement(Sql::UpdateQueue));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindNumber(1, id).bindText(2, printer.name).bindFolded(3, printer.name);
+    update.bindText(4, printer.shareName).bindText(5, printer.portName);
+    update.bindText(6, printer.driverName).bindText(7, printer.comment);
+    update.bindText(8, printer.location).bindText(9, printer.sepFile);
+    update.bindText(10, printer.printProcessor).bindText(11, printer.datatype);
+    update.bindText(12, printer.parameters).bindNumber(13, printer.attributes);
+    update.bindNumber(14, printer.priority).bindNumber(15, printer.defaultPriority);
+    update.bindNumber(16, printer.startTime).bindNumber(17, printer.untilTime);
+    update.bindBytesOrNull(18, printer.devMode).bindBytesOrNull(19, printer.security);
+    const int code = update.step();
+    if (code != SQLITE_DONE) {
+        return fail(code); // a name taken answers ERROR_PRINTER_ALREADY_EXISTS
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PRINTER_NAME : 0;
+}
+
+DWORD SpoolerStore::setQueueDevMode(std::int64_t id, const std::vector<BYTE>& devMode) {
+    Use update(statement(Sql::SetQueueDevMode));
+    if (!update) {
+        return lastFailure();
+    }
+    update.bindNumber(1, id).bindBytesOrNull(2, devMode);
+    const int code = update.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PRINTER_NAME : 0;
+}
+
+DWORD SpoolerStore::printerData(std::int64_t queue, std::u16string_view key,
+                                std::u16string_view name, DWORD& type, BYTE* buffer, DWORD capacity,
+                                DWORD& size) {
+    // The folded names outlive the use, so SQLite need not copy them.
+    const std::string foldedKey = registry::foldedName(key);
+    const std::string foldedName = registry::foldedName(name);
+    Use select(statement(Sql::PrinterDataValue));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue);
+    select.bind(2, foldedKey);
+    select.bind(3, foldedName);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : fail(code);
+    }
+    const auto [data, stored] = select.blob(1);
+    type = select.dword(0);
+    size = stored;
+    if (stored > capacity) {
+        return ERROR_MORE_DATA;
+    }
+    if (stored != 0) {
+        std::memcpy(buffer, data, stored);
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::setPrinterData(std::int64_t queue, std::u16string_view key,
+                                   std::u16string_view name, DWORD type, const BYTE* data,
+                                   DWORD size) {
+    Use upsert(statement(Sql::SetPrinterDataValue));
+    if (!upsert) {
+        return lastFailure();
+    }
+    upsert.bindNumber(1, queue);
+    upsert.bindCopy(2, registry::foldedName(key));
+    upsert.bindCopy(3, registry::foldedName(name));
+    upsert.bindNumber(4, type).bindBlob(5, data, size);
+    const int code = upsert.step();
+    // The only constraint a value can break is its queue, gone meanwhile.
+    return code == SQLITE_DONE         ? 0
+           : code == SQLITE_CONSTRAINT ? ERROR_INVALID_PRINTER_NAME
+                                       : fail(code);
+}
+
+DWORD SpoolerStore::deletePrinterData(std::int64_t queue, std::u16string_view key,
+                                      std::u16string_view name) {
+    Use remove(statement(Sql::DeletePrinterDataValue));
+    if (!remove) {
+        return lastFailure();
+    }
+    remove.bindNumber(1, queue);
+    remove.bindCopy(2, registry::foldedName(key));
+    remove.bindCopy(3, registry::foldedName(name));
+    const int code = remove.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_FILE_NOT_FOUND : 0;
 }
 
 } // namespace win::spooler

@@ -8,6 +8,9 @@
 //            sepfile, processor, datatype, parameters, attributes, priority,
 //            defaultpriority, starttime, untiltime)  one row per local
 //            printer, in the order they were added; names compared folded.
+//            + devmode, status, security (a later step)
+//   printerdata(printer, key, name, type, data)  a queue's printer data, key
+//            and name folded; a zero-length value is kept.
 //   defaultprinters(usersid, printer)  each user's default printer; it goes
 //            with its printer.
 //   meta(name, value)  "schema-version".
@@ -48,6 +51,14 @@ struct PrinterRecord {
     DWORD defaultPriority = 0;
     DWORD startTime = 0;
     DWORD untilTime = 0;
+    // Read and written by the queue operations below (printers() reads the
+    // device mode and status, not the descriptor): the default DEVMODE with
+    // its private bytes, the status, and the self-relative security
+    // descriptor; empty bytes stand for "none kept", which the spooler
+    // answers with its defaults.
+    std::vector<BYTE> devMode;
+    DWORD status = 0;
+    std::vector<BYTE> security;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -73,6 +84,29 @@ public:
     DWORD defaultPrinter(const std::u16string& userSid, std::u16string& printerName);
     // ERROR_INVALID_PRINTER_NAME when there is no such printer.
     DWORD setDefaultPrinter(const std::u16string& userSid, const std::u16string& printerName);
+
+    // A printer added with its device mode, status and descriptor, as
+    // addPrinter answers.
+    DWORD addQueue(const PrinterRecord& printer);
+    // The id and stored descriptor of the printer of that name;
+    // ERROR_INVALID_PRINTER_NAME when there is none.
+    DWORD queueAccess(const std::u16string& name, std::int64_t& id, std::vector<BYTE>& security);
+    // The printer of that id; ERROR_INVALID_PRINTER_NAME when it is gone.
+    DWORD queue(std::int64_t id, PrinterRecord& printer);
+    // Replaces every field but the status; ERROR_PRINTER_ALREADY_EXISTS when
+    // a rename takes another printer's name.
+    DWORD updateQueue(std::int64_t id, const PrinterRecord& printer);
+    DWORD setQueueDevMode(std::int64_t id, const std::vector<BYTE>& devMode);
+
+    // Printer data: values under a key of a queue, key and name compared
+    // without regard to case. A read gives the stored type and size and
+    // copies the bytes when they fit in capacity (ERROR_MORE_DATA when they
+    // do not); ERROR_FILE_NOT_FOUND for a value that is not there.
+    DWORD printerData(std::int64_t queue, std::u16string_view key, std::u16string_view name,
+                      DWORD& type, BYTE* buffer, DWORD capacity, DWORD& size);
+    DWORD setPrinterData(std::int64_t queue, std::u16string_view key, std::u16string_view name,
+                         DWORD type, const BYTE* data, DWORD size);
+    DWORD deletePrinterData(std::int64_t queue, std::u16string_view key, std::u16string_view name);
 
     enum class Sql : std::uint8_t;
 

@@ -42,7 +42,7 @@ TEST_F(SpoolerPrinterHandles, OpensWithoutRegardToCaseAndAnswersLevelFour) {
     EXPECT_EQ(std::u16string(info->pPrinterName), u"Office Printer");
     EXPECT_EQ(info->pServerName, nullptr);
     EXPECT_EQ(info->Attributes & PRINTER_ATTRIBUTE_LOCAL, PRINTER_ATTRIBUTE_LOCAL);
-    EXPECT_FALSE(GetPrinterW(printer, 2, block.data(), needed, &needed));
+    EXPECT_FALSE(GetPrinterW(printer, 3, block.data(), needed, &needed));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
     EXPECT_TRUE(ClosePrinter(printer));
 }

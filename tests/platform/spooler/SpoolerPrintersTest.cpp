@@ -80,7 +80,10 @@ TEST_F(SpoolerPrinters, ListsLocalPrintersInTheOrderAddedWithTheirTextsInTheBuff
     EXPECT_EQ(std::u16string(records[1].pPrinterName), u"PDF");
     EXPECT_EQ(std::u16string(records[1].pDriverName), u"Microsoft Print To PDF");
     EXPECT_EQ(records[1].pServerName, nullptr);
-    EXPECT_EQ(records[1].pDevMode, nullptr);
+    // Each carries its queue's device mode (here the spooler's default one).
+    ASSERT_NE(records[1].pDevMode, nullptr);
+    EXPECT_EQ(std::u16string(records[1].pDevMode->dmDeviceName), u"PDF");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(records[1].pDevMode) % 8, 0u);
     // Every text lies after the records and inside the caller's buffer.
     for (const PRINTER_INFO_2W& record : {records[0], records[1]}) {
         for (const WCHAR* text : {record.pPrinterName, record.pDriverName, record.pDatatype}) {
