@@ -12,6 +12,7 @@
 
 class CPString;
 class XmlDomDocument;
+class XmlOutputCallback;
 
 class KELVO_API KelvoXmlParser {
 public:
@@ -28,6 +29,13 @@ public:
     virtual void parse(const CPString& text) = 0;
     // Loads the document from UTF-16 text; empty text loads nothing.
     virtual void parse(const CXString& text) = 0;
+    // Loads the document from a file; false, with nothing loaded, when the
+    // path names no file (a folder, or nothing).
+    virtual bool parseThisFile(const CXString& path) = 0;
+    // Serialises the document into the sink, plainly or indented as the sink
+    // asks; dropEmptyInternalSubset writes the first DOCTYPE whose internal
+    // subset is empty without its brackets.
+    virtual void convertToXmlStream(XmlOutputCallback& sink, bool dropEmptyInternalSubset) = 0;
     // The parser's document, held once more by the new object.
     virtual std::unique_ptr<XmlDomDocument> getDocument() = 0;
 

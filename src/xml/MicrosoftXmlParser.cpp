@@ -9,17 +9,22 @@
 #include "platform/com/ComError.h"
 #include "platform/com/ComInstances.h"
 #include "platform/com/Stream.h"
-#include "platform/kernel/GlobalMemory.h"
+#include "platform/kernel/FileTypes.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/LastError.h"
+#include "platform/shell/MemoryStream.h"
+#include "system/files/SimpleFile.h"
 #include "text/CPString.h"
 #include "text/CPStringUtils.h"
 #include "text/format/SafeFormatWorker.h"
+#include "values/ByteBuffer.h"
 #include "xml/ComText.h"
 #include "xml/MicrosoftDomCalls.h"
+#include "xml/Utf8CheckOfXmlBytes.h"
 #include "xml/XmlDomElement.h"
 
-#include <cstring>
 #include <string>
+#include <string_view>
 
 using MicrosoftDomCalls::check;
 using MicrosoftDomCalls::require;
@@ -69,17 +74,9 @@ std::string textOf(win::HRESULT (win::IXMLDOMParseError::*read)(win::BSTR*) noex
 }
 
 // A memory stream over a copy of the bytes.
-win::ComPtr<win::IStream> streamOver(const unsigned char* data, unsigned long length) {
-    win::HGLOBAL memory = win::GlobalAlloc(win::GMEM_FIXED, length);
-    win::ComPtr<win::IStream> stream;
-    if (memory != nullptr) {
-        std::memcpy(win::GlobalLock(memory), data, length);
-        win::GlobalUnlock(memory);
-        if (win::FAILED(win::CreateStreamOnHGlobal(memory, win::TRUE, stream.put()))) {
-            win::GlobalFree(memory);
-        }
-    }
-    if (!stream) {
+win::IStream* streamOver(const unsigned char* data, unsigned long length) {
+    win::IStream* stream = win::SHCreateMemStream(data, static_cast<win::UINT>(length));
+    if (stream == nullptr) {
         const std::string lastError =
             DebugUtilities::formatLastErrorDisplayString(win::GetLastError(), true);
         kelvoThrow<CPExceptionOutOfMemory>(
@@ -94,6 +91,44 @@ win::ComPtr<win::IStream> streamOver(const unsigned char* data, unsigned long le
     kelvoThrowCarrying<CPKpifParseException>(
         KELVO_THROW_SITE("CPKpifParseException", "MicrosoftXmlParser::parse"),
         CPKpifParseException::XMLEXCEPTION_RAISED_DURING_PARSE, format, detail);
+}
+
+// Called in a handler: the exception in flight, as the load's exception.
+[[noreturn]] void convertLoadFailure() {
+    try {
+        throw;
+    } catch (win::_com_error& error) {
+        raiseDuringParse("COM Exception caught during XML parse: %s",
+                         utf8Of(MicrosoftXmlParser::formatCOMExceptionDisplayString(error)));
+    } catch (const CPKpifParseException&) {
+        throw;
+    } catch (const CPException& error) {
+        kelvoThrowCarrying<CPKpifParseException>(
+            KELVO_THROW_SITE("CPKpifParseException", "MicrosoftXmlParser::parse"),
+            CPKpifParseException::XMLEXCEPTION_RAISED_DURING_PARSE,
+            "CPException caught. Derived type: '%s' Details:\r\n\r\n%s", error.getExceptionType(),
+            CPException::getExceptionDescription(error));
+    } catch (...) {
+        raiseDuringParse("%s", "This is a non-parser exception.");
+    }
+}
+
+// The folder of a system id: up to and including its last backslash, from
+// after its first double quote when it has one; empty without a backslash.
+CXString folderOf(const CXString& systemId) {
+    const std::u16string_view text(static_cast<const char16_t*>(systemId),
+                                   static_cast<std::size_t>(systemId.GetLength()));
+    const std::size_t lastBackslash = text.rfind(u'\\');
+    if (lastBackslash == std::u16string_view::npos) {
+        return CXString();
+    }
+    const std::size_t quote = text.find(u'"');
+    const std::size_t start = quote == std::u16string_view::npos ? 0 : quote + 1;
+    if (start > lastBackslash) {
+        return CXString();
+    }
+    const std::u16string folder(text.substr(start, lastBackslash + 1 - start));
+    return CXString(folder.c_str());
 }
 
 } // namespace
@@ -131,29 +166,35 @@ void MicrosoftXmlParser::parse(const CXString& text) {
     parseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+bool MicrosoftXmlParser::parseThisFile(const CXString& path) {
+    const win::DWORD attributes = win::GetFileAttributesW(static_cast<const char16_t*>(path));
+    if (attributes == win::INVALID_FILE_ATTRIBUTES ||
+        (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    ByteBuffer bytes;
+    SimpleFile(path, static_cast<SimpleFile::_CharacterEncodingMode>(0)).ReadTheFile(bytes, 0);
+    parseBytes(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return true;
+}
+
 void MicrosoftXmlParser::parseBytes(const unsigned char* data, unsigned long length) {
     if (data == nullptr || length == 0) {
         return;
     }
+    std::string repaired;
+    if (Utf8CheckOfXmlBytes::repairIfMalformed(data, length, repaired)) {
+        data = reinterpret_cast<const unsigned char*>(repaired.data());
+        length = static_cast<unsigned long>(repaired.size());
+    }
+    CXString keptDirectory;
+    win::IStream* stream = nullptr;
     bool loaded = false;
     try {
-        loadFromStream(data, length, loaded);
-    } catch (win::_com_error& error) {
-        raiseDuringParse("COM Exception caught during XML parse: %s",
-                         utf8Of(formatCOMExceptionDisplayString(error)));
-    } catch (const CPKpifParseException&) {
-        throw;
-    } catch (const CPException& error) {
-        kelvoThrowCarrying<CPKpifParseException>(
-            KELVO_THROW_SITE("CPKpifParseException", "MicrosoftXmlParser::parse"),
-            CPKpifParseException::XMLEXCEPTION_RAISED_DURING_PARSE,
-            "CPException caught. Derived type: '%s' Details:\r\n\r\n%s", error.getExceptionType(),
-            CPException::getExceptionDescription(error));
+        loadFromStream(data, length, keptDirectory, stream, loaded);
     } catch (...) {
-        kelvoThrowCarrying<CPKpifParseException>(
-            KELVO_THROW_SITE("CPKpifParseException", "MicrosoftXmlParser::parse"),
-            CPKpifParseException::XMLEXCEPTION_RAISED_DURING_PARSE,
-            "This is a non-parser exception.");
+        ParseCleanup(keptDirectory, stream, false);
+        convertLoadFailure();
     }
     if (!loaded) {
         const std::string description = utf8Of(describeParseError());
@@ -164,12 +205,27 @@ void MicrosoftXmlParser::parseBytes(const unsigned char* data, unsigned long len
     }
 }
 
+void MicrosoftXmlParser::enterSystemIdFolder(CXString& keptDirectory) const {
+    win::WCHAR current[win::MAX_PATH] = {};
+    const win::DWORD length = win::GetCurrentDirectoryW(win::MAX_PATH, current);
+    if (length > 0 && length < win::MAX_PATH) {
+        keptDirectory = CXString(current);
+    }
+    // Whatever the call answers: a folder that cannot be entered leaves the
+    // load to find what it can.
+    win::SetCurrentDirectoryW(static_cast<const char16_t*>(folderOf(getSystemId())));
+}
+
 void MicrosoftXmlParser::loadFromStream(const unsigned char* data, unsigned long length,
+                                        CXString& keptDirectory, win::IStream*& stream,
                                         bool& loaded) {
+    stream = streamOver(data, length);
+    const bool validate = doValidationOnParse();
+    if (validate) {
+        enterSystemIdFolder(keptDirectory);
+    }
     win::IXMLDOMDocument2* document =
         require(win::ComPtr<win::IXMLDOMDocument2>(document_.comPointer()));
-    win::ComPtr<win::IStream> stream = streamOver(data, length);
-    const bool validate = doValidationOnParse();
     check(document->put_async(win::VARIANT_FALSE), document);
     check(document->put_resolveExternals(validate ? win::VARIANT_TRUE : win::VARIANT_FALSE),
           document);
@@ -186,10 +242,27 @@ void MicrosoftXmlParser::loadFromStream(const unsigned char* data, unsigned long
     win::VARIANT source;
     win::VariantInit(&source);
     source.vt = win::VT_UNKNOWN;
-    source.punkVal = stream.get();
+    source.punkVal = stream;
     win::VARIANT_BOOL successful = win::VARIANT_FALSE;
     check(document->load(source, &successful), document);
     loaded = successful != win::VARIANT_FALSE;
+    stream->Release();
+    stream = nullptr;
+    if (!keptDirectory.IsEmpty()) {
+        win::SetCurrentDirectoryW(static_cast<const char16_t*>(keptDirectory));
+        keptDirectory = CXString();
+    }
+}
+
+void MicrosoftXmlParser::ParseCleanup(CXString& keptDirectory, win::IStream*& stream, bool) const {
+    if (stream != nullptr) {
+        stream->Release();
+        stream = nullptr;
+    }
+    if (!keptDirectory.IsEmpty()) {
+        win::SetCurrentDirectoryW(static_cast<const char16_t*>(keptDirectory));
+        keptDirectory = CXString();
+    }
 }
 
 CXString MicrosoftXmlParser::describeParseError() const {

@@ -6,6 +6,9 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/xml/LibxmlDomDocument.h"
 #include "platform/xml/MsXml.h"
+#include "platform/xml/MsXmlSax.h"
+#include "platform/xml/MxXmlWriter.h"
+#include "platform/xml/SaxXmlReader.h"
 
 #include <array>
 
@@ -17,11 +20,13 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 3> kClasses = {{
+const std::array<InprocClass, 5> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
     {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
     {CLSID_DOMDocument60,
      [] { return static_cast<IUnknown*>(xml::LibxmlDomDocument::create()->asUnknown()); }},
+    {CLSID_MXXMLWriter60, [] { return xml::MxXmlWriter::create(); }},
+    {CLSID_SAXXMLReader60, [] { return xml::SaxXmlReader::create(); }},
 }};
 
 const InprocClass* findClass(REFCLSID classId) {

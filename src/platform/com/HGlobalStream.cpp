@@ -238,3 +238,42 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, IStream** st
 }
 
 } // namespace win
+
+namespace win {
+
+IStream* HGlobalStream::createOverCopy(const BYTE* bytes, std::size_t count) noexcept {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, count);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    if (count != 0) {
+        std::memcpy(GlobalLock(memory), bytes, count);
+        GlobalUnlock(memory);
+    }
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    static_cast<HGlobalStream*>(stream)->shared_->givesHandle = false;
+    return stream;
+}
+
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* memory) noexcept {
+    if (memory == nullptr) {
+        return E_INVALIDARG;
+    }
+    *memory = nullptr;
+    if (const DWORD error = machine::takeInjectedFailure(machine::FaultPoint::GetHGlobalFromStream);
+        error != 0) {
+        return HRESULT_FROM_WIN32(error);
+    }
+    const auto* ours = dynamic_cast<const HGlobalStream*>(stream);
+    if (ours == nullptr || ours->handle() == nullptr) {
+        return E_INVALIDARG;
+    }
+    *memory = ours->handle();
+    return S_OK;
+}
+
+} // namespace win

@@ -20,10 +20,18 @@ public:
         std::shared_ptr<GlobalMemoryBlock> block;
         std::uint64_t size = 0;
         bool deleteOnRelease = false;
+        // False for the shell's memory streams, which do not give their block.
+        bool givesHandle = true;
         ~Shared();
     };
 
     HGlobalStream(std::shared_ptr<Shared> shared, std::uint64_t position) noexcept;
+
+    // A stream over a new block holding a copy of count bytes, that does not
+    // give its block (SHCreateMemStream). Null when memory runs out.
+    static IStream* createOverCopy(const BYTE* bytes, std::size_t count) noexcept;
+    // The block's handle, or null for a stream that does not give it.
+    HGLOBAL handle() const noexcept { return shared_->givesHandle ? shared_->handle : nullptr; }
 
     HRESULT QueryInterface(REFIID iid, void** object) noexcept override;
     HRESULT Read(void* buffer, ULONG count, ULONG* read) noexcept override;

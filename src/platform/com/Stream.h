@@ -101,4 +101,10 @@ inline constexpr IID IID_IStream = IStream::kIid;
 KELVO_API HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease,
                                         IStream** stream) noexcept;
 
+// The global memory block under a stream made by CreateStreamOnHGlobal. The
+// block may be larger than the stream (Stat gives the stream's size).
+// E_INVALIDARG for a null handle pointer or another kind of stream, with the
+// handle then null.
+KELVO_API HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* memory) noexcept;
+
 } // namespace win

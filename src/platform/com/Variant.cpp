@@ -1,6 +1,7 @@
 #include "platform/com/Variant.h"
 
 #include "platform/WinError.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
 
 #include <charconv>
@@ -33,7 +34,7 @@ bool isPlainType(VARTYPE type) {
 }
 
 bool isKnownType(VARTYPE type) {
-    return isPlainType(type) || type == VT_BSTR || type == VT_UNKNOWN;
+    return isPlainType(type) || type == VT_BSTR || type == VT_UNKNOWN || type == VT_DISPATCH;
 }
 
 } // namespace
@@ -59,6 +60,8 @@ HRESULT VariantClear(VARIANT* value) noexcept {
         SysFreeString(value->bstrVal);
     } else if (!byReference && type == VT_UNKNOWN && value->punkVal != nullptr) {
         value->punkVal->Release();
+    } else if (!byReference && type == VT_DISPATCH && value->pdispVal != nullptr) {
+        value->pdispVal->Release();
     }
     value->vt = VT_EMPTY;
     return S_OK;
@@ -134,6 +137,7 @@ bool textOf(const VARIANT& value, WORD flags, std::u16string& text) {
         return true;
     case VT_NULL:
     case VT_UNKNOWN:
+    case VT_DISPATCH:
         return false;
     default:
         if (!isPlainType(value.vt)) {

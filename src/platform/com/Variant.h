@@ -11,6 +11,7 @@
 namespace win {
 
 struct IUnknown;
+struct IDispatch;
 
 using VARTYPE = WORD;
 using VARIANT_BOOL = std::int16_t;
@@ -25,6 +26,7 @@ inline constexpr VARTYPE VT_I4 = 3;
 inline constexpr VARTYPE VT_R4 = 4;
 inline constexpr VARTYPE VT_R8 = 5;
 inline constexpr VARTYPE VT_BSTR = 8;
+inline constexpr VARTYPE VT_DISPATCH = 9;
 inline constexpr VARTYPE VT_BOOL = 11;
 inline constexpr VARTYPE VT_UNKNOWN = 13;
 inline constexpr VARTYPE VT_I1 = 16;
@@ -58,6 +60,7 @@ struct VARIANT {
         VARIANT_BOOL boolVal;
         BSTR bstrVal;
         IUnknown* punkVal;
+        IDispatch* pdispVal; // an IUnknown as well: cleared as VT_UNKNOWN is
         void* byref;
         void* record[2]; // the size of the widest Windows member
     };

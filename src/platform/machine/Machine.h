@@ -56,7 +56,10 @@
 // - the print spooler's local printers and the print execution data of the
 //   current process: SpoolerControl.h;
 // - the calling thread's log of spooler calls, and reactions run before a
-//   named spooler call: SpoolerCallLog.h.
+//   named spooler call: SpoolerCallLog.h;
+// - the print spooler's jobs (the next job id, what a job spooled,
+//   despooling), the filter pipeline's property bag and what a printer
+//   device context received: JobControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -69,6 +72,7 @@
 #include "platform/machine/DisplayControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/JobControl.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"

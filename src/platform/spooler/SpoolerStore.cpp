@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -28,6 +29,15 @@ enum class SpoolerStore::Sql : std::uint8_t {
     PrinterDataValue,
     SetPrinterDataValue,
     DeletePrinterDataValue,
+    InsertJob,
+    JobById,
+    JobsOfPrinter,
+    UpdateJob,
+    PlaceJob,
+    DeleteJob,
+    JobIdInUse,
+    MetaNumber,
+    SetMetaNumber,
     Count,
 };
 
@@ -59,6 +69,24 @@ constexpr const char* kStatements[] = {
     "INSERT INTO printerdata(printer, key, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT(printer, key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM printerdata WHERE printer = ?1 AND key = ?2 AND name = ?3",
+    "INSERT INTO jobs(id, printer, machine, username, ownersid, document, datatype, parameters,"
+    " submitted, status, priority, size, ended, place)"
+    " SELECT ?1, id, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+    " (SELECT COALESCE(MAX(place), 0) + 1 FROM jobs) FROM printers WHERE id = ?13",
+    "SELECT j.id, p.name, j.machine, j.username, j.ownersid, j.document, j.datatype,"
+    " j.parameters, j.submitted, j.status, j.priority, j.size, j.ended,"
+    " (SELECT COUNT(*) FROM jobs k WHERE k.printer = j.printer AND k.place <= j.place)"
+    " FROM jobs j JOIN printers p ON p.id = j.printer WHERE j.printer = ?1 AND j.id = ?2",
+    "SELECT j.id, p.name, j.machine, j.username, j.ownersid, j.document, j.datatype,"
+    " j.parameters, j.submitted, j.status, j.priority, j.size, j.ended, j.place"
+    " FROM jobs j JOIN printers p ON p.id = j.printer WHERE j.printer = ?1 ORDER BY j.place",
+    "UPDATE jobs SET parameters = ?1, status = ?2, size = ?3, ended = ?4"
+    " WHERE id = ?5 AND printer = ?6",
+    "UPDATE jobs SET place = ?1 WHERE id = ?2",
+    "DELETE FROM jobs WHERE id = ?1 AND printer = ?2",
+    "SELECT 1 FROM jobs WHERE id = ?1",
+    "SELECT value FROM meta WHERE name = ?1",
+    "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -89,6 +117,16 @@ constexpr const char* kSchemaSteps[] = {
     " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
     " key TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
     " PRIMARY KEY(printer, key, name)) WITHOUT ROWID;",
+    "CREATE TABLE IF NOT EXISTS jobs("
+    " id INTEGER PRIMARY KEY,"
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " machine TEXT NOT NULL DEFAULT '', username TEXT NOT NULL DEFAULT '',"
+    " ownersid TEXT NOT NULL DEFAULT '', document TEXT NOT NULL DEFAULT '',"
+    " datatype TEXT NOT NULL DEFAULT '', parameters TEXT NOT NULL DEFAULT '',"
+    " submitted INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL DEFAULT 0,"
+    " priority INTEGER NOT NULL DEFAULT 1, size INTEGER NOT NULL DEFAULT 0,"
+    " ended INTEGER NOT NULL DEFAULT 0, place INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS jobsbyplace ON jobs(printer, place);",
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -428,6 +466,225 @@ DWORD SpoolerStore::deletePrinterData(std::int64_t queue, std::u16string_view ke
         return fail(code);
     }
     return sqlite3_changes(connection()) == 0 ? ERROR_FILE_NOT_FOUND : 0;
+}
+
+} // namespace win::spooler
+
+// Print jobs.
+
+namespace win::spooler {
+
+namespace {
+
+constexpr std::string_view kNextJobId = "next-job-id";
+
+void readJob(const Use& row, JobRecord& job) {
+    job.id = row.dword(0);
+    job.printerName = row.wideText(1);
+    job.machineName = row.wideText(2);
+    job.userName = row.wideText(3);
+    job.ownerSid = row.wideText(4);
+    job.document = row.wideText(5);
+    job.datatype = row.wideText(6);
+    job.parameters = row.wideText(7);
+    job.submitted = row.integer(8);
+    job.status = row.dword(9);
+    job.priority = row.dword(10);
+    job.size = row.dword(11);
+    job.ended = row.integer(12) != 0;
+    job.position = row.dword(13);
+}
+
+} // namespace
+
+std::string SpoolerStore::spoolFolder() const {
+    return folder() + "/spool";
+}
+
+DWORD SpoolerStore::setNextJobId(DWORD id) {
+    Use write(statement(Sql::SetMetaNumber));
+    if (!write) {
+        return lastFailure();
+    }
+    write.bindNumber(2, id == 0 ? 1 : id).bind(1, kNextJobId);
+    const int code = write.step();
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::addJob(std::int64_t queue, JobRecord& job) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    DWORD id = 1;
+    {
+        Use read(statement(Sql::MetaNumber));
+        if (!read) {
+            return lastFailure();
+        }
+        read.bind(1, kNextJobId);
+        const int code = read.step();
+        if (code == SQLITE_ROW) {
+            id = read.dword(0);
+        } else if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    // Ids are 32-bit and never 0; one in use (a job that stayed queued while
+    // the counter went round) is skipped.
+    for (;; ++id) {
+        if (id == 0) {
+            continue;
+        }
+        Use inUse(statement(Sql::JobIdInUse));
+        if (!inUse) {
+            return lastFailure();
+        }
+        inUse.bindNumber(1, id);
+        const int code = inUse.step();
+        if (code == SQLITE_DONE) {
+            break;
+        }
+        if (code != SQLITE_ROW) {
+            return fail(code);
+        }
+    }
+    {
+        Use insert(statement(Sql::InsertJob));
+        if (!insert) {
+            return lastFailure();
+        }
+        insert.bindNumber(1, id).bindText(2, job.machineName).bindText(3, job.userName);
+        insert.bindText(4, job.ownerSid).bindText(5, job.document).bindText(6, job.datatype);
+        insert.bindText(7, job.parameters).bindNumber(8, job.submitted).bindNumber(9, job.status);
+        insert.bindNumber(10, job.priority).bindNumber(11, job.size).bindNumber(12, job.ended);
+        insert.bindNumber(13, queue);
+        const int code = insert.step();
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+        if (sqlite3_changes(connection()) == 0) {
+            return ERROR_INVALID_PRINTER_NAME;
+        }
+    }
+    if (const DWORD error = setNextJobId(id + 1); error != 0) {
+        return error;
+    }
+    job.id = id;
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::job(std::int64_t queue, DWORD id, JobRecord& job) {
+    Use select(statement(Sql::JobById));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(2, id).bindNumber(1, queue);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        readJob(select, job);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PARAMETER : fail(code);
+}
+
+DWORD SpoolerStore::jobs(std::int64_t queue, std::vector<JobRecord>& jobs) {
+    jobs.clear();
+    Use select(statement(Sql::JobsOfPrinter));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue);
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        JobRecord& job = jobs.emplace_back();
+        readJob(select, job);
+        job.position = static_cast<DWORD>(jobs.size());
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::updateJob(std::int64_t queue, const JobRecord& job) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    {
+        Use update(statement(Sql::UpdateJob));
+        if (!update) {
+            return lastFailure();
+        }
+        update.bindText(1, job.parameters).bindNumber(2, job.status).bindNumber(3, job.size);
+        update.bindNumber(4, job.ended).bindNumber(5, job.id).bindNumber(6, queue);
+        const int code = update.step();
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+        if (sqlite3_changes(connection()) == 0) {
+            return ERROR_INVALID_PARAMETER;
+        }
+    }
+    if (job.position != 0) {
+        if (const DWORD error = placeJob(queue, job.id, job.position); error != 0) {
+            return error;
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::placeJob(std::int64_t queue, DWORD id, DWORD position) {
+    // The queue's places are handed out again in its new order, so the
+    // printer's jobs keep the set of places they had and a new job still goes
+    // after all of them.
+    std::vector<JobRecord> queued;
+    std::vector<std::int64_t> places;
+    {
+        Use select(statement(Sql::JobsOfPrinter));
+        if (!select) {
+            return lastFailure();
+        }
+        select.bindNumber(1, queue);
+        int code = SQLITE_ROW;
+        while ((code = select.step()) == SQLITE_ROW) {
+            readJob(select, queued.emplace_back());
+            places.push_back(select.integer(13));
+        }
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    std::vector<DWORD> order;
+    for (const JobRecord& job : queued) {
+        if (job.id != id) {
+            order.push_back(job.id);
+        }
+    }
+    const std::size_t place = std::min<std::size_t>(position - 1, order.size());
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), id);
+    for (std::size_t index = 0; index < order.size() && index < places.size(); ++index) {
+        Use update(statement(Sql::PlaceJob));
+        if (!update) {
+            return lastFailure();
+        }
+        update.bindNumber(1, places[index]).bindNumber(2, order[index]);
+        if (const int code = update.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::deleteJob(std::int64_t queue, DWORD id) {
+    Use remove(statement(Sql::DeleteJob));
+    if (!remove) {
+        return lastFailure();
+    }
+    remove.bindNumber(1, id).bindNumber(2, queue);
+    const int code = remove.step();
+    if (code != SQLITE_DONE) {
+        return fail(code);
+    }
+    return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PARAMETER : 0;
 }
 
 } // namespace win::spooler

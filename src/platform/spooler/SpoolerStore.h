@@ -13,7 +13,9 @@
 //            and name folded; a zero-length value is kept.
 //   defaultprinters(usersid, printer)  each user's default printer; it goes
 //            with its printer.
-//   meta(name, value)  "schema-version".
+//   meta(name, value)  "schema-version", "next-job-id".
+//   jobs(id, printer, ...)  print jobs, one row each (JobRecord.h), ordered in
+//            their queue by place; a job goes with its printer.
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -25,6 +27,7 @@
 #include "platform/WinTypes.h"
 #include "platform/machine/MachineStore.h"
 #include "platform/machine/MachineStoreSlot.h"
+#include "platform/spooler/JobRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -108,6 +111,23 @@ public:
                          DWORD type, const BYTE* data, DWORD size);
     DWORD deletePrinterData(std::int64_t queue, std::u16string_view key, std::u16string_view name);
 
+    // Print jobs. A job belongs to the printer of its folded name; ERROR_INVALID_PRINTER_NAME when
+    // there is no such printer, ERROR_INVALID_PARAMETER for a job id the printer does not have.
+    // Adds the job at the end of its printer's queue with the next free id
+    // (from "next-job-id", skipping ids in use and 0), which job.id receives.
+    DWORD addJob(std::int64_t queue, JobRecord& job);
+    DWORD job(std::int64_t queue, DWORD id, JobRecord& job);
+    // The printer's jobs in queue order (Position 1, 2, ...).
+    DWORD jobs(std::int64_t queue, std::vector<JobRecord>& jobs);
+    // Writes the changeable fields of job (parameters, status, size, ended,
+    // and its place when position is not 0) back to its row.
+    DWORD updateJob(std::int64_t queue, const JobRecord& job);
+    DWORD deleteJob(std::int64_t queue, DWORD id);
+    // The id the next job gets (when free).
+    DWORD setNextJobId(DWORD id);
+    // The folder of the spool files ("spool" in the machine folder).
+    std::string spoolFolder() const;
+
     enum class Sql : std::uint8_t;
 
 private:
@@ -115,6 +135,8 @@ private:
     static DWORD current(SpoolerStore*& store) noexcept;
     static DWORD openFor(const std::string& folder, std::unique_ptr<MachineStore>& store) noexcept;
     SqliteStatement& statement(Sql which) noexcept;
+    // Moves the job to place position (1-based) of its printer's queue.
+    DWORD placeJob(std::int64_t queue, DWORD id, DWORD position);
 
     static MachineStoreSlot slot_;
 };

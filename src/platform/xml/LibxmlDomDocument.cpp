@@ -1,9 +1,12 @@
 #include "platform/xml/LibxmlDomDocument.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Stream.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/xml/LibxmlDomErrors.h"
 #include "platform/xml/LibxmlDomNode.h"
+#include "platform/xml/LibxmlDomSerializer.h"
 #include "platform/xml/LibxmlDomSource.h"
 #include "platform/xml/LibxmlNodeCalls.h"
 #include "platform/xml/LibxmlNodeLifetime.h"
@@ -64,8 +67,8 @@ HRESULT LibxmlDomDocument::QueryInterface(REFIID iid, void** object) noexcept {
         return E_POINTER;
     }
     *object = nullptr;
-    if (iid == IID_IUnknown || iid == IXMLDOMNode::kIid || iid == IXMLDOMDocument::kIid ||
-        iid == IXMLDOMDocument2::kIid) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IXMLDOMNode::kIid ||
+        iid == IXMLDOMDocument::kIid || iid == IXMLDOMDocument2::kIid) {
         *object = static_cast<IXMLDOMDocument2*>(this);
     } else if (iid == ISupportErrorInfo::kIid) {
         *object = static_cast<ISupportErrorInfo*>(this);
@@ -342,6 +345,33 @@ HRESULT LibxmlDomDocument::get_parseError(IXMLDOMParseError** error) noexcept {
 
 HRESULT LibxmlDomDocument::put_async(VARIANT_BOOL isAsync) noexcept {
     settings_.async = isAsync != VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT LibxmlDomDocument::save(VARIANT destination) noexcept {
+    if (destination.vt != VT_UNKNOWN || destination.punkVal == nullptr) {
+        return domFailure(E_INVALIDARG, u"The destination is not a stream.");
+    }
+    ComPtr<ISequentialStream> stream;
+    if (FAILED(destination.punkVal->QueryInterface(IID_ISequentialStream, stream.putVoid()))) {
+        return domFailure(E_INVALIDARG, u"The destination is not a stream.");
+    }
+    std::string bytes;
+    if (!LibxmlDomSerializer::saveDocument(tree_, bytes)) {
+        return domFailure(E_FAIL, u"The document cannot be written in its encoding.");
+    }
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+        const auto count = static_cast<ULONG>(std::min(kChunk, bytes.size() - at));
+        ULONG written = 0;
+        const HRESULT result = stream->Write(bytes.data() + at, count, &written);
+        if (FAILED(result)) {
+            return result;
+        }
+        if (written != count) {
+            return STG_E_MEDIUMFULL;
+        }
+    }
     return S_OK;
 }
 

@@ -50,6 +50,7 @@ public:
     HRESULT load(VARIANT source, VARIANT_BOOL* isSuccessful) noexcept override;
     HRESULT get_parseError(IXMLDOMParseError** error) noexcept override;
     HRESULT put_async(VARIANT_BOOL isAsync) noexcept override;
+    HRESULT save(VARIANT destination) noexcept override;
     HRESULT put_validateOnParse(VARIANT_BOOL validate) noexcept override;
     HRESULT put_resolveExternals(VARIANT_BOOL resolve) noexcept override;
     HRESULT setProperty(BSTR name, VARIANT value) noexcept override;

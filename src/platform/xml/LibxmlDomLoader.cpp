@@ -1,6 +1,7 @@
 #include "platform/xml/LibxmlDomLoader.h"
 
 #include "platform/kernel/UnicodeText.h"
+#include "platform/xml/LibxmlDomSerializer.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
@@ -27,6 +28,7 @@ struct ParseState {
     xmlParserCtxtPtr context = nullptr;
     bool refused = false;
     bool recorded = false;
+    bool bracketedSubset = false;
     ParseErrorRecord error;
 };
 
@@ -171,6 +173,11 @@ void internalSubset(void* context, const xmlChar* name, const xmlChar* externalI
         return;
     }
     xmlSAX2InternalSubset(context, name, externalId, systemId);
+    // libxml2 calls this with the input at the internal subset's '[' when
+    // there is one; an empty one leaves no other trace in the tree.
+    xmlParserInputPtr input = state.context->input;
+    state.bracketedSubset =
+        input != nullptr && input->cur != nullptr && input->cur < input->end && *input->cur == '[';
 }
 
 // The outside subset is never read, whatever the settings say.
@@ -298,6 +305,9 @@ HRESULT LibxmlDomLoader::parse(std::string_view bytes, const LoadSettings& setti
             return S_OK;
         }
         dropWhitespaceText(parsed);
+        if (state.bracketedSubset) {
+            LibxmlDomSerializer::markBracketedSubset(parsed);
+        }
         document = parsed;
         return S_OK;
     } catch (...) {

@@ -50,7 +50,7 @@ HRESULT LibxmlDomNode::QueryInterface(REFIID iid, void** object) noexcept {
         return E_POINTER;
     }
     *object = nullptr;
-    if (iid == IID_IUnknown || iid == IXMLDOMNode::kIid) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IXMLDOMNode::kIid) {
         *object = asNode();
     } else if (iid == IXMLDOMElement::kIid && node_->type == XML_ELEMENT_NODE) {
         *object = static_cast<IXMLDOMElement*>(this);

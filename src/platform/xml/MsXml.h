@@ -14,6 +14,7 @@
 
 #include "platform/WinTypes.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
@@ -41,7 +42,7 @@ enum DOMNodeType {
 struct IXMLDOMNodeList;
 struct IXMLDOMNamedNodeMap;
 
-struct IXMLDOMNode : IUnknown {
+struct IXMLDOMNode : IDispatch {
     static constexpr IID kIid = {
         0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
@@ -189,6 +190,15 @@ struct IXMLDOMDocument : IXMLDOMNode {
     virtual HRESULT get_parseError(IXMLDOMParseError** error) noexcept = 0;
     // Loading always completes before load returns.
     virtual HRESULT put_async(VARIANT_BOOL isAsync) noexcept = 0;
+    // Writes the document into a stream (VT_UNKNOWN with ISequentialStream):
+    // its declaration when it has one, then each top-level node followed by
+    // CR LF, in the encoding the declaration names (UTF-8 without one); a
+    // DOCTYPE whose internal subset is empty, or that has none but was written
+    // with brackets, ends in " [\r\n]>". An empty document writes nothing.
+    // E_INVALIDARG for another destination, E_FAIL (with error information)
+    // for an encoding that cannot be written, the stream's own failure when a
+    // write fails.
+    virtual HRESULT save(VARIANT destination) noexcept = 0;
     // Validates a load against the document's internal DTD subset.
     virtual HRESULT put_validateOnParse(VARIANT_BOOL validate) noexcept = 0;
     // Kept for callers; outside resources are never fetched either way.

@@ -189,7 +189,7 @@ TEST(LibxmlDomLifetime, ACopyOfTheDocumentIsADocumentOfItsOwn) {
             delete document;
         } else {
             delete document;
-            EXPECT_EQ(xmlOf(copy.get()), "<r><a>1</a></r>\r\n");
+            EXPECT_EQ(xmlOf(copy.get()), "<r><a>1</a></r>");
             copy.reset();
         }
     }
@@ -210,7 +210,7 @@ TEST(LibxmlDomLifetime, RefusesCyclesAndTopLevelText) {
     ASSERT_EQ(document->removeChild(root.get(), nullptr), win::S_OK);
     EXPECT_EQ(document.xml(), "");
     ASSERT_EQ(document->appendChild(root.get(), nullptr), win::S_OK);
-    EXPECT_EQ(document.xml(), "<r><a><b/></a></r>\r\n");
+    EXPECT_EQ(document.xml(), "<r><a><b/></a></r>");
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST_F(LibxmlDomLoad, LoadsAStreamAndDropsWhitespaceOnlyTextUnlessPreserved) {
     DomDocument document;
     ASSERT_TRUE(document.loadBytes("<?xml version=\"1.0\"?>\n<a>\n  <b> x </b>\n  <c xml:space="
                                    "\"preserve\"> </c>\n</a>\n"));
-    EXPECT_EQ(document.xml(), "<a><b> x </b><c xml:space=\"preserve\"> </c></a>\r\n");
+    EXPECT_EQ(document.xml(),
+              "<?xml version=\"1.0\"?>\r\n<a><b> x </b><c xml:space=\"preserve\"> </c></a>");
     EXPECT_EQ(document.parseError().code, 0);
 }
 
@@ -70,7 +71,8 @@ TEST_F(LibxmlDomLoad, TakesTheEncodingFromTheBomOrTheDeclaration) {
     win::VariantClear(&value);
 
     ASSERT_TRUE(document.loadBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>"));
-    EXPECT_EQ(document.xml(), "<a>?</a>\r\n"); // one non-ASCII character
+    // One non-ASCII character; the text is no longer in the declared encoding.
+    EXPECT_EQ(document.xml(), "<?xml version=\"1.0\"?>\r\n<a>?</a>");
 }
 
 struct FailureCase {
@@ -137,7 +139,7 @@ TEST_F(LibxmlDomLoad, LoadsAFileAndReportsOneThatCannotBeRead) {
     std::ofstream(path) << "<doc n='1'/>";
     DomDocument document;
     ASSERT_TRUE(document.loadFile(path));
-    EXPECT_EQ(document.xml(), "<doc n=\"1\"/>\r\n");
+    EXPECT_EQ(document.xml(), "<doc n=\"1\"/>");
 
     const std::filesystem::path missing = machineFolder() / "missing.xml";
     EXPECT_FALSE(document.loadFile(missing));
@@ -157,8 +159,8 @@ TEST_F(LibxmlDomLoad, ExpandsInternalEntitiesWhenDtdsAreAllowed) {
     document.allowDtd();
     ASSERT_TRUE(
         document.loadBytes("<!DOCTYPE a [<!ENTITY e \"<b>&#x41;&amp;</b>\">]><a>&e;&e;</a>"));
-    EXPECT_EQ(document.xml(), "<!DOCTYPE a [\n<!ENTITY e \"<b>&#x41;&amp;</b>\">\n]>\r\n"
-                              "<a><b>A&amp;</b><b>A&amp;</b></a>\r\n");
+    EXPECT_EQ(document.xml(), "<!DOCTYPE a [\r\n<!ENTITY e \"<b>&#x41;&amp;</b>\">\r\n]>\r\n"
+                              "<a><b>A&amp;</b><b>A&amp;</b></a>");
 }
 
 TEST_F(LibxmlDomLoad, EntitiesThatExpandPastTheLimitsFailTheLoad) {

@@ -1,0 +1,5 @@
+#include "xml/XmlOutputCallback.h"
+
+XmlOutputCallback::~XmlOutputCallback() = default;
+
+void XmlOutputCallback::DoProcessingAtEndOfXmlOutput() {}
