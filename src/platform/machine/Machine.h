@@ -94,3 +94,6 @@
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/TelemetryControl.h"
 #include "platform/telemetry/TelemetryListener.h"
+// The spooler's ports, their monitors and their configuration in the
+// registry: PortControl.h.
+#include "platform/machine/PortControl.h"

@@ -16,6 +16,8 @@
 //   meta(name, value)  "schema-version", "next-job-id".
 //   jobs(id, printer, ...)  print jobs, one row each (JobRecord.h), ordered in
 //            their queue by place; a job goes with its printer.
+//   ports(id, name, folded, monitor, description)  the ports, seeded with the
+//            local ones.
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -62,6 +64,13 @@ struct PrinterRecord {
     std::vector<BYTE> devMode;
     DWORD status = 0;
     std::vector<BYTE> security;
+};
+
+// A port: its name, its monitor's name and its description.
+struct PortRecord {
+    std::u16string name;
+    std::u16string monitorName;
+    std::u16string description;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -127,6 +136,12 @@ public:
     DWORD setNextJobId(DWORD id);
     // The folder of the spool files ("spool" in the machine folder).
     std::string spoolFolder() const;
+
+    // Ports in the order they were added, after the seeded local ones.
+    // ERROR_ALREADY_EXISTS for a name taken (without regard to case),
+    // ERROR_INVALID_PARAMETER for an empty one.
+    DWORD addPort(const PortRecord& port);
+    DWORD ports(std::vector<PortRecord>& ports);
 
     enum class Sql : std::uint8_t;
 
