@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the XmlLite forward reader: a first pass steps
 // through every node with its names, value, depth and attributes, checking
 // that each answer is one of the reader's codes and each text as long as it
-// says; a second pass asks XmlLiteWrapper for the children of a path (the
-// first byte picks it). The document sits in memory of exactly its size, so
-// a read past it is caught; the passes end by themselves.
+// says; then XmlLiteWrapper lists the children of a path (the first byte
+// picks it) and runs path queries over the same bytes. The document sits in memory of exactly its
+// size, so a read past it is caught; the passes end by themselves.
 #include "platform/com/Stream.h"
 #include "platform/xml/XmlLite.h"
+#include "values/ByteBuffer.h"
 #include "xml/XmlLiteWrapper.h"
 
 #include <cstddef>
@@ -97,15 +98,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stepThrough(reader);
         reader->Release();
     }
-    if (win::IXmlReader* reader = readerOver(data, size)) {
-        XmlLiteWrapper wrapper(reader);
-        reader->Release();
+    XmlLiteWrapper wrapper;
+    if (size != 0 && wrapper.LoadByteBufferAsReadOnly(
+                         ByteBuffer(data, static_cast<win::DWORD>(size))) == win::S_OK) {
         const CXString ns((choice & 0x80) != 0
                               ? u"http://schemas.openxmlformats.org/package/2006/relationships"
                               : u"");
         const auto children = wrapper.TryToGetChildNodeAttributesFromPartialXmlFile(
             ns, kPaths[(choice & 0x7F) % std::size(kPaths)]);
         check(children.size() <= size);
+        XmlLiteWrapper::Query absolute(kPaths[(choice & 0x7F) % std::size(kPaths)]);
+        XmlLiteWrapper::Query relative(u"b");
+        wrapper.AttachQuery(&absolute);
+        wrapper.AttachQuery(&relative);
+        wrapper.RunAttachedQueries();
+        check(static_cast<std::size_t>(absolute.GetElementCount()) <= size &&
+              static_cast<std::size_t>(relative.GetElementCount()) <= size);
     }
     return 0;
 }

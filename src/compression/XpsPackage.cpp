@@ -1,8 +1,5 @@
 #include "compression/XpsPackage.h"
 
-#include "platform/com/Stream.h"
-#include "platform/kernel/GlobalMemory.h"
-#include "platform/xml/XmlLite.h"
 #include "xml/XmlLiteWrapper.h"
 
 #include <cstring>
@@ -27,58 +24,13 @@ const std::vector<const win::WCHAR*>& printTicketTypes() {
     return types;
 }
 
-// Releases a COM object when the scope ends.
-template <class Interface>
-struct Held {
-    Interface* object = nullptr;
-    ~Held() {
-        if (object != nullptr) {
-            object->Release();
-        }
-    }
-};
-
-// A stream over a fixed global block holding a copy of the bytes; the stream
-// frees the block when released. Null on any failure.
-win::IStream* streamOverCopy(const ByteBuffer& bytes) {
-    win::HGLOBAL memory = win::GlobalAlloc(win::GMEM_FIXED, bytes.size());
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    void* address = win::GlobalLock(memory);
-    if (address == nullptr) {
-        win::GlobalFree(memory);
-        return nullptr;
-    }
-    std::memcpy(address, bytes.data(), bytes.size());
-    win::GlobalUnlock(memory);
-    win::IStream* stream = nullptr;
-    if (win::CreateStreamOnHGlobal(memory, win::TRUE, &stream) != win::S_OK) {
-        win::GlobalFree(memory);
-        return nullptr;
-    }
-    win::LARGE_INTEGER start{};
-    if (stream->Seek(start, win::STREAM_SEEK_SET, nullptr) != win::S_OK) {
-        stream->Release();
-        return nullptr;
-    }
-    return stream;
-}
-
 // The attribute texts of the part's Relationship elements, as far as the
 // part's data goes; empty when it cannot be read.
 std::vector<CXString> relationshipTexts(const ByteBuffer& data) {
-    Held<win::IStream> stream{streamOverCopy(data)};
-    Held<win::IXmlReader> reader;
-    if (stream.object == nullptr ||
-        win::CreateXmlReader(win::IID_IXmlReader, reinterpret_cast<void**>(&reader.object),
-                             nullptr) != win::S_OK ||
-        reader.object->SetProperty(win::XmlReaderProperty_DtdProcessing,
-                                   win::DtdProcessing_Prohibit) != win::S_OK ||
-        reader.object->SetInput(stream.object) != win::S_OK) {
+    XmlLiteWrapper wrapper;
+    if (wrapper.LoadByteBufferAsReadOnly(data) != win::S_OK) {
         return {};
     }
-    XmlLiteWrapper wrapper(reader.object);
     return wrapper.TryToGetChildNodeAttributesFromPartialXmlFile(CXString(kRelationshipsNamespace),
                                                                  kRelationshipsPath);
 }

@@ -244,4 +244,37 @@ private:
     bool owned_;
     // Shared by the copies of an owning object; null when not owned.
     std::shared_ptr<SharedOwnership> ownership_;
+
+public:
+    // The queue-properties document: what the driver family knows of the
+    // queue's device, one XML document (root "KelvoQueueProperties", one
+    // child element a fact) in the printer data "QueueProperties" /
+    // "KelvoQueueProperties", as UTF-16 text. Every call reads it afresh; a
+    // missing, empty, unreadable or malformed document is no document. None
+    // of these raise.
+
+    // The text of the first element at "/KelvoQueueProperties/" + name
+    // (appended unchanged, so a "/" in it goes deeper); empty when there is
+    // none. No spooler call without a valid handle.
+    CXString GetStringFromQueuePropertyBagKelvoQueueProperties(const CXString& elementName) const;
+    // The "GlobalPrintDriver" element is exactly "1".
+    bool IsGlobalPrintDriver() const;
+    CXString GetTelemetryData() const;
+    // The queue device's SNMP read community, never blank: the document's
+    // "SnmpReadCommunityName" when "SnmpReadCommunityNameManuallyOverridden"
+    // is exactly "1" (unless skipDocument), else the "SNMP Community" of the
+    // queue's first standard TCP/IP port, else "public". fromPort, when
+    // given, says whether the port's value was taken.
+    CXString GetSnmpCommunityStringStandardMethod(bool skipDocument, bool* fromPort) const;
+
+protected:
+    // The stored document's bytes; empty when missing, empty or unreadable.
+    ByteBuffer GetKelvoQueuePropertiesXml() const;
+
+private:
+    // The stored document as text up to its first zero unit.
+    CXString QueuePropertiesText() const;
+    // The "SNMP Community" of the queue's first port; empty when there is
+    // none. Raises what the registry and spooler readers raise.
+    CXString PortSnmpCommunity() const;
 };

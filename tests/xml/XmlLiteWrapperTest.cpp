@@ -3,8 +3,9 @@
 // goes, and nothing from a document the reader refuses.
 #include "xml/XmlLiteWrapper.h"
 
-#include "XmlTestSupport.h"
+#include "platform/WinError.h"
 #include "text/CXString.h"
+#include "values/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-using corvane::testing::ReaderOverBytes;
 
 constexpr const char* kRelsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -25,8 +24,12 @@ std::string utf8Of(const CXString& text) {
 
 std::vector<std::string> childrenOf(std::string_view document, const char* ns = kRelsNamespace,
                                     const win::WCHAR* path = u"/Relationships") {
-    ReaderOverBytes reader(document);
-    XmlLiteWrapper wrapper(reader.get());
+    XmlLiteWrapper wrapper;
+    const ByteBuffer bytes(reinterpret_cast<const unsigned char*>(document.data()),
+                           static_cast<win::DWORD>(document.size()));
+    if (!document.empty()) {
+        EXPECT_EQ(wrapper.LoadByteBufferAsReadOnly(bytes), win::S_OK);
+    }
     std::vector<std::string> texts;
     for (const CXString& text :
          wrapper.TryToGetChildNodeAttributesFromPartialXmlFile(CXString(ns), path)) {
@@ -46,9 +49,11 @@ const std::string kRels =
     "</Relationships>";
 
 TEST(XmlLiteWrapper, ListsEachChildsAttributesInDocumentOrder) {
+    // A child with content is not entered: its own children count as
+    // children of the parent path. A child without attributes gives no text.
     EXPECT_EQ(childrenOf(kRels),
               (std::vector<std::string>{"Id=R1; Type=http://t/one; Target=/A.fdseq",
-                                        "Target=/b&c.xml; Id=R2; Type=http://t/two", ""}));
+                                        "Target=/b&c.xml; Id=R2; Type=http://t/two", "Deep=no"}));
 }
 
 TEST(XmlLiteWrapper, APathInAnotherNamespaceOrUnderAnotherRootFindsNothing) {
@@ -60,8 +65,9 @@ TEST(XmlLiteWrapper, APathInAnotherNamespaceOrUnderAnotherRootFindsNothing) {
     EXPECT_EQ(childrenOf("<Root><Relationships xmlns=\"" + std::string(kRelsNamespace) +
                              "\"><Relationship Id=\"x\"/></Relationships></Root>",
                          "", u"/Root"),
-              std::vector<std::string>{"xmlns=" + std::string(kRelsNamespace)})
-        << "the root's child, in no namespace, its namespace declaration an attribute";
+              (std::vector<std::string>{"xmlns=" + std::string(kRelsNamespace), "Id=x"}))
+        << "the root's child, in no namespace, its namespace declaration an attribute; the "
+           "child is not entered, so its own child counts as the root's";
 }
 
 TEST(XmlLiteWrapper, ACutOffDocumentYieldsTheChildrenReadSoFar) {
@@ -109,7 +115,8 @@ TEST(XmlLiteWrapper, NamespaceDeclarationsKeepTheirPlaceAmongTheAttributes) {
     EXPECT_EQ(childrenOf("<Relationships xmlns=\"" + std::string(kRelsNamespace) +
                          "\"><Relationship Id=\"x\" xmlns:q=\"urn:q\" q:a=\"1\" "
                          "Type=\"t\"/></Relationships>"),
-              std::vector<std::string>{"Id=x; xmlns:q=urn:q; q:a=1; Type=t"});
+              std::vector<std::string>{"Id=x; q=urn:q; a=1; Type=t"})
+        << "attributes go by their local names";
 }
 
 TEST(XmlLiteWrapper, ADocumentDeeperThanTheEnginesDefaultLimitIsReadWhole) {

@@ -59,7 +59,14 @@
 //   named spooler call: SpoolerCallLog.h;
 // - the print spooler's jobs (the next job id, what a job spooled,
 //   despooling), the filter pipeline's property bag and what a printer
-//   device context received: JobControl.h.
+//   device context received: JobControl.h;
+// - the code-signing trust: trusted roots, disallowed certificates and the
+//   policy's verdicts on files: TrustControl.h;
+// - the user's geographical location: GeoLocationControl.h;
+// - the machine's product identity (WMI's UUID and identifying number):
+//   ProductIdentityControl.h;
+// - where telemetry goes (the recorder's log or a loopback listener,
+//   platform/telemetry/TelemetryListener.h): TelemetryControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -83,13 +90,9 @@
 #include "platform/machine/SpoolerControl.h"
 #include "platform/machine/SystemClock.h"
 #include "platform/machine/ThreadIdentityControl.h"
+#include "platform/machine/TrustControl.h"
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
-// The user's geographical location: GeoLocationControl.h; the machine's
-// product identity (WMI's UUID and identifying number):
-// ProductIdentityControl.h; where telemetry goes (the recorder's log or a
-// loopback listener, platform/telemetry/TelemetryListener.h):
-// TelemetryControl.h.
 #include "platform/machine/GeoLocationControl.h"
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/TelemetryControl.h"

@@ -72,6 +72,19 @@ xmlNodePtr nodeOfArgument(LibxmlDomDocument& owner, IXMLDOMNode* argument,
     return node;
 }
 
+// The argument's node when it is a node of another DOM document object of
+// the stand-in; null otherwise.
+xmlNodePtr nodeOfOtherDocument(LibxmlDomDocument& owner, IXMLDOMNode* argument) noexcept {
+    ILibxmlNode* identity = nullptr;
+    if (argument == nullptr ||
+        FAILED(argument->QueryInterface(ILibxmlNode::kIid, reinterpret_cast<void**>(&identity)))) {
+        return nullptr;
+    }
+    xmlNodePtr node = &identity->ownerDocument() == &owner ? nullptr : identity->libxmlNode();
+    identity->Release();
+    return node;
+}
+
 HRESULT checkInsertion(xmlNodePtr parent, xmlNodePtr child) noexcept {
     if (!canHaveChildren(parent)) {
         return domFailure(E_FAIL, u"This node cannot have children.");
@@ -308,10 +321,38 @@ HRESULT LibxmlNodeCalls::attributes(LibxmlDomDocument& owner, xmlNodePtr node,
     return *attributes == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
+namespace {
+
+// MSXML lets a node of one document be appended in another of the same
+// threading model. A libxml2 node cannot change trees while DOM objects of the
+// other document stand for it, so the subtree is copied into this document
+// and the original taken out of its tree: the caller's object goes on to
+// stand for the original, outNewChild for the copy.
+HRESULT appendFromOtherDocument(LibxmlDomDocument& owner, xmlNodePtr node, xmlNodePtr foreign,
+                                IXMLDOMNode** outNewChild) noexcept {
+    if (HRESULT result = checkInsertion(node, foreign); FAILED(result)) {
+        return result;
+    }
+    xmlNodePtr copy = xmlDocCopyNode(foreign, owner.tree(), 1);
+    if (copy == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    if (foreign->parent != nullptr) {
+        LibxmlNodeLifetime::detach(foreign);
+    }
+    linkAsLastChild(node, copy);
+    return outNewChild == nullptr ? S_OK : owner.wrapNode(copy, outNewChild);
+}
+
+} // namespace
+
 HRESULT LibxmlNodeCalls::appendChild(LibxmlDomDocument& owner, xmlNodePtr node,
                                      IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) noexcept {
     if (outNewChild != nullptr) {
         *outNewChild = nullptr;
+    }
+    if (xmlNodePtr foreign = nodeOfOtherDocument(owner, newChild); foreign != nullptr) {
+        return appendFromOtherDocument(owner, node, foreign, outNewChild);
     }
     HRESULT result = S_OK;
     xmlNodePtr child = nodeOfArgument(owner, newChild, result);

@@ -62,7 +62,8 @@ struct IXMLDOMNode : IDispatch {
     virtual HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) noexcept = 0;
     // Moves newChild (from wherever it is in the same document, or from
     // outside the tree) to the end of this node's children; outNewChild,
-    // when given, receives it.
+    // when given, receives it. A node of another document is copied in, and
+    // the original taken out of its tree; outNewChild receives the copy.
     virtual HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) noexcept = 0;
     // Takes child out of the tree; it lives on while anything refers to it
     // and can be appended again.

@@ -11,7 +11,9 @@
 // declarations among them, come in document order. The nodes of a cut-off document are
 // read up to its end; before another fault, the engine parses ahead by up to
 // 512 bytes, so the nodes within that distance of the fault fail with it. Names and values are
-// UTF-16, owned by the reader and valid until it moves.
+// UTF-16, owned by the reader and valid until it moves. Input is UTF-8 or
+// UTF-16 in either byte order, with or without a byte order mark (a
+// document's first unit tells the order).
 #pragma once
 
 #include "CorvaneExport.h"
@@ -48,7 +50,8 @@ struct IXmlReader : IUnknown {
         0x7279FC81, 0x709D, 0x4095, {0xB6, 0x3D, 0x69, 0xFE, 0x4B, 0x0D, 0x90, 0x30}};
 
     // The stream (any object answering ISequentialStream) is read to its end
-    // here; E_INVALIDARG for null or an object without a stream.
+    // here, from its position on: a rewound stream given again starts a
+    // fresh pass. E_INVALIDARG for null or an object without a stream.
     virtual HRESULT SetInput(IUnknown* input) noexcept = 0;
     // Only DTD processing is known; only DtdProcessing_Prohibit is accepted
     // (E_INVALIDARG for another value or property).
@@ -63,6 +66,8 @@ struct IXmlReader : IUnknown {
     virtual HRESULT GetQualifiedName(const WCHAR** name, UINT* length) noexcept = 0;
     virtual HRESULT GetNamespaceUri(const WCHAR** uri, UINT* length) noexcept = 0;
     virtual HRESULT GetLocalName(const WCHAR** name, UINT* length) noexcept = 0;
+    // The prefix of the current element or attribute name (empty for none).
+    virtual HRESULT GetPrefix(const WCHAR** prefix, UINT* length) noexcept = 0;
     virtual HRESULT GetValue(const WCHAR** value, UINT* length) noexcept = 0;
     // The element nesting depth (0 for the root element).
     virtual HRESULT GetDepth(UINT* depth) noexcept = 0;

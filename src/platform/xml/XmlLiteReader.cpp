@@ -188,6 +188,117 @@ private:
     std::size_t passed_ = 0;
 };
 
+// The byte order of a UTF-16 document: by its byte order mark, or, without
+// one, by a first unit whose other byte is zero (text handed over as UTF-16
+// units often starts with an element, which libxml2 would not recognise).
+enum class Utf16Form { None, LittleEndian, BigEndian };
+
+Utf16Form utf16FormOf(const std::vector<unsigned char>& bytes, std::size_t& skip) {
+    skip = 0;
+    if (bytes.size() < 2) {
+        return Utf16Form::None;
+    }
+    if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        skip = 2;
+        return Utf16Form::LittleEndian;
+    }
+    if (bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        skip = 2;
+        return Utf16Form::BigEndian;
+    }
+    if ((bytes[0] == 0) == (bytes[1] == 0)) {
+        return Utf16Form::None;
+    }
+    return bytes[1] == 0 ? Utf16Form::LittleEndian : Utf16Form::BigEndian;
+}
+
+void appendUtf8(std::vector<unsigned char>& out, char32_t scalar) {
+    if (scalar < 0x80) {
+        out.push_back(static_cast<unsigned char>(scalar));
+    } else if (scalar < 0x800) {
+        out.push_back(static_cast<unsigned char>(0xC0 | scalar >> 6));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar & 0x3F)));
+    } else if (scalar < 0x10000) {
+        out.push_back(static_cast<unsigned char>(0xE0 | scalar >> 12));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar >> 6 & 0x3F)));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar & 0x3F)));
+    } else {
+        out.push_back(static_cast<unsigned char>(0xF0 | scalar >> 18));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar >> 12 & 0x3F)));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar >> 6 & 0x3F)));
+        out.push_back(static_cast<unsigned char>(0x80 | (scalar & 0x3F)));
+    }
+}
+
+// A UTF-16 document becomes UTF-8 before libxml2 sees it: libxml2 converts
+// a UTF-16 input whole before parsing any of it, so a fault anywhere would
+// fail every node, while UTF-8 is parsed (and fails) chunk by chunk. An odd
+// last byte is dropped; an unpaired surrogate becomes U+FFFD. False when the
+// input is not UTF-16.
+bool transcodeUtf16ToUtf8(std::vector<unsigned char>& bytes) {
+    std::size_t at = 0;
+    const Utf16Form form = utf16FormOf(bytes, at);
+    if (form == Utf16Form::None) {
+        return false;
+    }
+    const bool little = form == Utf16Form::LittleEndian;
+    const auto unitAt = [&](std::size_t i) -> char32_t {
+        return little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1];
+    };
+    std::vector<unsigned char> utf8;
+    utf8.reserve(bytes.size() / 2 + bytes.size() / 8);
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t unit = unitAt(at);
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < bytes.size() && unitAt(at + 2) >= 0xDC00 &&
+            unitAt(at + 2) < 0xE000) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(at + 2) - 0xDC00);
+            at += 2;
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            unit = 0xFFFD;
+        }
+        appendUtf8(utf8, unit);
+    }
+    bytes.swap(utf8);
+    return true;
+}
+
+// libxml2's UTF-8 (always well formed) as UTF-16 in holder, reusing its
+// room: names and values are answered for every node, so this is the
+// reader's hot path.
+void decodeInto(const unsigned char* utf8, std::u16string& holder) {
+    holder.clear();
+    if (utf8 == nullptr) {
+        return;
+    }
+    for (const unsigned char* at = utf8; *at != 0;) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            holder.push_back(lead);
+            ++at;
+            continue;
+        }
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t scalar = extra == 3 ? lead & 0x07u : extra == 2 ? lead & 0x0Fu : lead & 0x1Fu;
+        ++at;
+        bool whole = extra != 0;
+        for (int i = 0; i < extra; ++i, ++at) {
+            if ((*at & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            scalar = scalar << 6 | (*at & 0x3Fu);
+        }
+        if (!whole || scalar > 0x10FFFF) {
+            holder.push_back(u'\uFFFD');
+        } else if (scalar >= 0x10000) {
+            holder.push_back(static_cast<char16_t>(0xD800 + ((scalar - 0x10000) >> 10)));
+            holder.push_back(static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF)));
+        } else {
+            holder.push_back(static_cast<char16_t>(scalar));
+        }
+    }
+}
+
 XmlNodeType nodeTypeOf(int libxml2Type) {
     switch (libxml2Type) {
     case XML_READER_TYPE_ELEMENT:
@@ -279,7 +390,8 @@ HRESULT XmlLiteReader::SetInput(IUnknown* input) noexcept {
 }
 
 HRESULT XmlLiteReader::takeInput(ISequentialStream& stream) noexcept {
-    unsigned char chunk[4096];
+    reserveForRest(stream);
+    unsigned char chunk[65536];
     for (;;) {
         ULONG read = 0;
         const HRESULT result = stream.Read(chunk, sizeof chunk, &read);
@@ -304,6 +416,28 @@ HRESULT XmlLiteReader::takeInput(ISequentialStream& stream) noexcept {
     }
 }
 
+// A stream that knows its size and position gets its rest read without
+// regrowing; anything else grows as it is read.
+void XmlLiteReader::reserveForRest(ISequentialStream& stream) noexcept {
+    IStream* seekable = nullptr;
+    if (stream.QueryInterface(IID_IStream, reinterpret_cast<void**>(&seekable)) != S_OK) {
+        return;
+    }
+    STATSTG stat{};
+    ULARGE_INTEGER at{};
+    const LARGE_INTEGER here{};
+    if (seekable->Stat(&stat, STATFLAG_NONAME) == S_OK &&
+        seekable->Seek(here, STREAM_SEEK_CUR, &at) == S_OK && at.QuadPart < stat.cbSize.QuadPart &&
+        stat.cbSize.QuadPart - at.QuadPart <= kMostInputBytes) {
+        try {
+            input_.reserve(static_cast<std::size_t>(stat.cbSize.QuadPart - at.QuadPart));
+        } catch (const std::bad_alloc&) {
+            // Reading grows the input instead, and says when memory runs out.
+        }
+    }
+    seekable->Release();
+}
+
 HRESULT XmlLiteReader::SetProperty(UINT property, LONG_PTR value) noexcept {
     return property == XmlReaderProperty_DtdProcessing && value == DtdProcessing_Prohibit
                ? S_OK
@@ -314,6 +448,12 @@ HRESULT XmlLiteReader::startEngine() noexcept {
     if (PrologDeclaresDocumentType(input_)) {
         return E_FAIL;
     }
+    bool transcoded = false;
+    try {
+        transcoded = transcodeUtf16ToUtf8(input_);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     initialiseLibXml2Once();
     engine_.reset(new (std::nothrow) Engine(input_));
     if (!engine_) {
@@ -322,8 +462,11 @@ HRESULT XmlLiteReader::startEngine() noexcept {
     // An empty document still needs a valid address.
     static const char kNothing = 0;
     const char* bytes = input_.empty() ? &kNothing : reinterpret_cast<const char*>(input_.data());
-    engine_->reader =
-        xmlReaderForMemory(bytes, static_cast<int>(input_.size()), nullptr, nullptr, kParseOptions);
+    // The declaration of a transcoded document names an encoding it no
+    // longer has.
+    engine_->reader = xmlReaderForMemory(
+        bytes, static_cast<int>(input_.size()), nullptr, transcoded ? "UTF-8" : nullptr,
+        transcoded ? kParseOptions | XML_PARSE_IGNORE_ENC : kParseOptions);
     if (engine_->reader == nullptr) {
         return E_FAIL;
     }
@@ -467,8 +610,7 @@ HRESULT XmlLiteReader::answer(const unsigned char* utf8, std::u16string& holder,
         return E_INVALIDARG;
     }
     try {
-        holder = utf8 == nullptr ? std::u16string()
-                                 : UnicodeText::toUtf16(reinterpret_cast<const char*>(utf8));
+        decodeInto(utf8, holder);
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -493,6 +635,12 @@ HRESULT XmlLiteReader::GetNamespaceUri(const WCHAR** uri, UINT* length) noexcept
 HRESULT XmlLiteReader::GetLocalName(const WCHAR** name, UINT* length) noexcept {
     const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
     return answer(named ? xmlTextReaderConstLocalName(engine_->reader) : nullptr, localName_, name,
+                  length);
+}
+
+HRESULT XmlLiteReader::GetPrefix(const WCHAR** prefix, UINT* length) noexcept {
+    const bool named = engine_ && !failed_ && current_ != XmlNodeType_None;
+    return answer(named ? xmlTextReaderConstPrefix(engine_->reader) : nullptr, prefix_, prefix,
                   length);
 }
 

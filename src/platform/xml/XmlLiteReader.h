@@ -37,6 +37,7 @@ public:
     HRESULT GetQualifiedName(const WCHAR** name, UINT* length) noexcept override;
     HRESULT GetNamespaceUri(const WCHAR** uri, UINT* length) noexcept override;
     HRESULT GetLocalName(const WCHAR** name, UINT* length) noexcept override;
+    HRESULT GetPrefix(const WCHAR** prefix, UINT* length) noexcept override;
     HRESULT GetValue(const WCHAR** value, UINT* length) noexcept override;
     HRESULT GetDepth(UINT* depth) noexcept override;
     BOOL IsEmptyElement() noexcept override;
@@ -49,6 +50,7 @@ private:
     ~XmlLiteReader() override;
     struct Engine;
     HRESULT takeInput(ISequentialStream& stream) noexcept;
+    void reserveForRest(ISequentialStream& stream) noexcept;
     HRESULT startEngine() noexcept;
     // Moves to the current element's attribute number index in document order.
     HRESULT moveToAttributeAt(std::size_t index) noexcept;
@@ -65,6 +67,7 @@ private:
     std::u16string name_;
     std::u16string namespace_;
     std::u16string localName_;
+    std::u16string prefix_;
     std::u16string value_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -121,6 +122,35 @@ TEST(LibxmlDomLifetime, NodesOfAReplacedTreeStayUsableAndStayInTheirTree) {
     EXPECT_EQ(nameOf(keptText.get()), "#text");
 }
 
+TEST(LibxmlDomLifetime, ANodeOfAnotherDocumentIsAppendedAsACopyThatOutlivesItsSource) {
+    auto target = std::make_unique<DomDocument>();
+    ASSERT_TRUE(target->loadBytes("<b/>"));
+    auto targetRoot = rootOf(*target);
+    ComPtr<IXMLDOMNode> original;
+    ComPtr<IXMLDOMNode> appended;
+    {
+        DomDocument source;
+        ASSERT_TRUE(source.loadBytes("<a xmlns:p='urn:p'><p:x k='1'>t<y/></p:x><z/></a>"));
+        original = firstChild(rootOf(source).get());
+        ASSERT_EQ(targetRoot->appendChild(original.get(), appended.put()), win::S_OK);
+        EXPECT_EQ(source.xml(), "<a xmlns:p=\"urn:p\"><z/></a>");
+        // Appending the taken-out original again copies it once more.
+        ASSERT_EQ(targetRoot->appendChild(original.get(), nullptr), win::S_OK);
+    }
+    const std::string copy = "<p:x xmlns:p=\"urn:p\" k=\"1\">t<y/></p:x>";
+    EXPECT_EQ(xmlOf(targetRoot.get()), "<b>" + copy + copy + "</b>");
+    EXPECT_EQ(xmlOf(appended.get()), copy);
+    EXPECT_EQ(xmlOf(original.get()), copy);
+    // The copy is a node of its new document: it moves within it as any other.
+    auto second = nextSibling(appended.get());
+    ASSERT_EQ(appended->appendChild(firstChild(second.get()).get(), nullptr), win::S_OK);
+    EXPECT_EQ(xmlOf(targetRoot.get()), "<b><p:x xmlns:p=\"urn:p\" k=\"1\">t<y/>t</p:x><p:x "
+                                       "xmlns:p=\"urn:p\" k=\"1\"><y/></p:x></b>");
+    original.reset();
+    target.reset();
+    EXPECT_EQ(nameOf(appended.get()), "p:x");
+}
+
 TEST(LibxmlDomLifetime, ReplacedAndRemovedAttributesLiveOnWhileHeld) {
     DomDocument document;
     ASSERT_TRUE(document.loadBytes("<r xmlns:p='urn:p' p:k='old'/>"));
@@ -182,14 +212,16 @@ TEST(LibxmlDomLifetime, ACopyOfTheDocumentIsADocumentOfItsOwn) {
         EXPECT_EQ(copy->get_nodeType(&type), win::S_OK);
         EXPECT_EQ(type, win::NODE_DOCUMENT);
         auto copiedRoot = firstChild(copy.get());
-        EXPECT_EQ(rootOf(*document)->appendChild(copiedRoot.get(), nullptr), win::E_INVALIDARG);
+        // Its nodes are not the original's: appending one copies it in.
+        EXPECT_EQ(rootOf(*document)->appendChild(copiedRoot.get(), nullptr), win::S_OK);
+        EXPECT_EQ(xmlOf(rootOf(*document).get()), "<r><a>1</a><r><a>1</a></r></r>");
         if (releaseCopyFirst) {
             copy.reset();
             EXPECT_EQ(xmlOf(copiedRoot.get()), "<r><a>1</a></r>");
             delete document;
         } else {
             delete document;
-            EXPECT_EQ(xmlOf(copy.get()), "<r><a>1</a></r>");
+            EXPECT_EQ(xmlOf(copiedRoot.get()), "<r><a>1</a></r>");
             copy.reset();
         }
     }
