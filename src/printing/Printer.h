@@ -169,6 +169,49 @@ public:
     // call, for a null or invalid handle.
     static bool SetDummySystemDefaultDevmode(win::HANDLE printer);
 
+    // The kind of port a queue prints to, as GetPortMonitorTypeEnumFromPort
+    // sorts it. The numbers reach callers of the exported queue-address
+    // functions and never change.
+    enum _PortMonitorTypeEnum_cpp : win::DWORD {
+        PortMonitorTypeUnknown = 0,
+        PortMonitorTypeOther = 1,
+        PortMonitorTypeRemoteConnection = 2,
+        PortMonitorTypeTerminalServices = 3,
+        PortMonitorTypeUsb = 4,
+        PortMonitorTypeFile = 5,
+        PortMonitorTypePortPrompt = 6,
+        PortMonitorTypeCom = 7,
+        PortMonitorTypeLpt = 8,
+        PortMonitorTypeNul = 9,
+        PortMonitorTypeLocalOther = 10,
+        PortMonitorTypeLocalOtherColon = 11,
+        PortMonitorTypeStandardTcpIp = 12,
+        PortMonitorTypeWsd = 13,
+        PortMonitorTypeWsdIpp = 14,
+        PortMonitorTypeInternetPort = 15,
+    };
+
+    // Queue kinds. Each answers false, never raises, when the spooler cannot
+    // say.
+    // A queue of this machine (level 4 without a server name).
+    static bool AlwaysRendersLocally(win::HANDLE printer);
+    // A connection to a queue on another machine (level 4 with a server
+    // name); the name overload opens a temporary handle at default access.
+    static bool IsRemotePrinterConnection(win::HANDLE printer);
+    static bool IsRemotePrinterConnection(const win::WCHAR* queueName);
+    bool IsRemotePrinterConnection() const;
+    // A Windows 2000 style IPP connection ("\\http:", "\\https:" or
+    // "ipp:\" in the queue name, without regard to case).
+    bool IsWin2000TypeIppPrinter() const;
+    // The queue prints to a port named "USB" and three more characters.
+    bool IsUsbPrinter() const;
+    // Sorts a port by the queue's name, the port's name, its monitor's name
+    // and its description; a pure function of the four texts.
+    static _PortMonitorTypeEnum_cpp GetPortMonitorTypeEnumFromPort(CXString printerName,
+                                                                   CXString portName,
+                                                                   const CXString& monitorName,
+                                                                   const CXString& portDescription);
+
 protected:
     // The status of the last GetPrinterDataExW call of a fetch with retries.
     static win::DWORD CallGetPrinterDataExWithRetries(win::HANDLE printer,
@@ -183,6 +226,12 @@ protected:
 
 private:
     class SharedOwnership;
+    friend class PrinterPortMonitorsAccess;
+
+    // The registry path of the spooler's port monitors under root: the
+    // machine's own key, or with a module of a clustered spooler resource
+    // (".../Drivers/<resource>/...") that resource's monitors key.
+    bool GetMonitorsSubKeyPath(win::HKEY root, win::HMODULE module, CXString& path) const;
 
     static bool GetPrinterInfo2AndConvertToPrinterInfo5(win::HANDLE printer, ByteBuffer& block);
     // Closes (or lets go of the share in) a valid handle this object owns.

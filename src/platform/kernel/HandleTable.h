@@ -30,6 +30,7 @@ enum class HandleKind : std::uint8_t {
     Monitor,
     GlobalMemory,
     Printer,
+    PrinterTransceiver,
     CryptProvider,
     CryptHash,
     CryptKey,

@@ -6,6 +6,7 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/DescriptorBytes.h"
+#include "platform/spooler/PortTransceiver.h"
 #include "platform/spooler/PrinterHandleObject.h"
 #include "platform/spooler/PrinterInfoPacker.h"
 #include "platform/spooler/QueueDevMode.h"
@@ -193,6 +194,10 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaul
     if (printerName == nullptr || *printerName == 0) {
         return failWith(ERROR_INVALID_PRINTER_NAME);
     }
+    if (spooler::isTransceiveName(printerName)) {
+        const DWORD error = spooler::openTransceiver(printerName, *printer);
+        return error == 0 ? TRUE : failWith(error);
+    }
     try {
         std::int64_t queue = 0;
         std::vector<BYTE> security;
@@ -217,7 +222,8 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaul
 
 BOOL ClosePrinter(HANDLE printer) noexcept {
     machine::enterSpoolerCall("ClosePrinter");
-    return HandleTable::process().remove<PrinterHandleObject>(printer) != nullptr
+    return HandleTable::process().remove<PrinterHandleObject>(printer) != nullptr ||
+                   spooler::closeTransceiver(printer)
                ? TRUE
                : failWith(ERROR_INVALID_HANDLE);
 }

@@ -45,6 +45,8 @@ enum class SpoolerStore::Sql : std::uint8_t {
     FormFlags,
     UpdateForm,
     DeleteBuiltInForms,
+    InsertPort,
+    Ports,
     Count,
 };
 
@@ -103,6 +105,8 @@ constexpr const char* kStatements[] = {
     "UPDATE forms SET width = ?2, height = ?3, arealeft = ?4, areatop = ?5, arearight = ?6,"
     " areabottom = ?7 WHERE folded = ?1",
     "DELETE FROM forms WHERE flags = 1",
+    "INSERT INTO ports(name, folded, monitor, description) VALUES(?1, ?2, ?3, ?4)",
+    "SELECT name, monitor, description FROM ports ORDER BY id",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -144,6 +148,23 @@ constexpr const char* kSchemaSteps[] = {
     " ended INTEGER NOT NULL DEFAULT 0, place INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS jobsbyplace ON jobs(printer, place);",
     kFormsSchemaStep,
+    // The ports, names compared folded (upper case), seeded with a fresh Windows' local
+    // ports in the order it lists them.
+    "CREATE TABLE IF NOT EXISTS ports("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL, folded TEXT NOT NULL UNIQUE,"
+    " monitor TEXT NOT NULL DEFAULT '', description TEXT NOT NULL DEFAULT '');"
+    "INSERT OR IGNORE INTO ports(name, folded, monitor, description) VALUES"
+    " ('COM1:', 'COM1:', 'Local Port', 'Local Port'),"
+    " ('COM2:', 'COM2:', 'Local Port', 'Local Port'),"
+    " ('COM3:', 'COM3:', 'Local Port', 'Local Port'),"
+    " ('COM4:', 'COM4:', 'Local Port', 'Local Port'),"
+    " ('FILE:', 'FILE:', 'Local Port', 'Local Port'),"
+    " ('LPT1:', 'LPT1:', 'Local Port', 'Local Port'),"
+    " ('LPT2:', 'LPT2:', 'Local Port', 'Local Port'),"
+    " ('LPT3:', 'LPT3:', 'Local Port', 'Local Port'),"
+    " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
+    " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -802,6 +823,40 @@ DWORD SpoolerStore::deleteJob(std::int64_t queue, DWORD id) {
         return fail(code);
     }
     return sqlite3_changes(connection()) == 0 ? ERROR_INVALID_PARAMETER : 0;
+}
+
+} // namespace win::spooler
+
+namespace win::spooler {
+
+DWORD SpoolerStore::addPort(const PortRecord& port) {
+    if (port.name.empty()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Use insert(statement(Sql::InsertPort));
+    if (!insert) {
+        return lastFailure();
+    }
+    insert.bindText(1, port.name).bindFolded(2, port.name).bindText(3, port.monitorName);
+    insert.bindText(4, port.description);
+    const int code = insert.step();
+    if ((code & 0xff) == SQLITE_CONSTRAINT) {
+        return ERROR_ALREADY_EXISTS;
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::ports(std::vector<PortRecord>& ports) {
+    ports.clear();
+    Use select(statement(Sql::Ports));
+    if (!select) {
+        return lastFailure();
+    }
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        ports.push_back({select.wideText(0), select.wideText(1), select.wideText(2)});
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
 }
 
 } // namespace win::spooler

@@ -21,6 +21,8 @@
 //         forms first (seeded by the schema step that made the table), then
 //         drivers' and users' forms in the order they came; names compared
 //         folded; the keyword a blob of 8-bit text.
+//   ports(id, name, folded, monitor, description)  the ports, seeded with the
+//            local ones.
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -68,6 +70,13 @@ struct PrinterRecord {
     std::vector<BYTE> devMode;
     DWORD status = 0;
     std::vector<BYTE> security;
+};
+
+// A port: its name, its monitor's name and its description.
+struct PortRecord {
+    std::u16string name;
+    std::u16string monitorName;
+    std::u16string description;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -148,6 +157,11 @@ public:
     // The built-in forms become these, in this order, in one transaction;
     // ERROR_FILE_EXISTS and no change when a name is taken by another form.
     DWORD replaceBuiltInForms(const std::vector<FormRecord>& forms);
+    // Ports in the order they were added, after the seeded local ones.
+    // ERROR_ALREADY_EXISTS for a name taken (without regard to case),
+    // ERROR_INVALID_PARAMETER for an empty one.
+    DWORD addPort(const PortRecord& port);
+    DWORD ports(std::vector<PortRecord>& ports);
 
     enum class Sql : std::uint8_t;
 
