@@ -68,7 +68,9 @@
 // - where telemetry goes (the recorder's log or a loopback listener,
 //   platform/telemetry/TelemetryListener.h): TelemetryControl.h;
 // - the print spooler's forms database (the forms drivers bring, the
-//   built-in set): FormControl.h.
+//   built-in set): FormControl.h;
+// - the spooler's ports, their monitors and their configuration in the
+//   registry: PortControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -88,6 +90,7 @@
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
 #include "platform/machine/PerformanceClock.h"
+#include "platform/machine/PortControl.h"
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
@@ -100,6 +103,3 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
-// The spooler's ports, their monitors and their configuration in the
-// registry: PortControl.h.
-#include "platform/machine/PortControl.h"
