@@ -7,6 +7,8 @@
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -240,6 +242,36 @@ Status resolveLocalhost(const char* service, SystemResolver::Hints hints,
     return status;
 }
 
+// Windows names 127.0.0.1 and ::1 itself, as it resolves "localhost" itself;
+// a minimal Linux system without a hosts file has no name for them.
+bool isLoopbackAddress(const SystemResolver::Address& address) noexcept {
+    if (address.family == Family::IPv4) {
+        return address.bytes[0] == 127 && address.bytes[1] == 0 && address.bytes[2] == 0 &&
+               address.bytes[3] == 1;
+    }
+    constexpr std::array<std::uint8_t, 16> kIPv6Loopback{0, 0, 0, 0, 0, 0, 0, 0,
+                                                         0, 0, 0, 0, 0, 0, 0, 1};
+    return address.bytes == kIPv6Loopback;
+}
+
+// The host and service texts of an address, the loopback addresses named
+// "localhost" where the system resolver knows no name for them.
+Status nameOfAddress(const SystemResolver::Address& address, const SystemResolver::NameFlags& names,
+                     std::string* host, std::string* service) {
+    if (host == nullptr || names.numericHost || !isLoopbackAddress(address)) {
+        return SystemResolver::nameOf(address, names, host, service);
+    }
+    SystemResolver::NameFlags nameRequired = names;
+    nameRequired.nameRequired = true;
+    const Status status = SystemResolver::nameOf(address, nameRequired, host, service);
+    if (status != Status::NoName) {
+        return status;
+    }
+    *host = "localhost";
+    return service == nullptr ? Status::Ok
+                              : SystemResolver::nameOf(address, names, nullptr, service);
+}
+
 // Widens a resolver text into the caller's buffer; false when it does not fit.
 bool storeText(const std::string& bytes, WCHAR* buffer, DWORD size) {
     const std::u16string text = widen(bytes);
@@ -356,8 +388,8 @@ int GetNameInfoW(const SOCKADDR* address, int addressLength, WCHAR* host, DWORD 
         std::string hostText;
         std::string serviceText;
         const Status status =
-            SystemResolver::nameOf(*resolverAddress, *names, wantHost ? &hostText : nullptr,
-                                   wantService ? &serviceText : nullptr);
+            nameOfAddress(*resolverAddress, *names, wantHost ? &hostText : nullptr,
+                          wantService ? &serviceText : nullptr);
         if (status != Status::Ok) {
             return failWith(errorCodeOf(status));
         }
