@@ -263,9 +263,10 @@ Status nameOfAddress(const SystemResolver::Address& address, const SystemResolve
     }
     SystemResolver::NameFlags nameRequired = names;
     nameRequired.nameRequired = true;
-    const Status status = SystemResolver::nameOf(address, nameRequired, host, service);
-    if (status != Status::NoName) {
-        return status;
+    // Any failure to find a name (none known, or a name server that cannot be
+    // reached) leaves the name Windows gives them itself.
+    if (SystemResolver::nameOf(address, nameRequired, host, service) == Status::Ok) {
+        return Status::Ok;
     }
     *host = "localhost";
     return service == nullptr ? Status::Ok
