@@ -47,6 +47,8 @@ enum class SpoolerStore::Sql : std::uint8_t {
     DeleteBuiltInForms,
     InsertPort,
     Ports,
+    BidiValue,
+    SetBidiValue,
     Count,
 };
 
@@ -107,6 +109,12 @@ constexpr const char* kStatements[] = {
     "DELETE FROM forms WHERE flags = 1",
     "INSERT INTO ports(name, folded, monitor, description) VALUES(?1, ?2, ?3, ?4)",
     "SELECT name, monitor, description FROM ports ORDER BY id",
+    // No row: the queue is gone; a row of NULLs: the device does not answer
+    // the schema.
+    "SELECT b.type, b.data FROM printers p"
+    " LEFT JOIN bidivalues b ON b.printer = p.id AND b.schema = ?2 WHERE p.id = ?1",
+    "INSERT INTO bidivalues(printer, schema, type, data) VALUES(?1, ?2, ?3, ?4)"
+    " ON CONFLICT(printer, schema) DO UPDATE SET type = excluded.type, data = excluded.data",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -165,6 +173,13 @@ constexpr const char* kSchemaSteps[] = {
     " ('LPT3:', 'LPT3:', 'Local Port', 'Local Port'),"
     " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
     " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
+    // What each queue's device answers on its bidirectional channel: one
+    // value per schema path (compared exactly, as the bidi schema is), its
+    // bidi data type and bytes.
+    "CREATE TABLE IF NOT EXISTS bidivalues("
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " schema TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " PRIMARY KEY(printer, schema)) WITHOUT ROWID;",
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -856,6 +871,43 @@ DWORD SpoolerStore::ports(std::vector<PortRecord>& ports) {
     while ((code = select.step()) == SQLITE_ROW) {
         ports.push_back({select.wideText(0), select.wideText(1), select.wideText(2)});
     }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+namespace win::spooler {
+
+DWORD SpoolerStore::bidiValue(std::int64_t queue, const std::u16string& schema,
+                              std::optional<BidiValueRecord>& value) {
+    value.reset();
+    Use select(statement(Sql::BidiValue));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue).bindText(2, schema);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+    }
+    if (!select.isNull(0)) {
+        value = BidiValueRecord{select.dword(0), select.bytes(1)};
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::setBidiValue(std::int64_t queue, const std::u16string& schema,
+                                 const BidiValueRecord& value) {
+    Use upsert(statement(Sql::SetBidiValue));
+    if (!upsert) {
+        return lastFailure();
+    }
+    upsert.bindNumber(1, queue).bindText(2, schema).bindNumber(3, value.type);
+    // A zero-length blob is kept as such: NOT NULL holds for an empty answer.
+    static constexpr BYTE kNoBytes = 0;
+    const std::vector<BYTE>& bytes = value.data;
+    upsert.bindBlob(4, bytes.empty() ? &kNoBytes : bytes.data(), bytes.size());
+    const int code = upsert.step();
     return code == SQLITE_DONE ? 0 : fail(code);
 }
 

@@ -23,6 +23,9 @@
 //         folded; the keyword a blob of 8-bit text.
 //   ports(id, name, folded, monitor, description)  the ports, seeded with the
 //            local ones.
+//   bidivalues(printer, schema, type, data)  what a queue's device answers
+//            on its bidirectional channel for a schema path; it goes with its
+//            printer.
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -40,6 +43,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +81,12 @@ struct PortRecord {
     std::u16string name;
     std::u16string monitorName;
     std::u16string description;
+};
+
+// A device's answer to one bidi schema path: its BIDI_TYPE and its bytes.
+struct BidiValueRecord {
+    DWORD type = 0;
+    std::vector<BYTE> data;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -162,6 +172,15 @@ public:
     // ERROR_INVALID_PARAMETER for an empty one.
     DWORD addPort(const PortRecord& port);
     DWORD ports(std::vector<PortRecord>& ports);
+
+    // Bidi answers of a queue's device. A read leaves value empty for a
+    // schema the device does not answer and fails with
+    // ERROR_INVALID_PRINTER_NAME when the queue is gone; a write replaces
+    // what the schema answered before.
+    DWORD bidiValue(std::int64_t queue, const std::u16string& schema,
+                    std::optional<BidiValueRecord>& value);
+    DWORD setBidiValue(std::int64_t queue, const std::u16string& schema,
+                       const BidiValueRecord& value);
 
     enum class Sql : std::uint8_t;
 
