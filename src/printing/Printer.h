@@ -278,6 +278,19 @@ private:
     // none. Raises what the registry and spooler readers raise.
     CXString PortSnmpCommunity() const;
 
+private:
+    // The device address the queue's standard TCP/IP or WSD port monitor
+    // knows: its "HostName", else its "IPAddress", else for a WSD port the
+    // address Function Discovery has for the monitor's "DeviceID". block is
+    // the queue's PRINTER_INFO_2 when the caller has it (null: read here).
+    // Only connections and local WSD ports are asked; the other local ports
+    // keep their address in the registry. True with a non-empty address;
+    // false when none is found, the address emptied once the monitor was
+    // reached and untouched before. Never raises.
+    friend class PrinterTcpMonitorAddressAccess;
+    static bool GetRawIpOrHostNameFromTcpMon(win::HANDLE printer, CXString& address,
+                                             win::PRINTER_INFO_2W* block);
+
 public:
     // The network address (IP address or host name) of the device behind a
     // queue, as every caller in the driver family looks for it.

@@ -76,3 +76,14 @@ KELVO_API BOOL GetDefaultPrinterW(LPWSTR buffer, DWORD* size) noexcept;
 KELVO_API BOOL SetDefaultPrinterW(LPCWSTR printerName) noexcept;
 
 } // namespace win
+
+namespace win {
+
+struct PRINTER_INFO_1W {
+    DWORD Flags;
+    LPWSTR pDescription; // "name,driver,location"
+    LPWSTR pName;
+    LPWSTR pComment;
+};
+
+} // namespace win
