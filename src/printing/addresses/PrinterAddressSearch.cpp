@@ -38,8 +38,8 @@ void copyIfGiven(CXString* out, const CXString& text) {
 } // namespace
 
 CXString Printer::GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
-    bool skipQueueProperties, CXString* portName, CXString* monitorName,
-    CXString* portDescription, _GetPrinterIpOrHostNameStatusEnum_cpp* status) {
+    bool skipQueueProperties, CXString* portName, CXString* monitorName, CXString* portDescription,
+    _GetPrinterIpOrHostNameStatusEnum_cpp* status) {
     emptyIfGiven(portName);
     emptyIfGiven(monitorName);
     emptyIfGiven(portDescription);
@@ -49,8 +49,8 @@ CXString Printer::GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
     CXString address;
     Status reached = AddressStatusNotFound;
     try {
-        SearchDeviceAddress(skipQueueProperties, address, portName, monitorName,
-                            portDescription, reached);
+        SearchDeviceAddress(skipQueueProperties, address, portName, monitorName, portDescription,
+                            reached);
     } catch (const CPException& caught) {
         CPException::reportAndProcessCaughtException(
             caught,
@@ -68,9 +68,8 @@ CXString Printer::GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
 }
 
 CXString Printer::GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
-    const CXString& queueName, bool skipQueueProperties, CXString* portName,
-    CXString* monitorName, CXString* portDescription,
-    _GetPrinterIpOrHostNameStatusEnum_cpp* status) {
+    const CXString& queueName, bool skipQueueProperties, CXString* portName, CXString* monitorName,
+    CXString* portDescription, _GetPrinterIpOrHostNameStatusEnum_cpp* status) {
     CXString name(queueName);
     win::HANDLE handle = nullptr;
     if (!win::OpenPrinterW(name.GetBuffer(0), &handle, nullptr)) {

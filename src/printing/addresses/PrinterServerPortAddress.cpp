@@ -57,8 +57,8 @@ CXString addressFromPortName(const CXString& portName) {
         return dotted;
     }
     default: {
-        const bool makersPort = pieces[0].GetLength() == 1 &&
-                                pieces[0].GetAt(0) == Printer::kMakerPortPrefix;
+        const bool makersPort =
+            pieces[0].GetLength() == 1 && pieces[0].GetAt(0) == Printer::kMakerPortPrefix;
         return joined(pieces, makersPort ? 1 : 0, 4);
     }
     }
@@ -71,14 +71,14 @@ CXString sharedQueuePort(const CXString& server, const CXString& share) {
     serverName.append(server, static_cast<std::size_t>(server.GetLength()));
     win::DWORD needed = 0;
     win::DWORD returned = 0;
-    if (win::EnumPrintersW(win::PRINTER_ENUM_NAME, serverName.data(), 2, nullptr, 0,
-                           &needed, &returned) ||
+    if (win::EnumPrintersW(win::PRINTER_ENUM_NAME, serverName.data(), 2, nullptr, 0, &needed,
+                           &returned) ||
         win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || needed == 0) {
         return CXString();
     }
     std::vector<win::BYTE> block(needed);
-    if (!win::EnumPrintersW(win::PRINTER_ENUM_NAME, serverName.data(), 2, block.data(),
-                            needed, &needed, &returned)) {
+    if (!win::EnumPrintersW(win::PRINTER_ENUM_NAME, serverName.data(), 2, block.data(), needed,
+                            &needed, &returned)) {
         return CXString();
     }
     for (win::DWORD i = 0; i < returned; ++i) {
@@ -100,12 +100,8 @@ CXString Printer::GetPrinterIpOrHostNameForWin2000TypeIPPPrinterOnServer(CXStrin
     queueName.Replace(u"\\\\http://", u"");
     queueName.Replace(u"\\\\https://", u"");
     const int separator = queueName.Find(u'\\');
-    // Without both parts there is no shared queue to look for: an empty share
-    // name would match every queue the server does not share.
-    if (separator <= 0 || separator == queueName.GetLength() - 1) {
-        return CXString();
-    }
-    const CXString port =
-        sharedQueuePort(queueName.Left(separator), queueName.Mid(separator + 1));
+    const CXString server = separator >= 0 ? queueName.Left(separator) : CXString();
+    const CXString share = separator >= 0 ? queueName.Mid(separator + 1) : CXString();
+    const CXString port = sharedQueuePort(server, share);
     return dottedNumbersOnly(addressFromPortName(port));
 }
