@@ -136,3 +136,27 @@ TEST_F(TcpMonitorAddress, NoBlockNoPortOrNoMonitorGivesFalseAndLeavesTheAddress)
 }
 
 } // namespace
+
+namespace {
+
+using namespace win;
+
+TEST(TcpMonitorAddressOfAConnection, AnEmptyHostNameGivesWayToTheIpAddress) {
+    corvane::testing::ScopedMachineFolder machineFolder;
+    ASSERT_EQ(machine::addPrintServer(
+                  {.name = u"srv",
+                   .ports = {{.name = u"IP_10.0.0.5",
+                              .monitorName = u"Standard TCP/IP Port",
+                              .configuration = {{u"HostName", u""}, {u"IPAddress", u"10.0.0.5"}}}},
+                   .queues = {{u"Front Desk", u"front", u"IP_10.0.0.5", u"Kelvo Driver"}}}),
+              0u);
+    ASSERT_EQ(machine::addPrinterConnection(u"\\\\srv\\front"), 0u);
+    Printer connection;
+    connection.CreateHandle(u"\\\\srv\\front");
+    CXString address(u"stale");
+    EXPECT_TRUE(PrinterTcpMonitorAddressAccess::rawAddress(connection.GetPrinterHandle(false),
+                                                           address, nullptr));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(address)), u"10.0.0.5");
+}
+
+} // namespace

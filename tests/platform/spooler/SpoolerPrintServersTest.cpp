@@ -12,8 +12,10 @@
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,39 @@ TEST_F(SpoolerPrintServers, AServersPortMonitorAnswersFromThatPortsConfiguration
         EXPECT_EQ(open(name), nullptr) << narrow(name);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME) << narrow(name);
     }
+}
+
+// A store made before print servers were kept gets their tables and keeps
+// what it held.
+TEST(SpoolerPrintServersSchema, AnOlderStoreIsTakenUp) {
+    corvane::testing::ScopedMachineFolder current;
+    ASSERT_EQ(machine::addLocalPrinter(
+                  {.name = u"Old Printer", .driverName = u"Old Driver", .portName = u"FILE:"}),
+              0u);
+    corvane::testing::ScopedMachineFolder older;
+    const std::string copy = (older.path() / "spooler.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((current.path() / "spooler.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("VACUUM INTO '" + copy + "'").c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    const char* stepBack =
+        "DROP TABLE connections; DROP TABLE servershares; DROP TABLE serverportvalues;"
+        " DROP TABLE serverports; DROP TABLE printservers;"
+        " UPDATE meta SET value = CAST(value AS INTEGER) - 1 WHERE name = 'schema-version';";
+    ASSERT_EQ(sqlite3_exec(db, stepBack, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ASSERT_EQ(machine::addPrintServer({.name = u"srv", .queues = {{u"Q", u"q", u"", u"D"}}}), 0u);
+    ASSERT_EQ(machine::addPrinterConnection(u"\\\\srv\\q"), 0u);
+    const Enumeration listing =
+        enumerate(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4);
+    ASSERT_EQ(listing.returned, 2u);
+    EXPECT_EQ(textOf(recordAt<PRINTER_INFO_4W>(listing, 0).pPrinterName), u"Old Printer");
+    EXPECT_EQ(textOf(recordAt<PRINTER_INFO_4W>(listing, 1).pPrinterName), u"\\\\srv\\q");
 }
 
 } // namespace
