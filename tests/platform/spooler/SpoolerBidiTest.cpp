@@ -15,7 +15,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -222,25 +221,36 @@ TEST(SpoolerBidiClasses, NeedAnApartment) {
 
 // A store made before the bidi values gets their table and keeps its queues.
 TEST(SpoolerBidiSchema, AnOlderStoreIsTakenUp) {
-    corvane::testing::ScopedMachineFolder older;
-    ASSERT_EQ(machine::addLocalPrinter({.name = u"Old Printer", .driverName = u"Driver"}), 0u);
-    {
-        // The process lets go of the older store while it works on another.
-        corvane::testing::ScopedMachineFolder other;
-        ASSERT_EQ(machine::addLocalPrinter({.name = u"Elsewhere", .driverName = u"Driver"}), 0u);
-    }
+    corvane::testing::ScopedMachineFolder folder;
+    std::filesystem::create_directories(folder.path());
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((older.path() / "spooler.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE bidivalues;"
-                           "UPDATE meta SET value = value - 1 WHERE name = 'schema-version';",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_open((folder.path() / "spooler.db").c_str(), &db), SQLITE_OK);
+    const char* older =
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
+        "INSERT INTO meta VALUES('schema-version', '1');"
+        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
+        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
+        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
+        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
+        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
+        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
+        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
+        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
+        "INSERT INTO printers(name, folded) VALUES('Old Printer', 'OLD PRINTER');";
+    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
-    setenv("CORVANE_MACHINE_DIR", older.path().c_str(), 1);
 
-    EXPECT_EQ(machine::setBidiString(u"Old Printer", kUrl, u"http://10.0.0.5/"), 0u);
+    EXPECT_EQ(machine::setBidiString(u"old printer", kUrl, u"http://10.0.0.5/"), 0u);
+    ComPtr<IBidiSpl> bidi;
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_BidiSpl, nullptr, CLSCTX_INPROC_SERVER, IID_IBidiSpl,
+                               bidi.putVoid()),
+              S_OK);
+    EXPECT_EQ(bidi->BindDevice(u"Old Printer", BIDI_ACCESS_USER), S_OK);
+    bidi.reset();
+    CoUninitialize();
 }
 
 } // namespace
