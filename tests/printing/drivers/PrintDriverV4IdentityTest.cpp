@@ -159,6 +159,27 @@ TEST_F(PrintDriverV4Identity, FindsTheAdvancedFilterInThePackagesArmFolder) {
     EXPECT_TRUE(PrintDriver::IsAdvancedKcptFilterPresent(printer));
 }
 
+TEST_F(PrintDriverV4Identity, WithoutAPackageTheFilterIsLookedForBelowTheCurrentFolder) {
+    HANDLE printer = v4Queue(u"Office");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Work\\ARM64Driver", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\ARM64Driver", nullptr));
+    const HANDLE atRoot = CreateFileW(u"C:\\ARM64Driver\\kl-AdvancedKcptFilter.dll", GENERIC_WRITE,
+                                      0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(atRoot, INVALID_HANDLE_VALUE);
+    CloseHandle(atRoot);
+    WCHAR saved[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Work"));
+    EXPECT_FALSE(PrintDriver::IsAdvancedKcptFilterPresent(printer)) << "not at the root";
+    const HANDLE file = CreateFileW(u"C:\\Work\\ARM64Driver\\kl-AdvancedKcptFilter.dll",
+                                    GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_TRUE(PrintDriver::IsAdvancedKcptFilterPresent(printer));
+    SetCurrentDirectoryW(saved);
+}
+
 TEST_F(PrintDriverV4Identity, KnowsTheMakersFolderByItsSecondToFourthPiece) {
     const struct {
         const char16_t* path;
