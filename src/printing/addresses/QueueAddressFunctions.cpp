@@ -1,5 +1,7 @@
 #include "printing/addresses/QueueAddressFunctions.h"
 
+#include "errors/CPException.h"
+#include "platform/WinError.h"
 #include "platform/com/TaskMemory.h"
 #include "platform/kernel/LastError.h"
 #include "platform/spooler/PrinterHandles.h"
@@ -184,8 +186,9 @@ std::optional<Candidate> fallbackCandidate(const CXString& match) {
             if (driverId.IsEmpty()) {
                 continue;
             }
-            if (!queue.GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
-                          false, nullptr, nullptr, nullptr, nullptr)
+            if (!queue
+                     .GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
+                         false, nullptr, nullptr, nullptr, nullptr)
                      .IsBlank()) {
                 return Candidate{name, driverId};
             }
@@ -217,9 +220,8 @@ int GetMultiplePrinterIpOrHostNameAndPortMonitorNameAndSnmpReadCommunityNameStan
         std::u16string text;
         for (const CXString& name : names) {
             const QueueAddress found = lookUpAddress(name, skipQueueProperties);
-            const CXString community = found.address.IsBlank()
-                                           ? CXString()
-                                           : communityOf(name, skipQueueProperties);
+            const CXString community =
+                found.address.IsBlank() ? CXString() : communityOf(name, skipQueueProperties);
             appendLine(text, name, found, community);
         }
         const std::size_t units = text.size() + 1;
@@ -237,8 +239,8 @@ int GetMultiplePrinterIpOrHostNameAndPortMonitorNameAndSnmpReadCommunityNameStan
 }
 
 int GetPrinterIpOrHostNameAndSnmpReadCommunityNameStandardMethod(
-    const win::WCHAR* queueName, win::WCHAR* address, win::DWORD* portKind,
-    win::WCHAR* community, bool skipQueueProperties) noexcept {
+    const win::WCHAR* queueName, win::WCHAR* address, win::DWORD* portKind, win::WCHAR* community,
+    bool skipQueueProperties) noexcept {
     if (address != nullptr) {
         address[0] = u'\0';
     }
@@ -274,7 +276,7 @@ win::BOOL TryGetDefaultOrFallbackSupportedCorvaneQueue(const win::WCHAR* applica
                                                        win::WCHAR* queueName,
                                                        win::WCHAR* driverId) noexcept {
     if (queueName == nullptr || driverId == nullptr) {
-        return FALSE;
+        return win::FALSE;
     }
     queueName[0] = u'\0';
     driverId[0] = u'\0';
@@ -291,23 +293,23 @@ win::BOOL TryGetDefaultOrFallbackSupportedCorvaneQueue(const win::WCHAR* applica
             chosen = fallbackCandidate(match);
         }
         if (!chosen) {
-            return FALSE;
+            return win::FALSE;
         }
         return copyWhole(chosen->name, queueName, kQueueNameUnits) &&
                        copyWhole(chosen->driverId, driverId, kDriverIdUnits)
-                   ? TRUE
-                   : FALSE;
+                   ? win::TRUE
+                   : win::FALSE;
     } catch (...) {
         queueName[0] = u'\0';
         driverId[0] = u'\0';
-        return FALSE;
+        return win::FALSE;
     }
 }
 
 win::BOOL IsRemotePrinterConnection(const win::WCHAR* queueName) noexcept {
     try {
-        return Printer::IsRemotePrinterConnection(queueName) ? TRUE : FALSE;
+        return Printer::IsRemotePrinterConnection(queueName) ? win::TRUE : win::FALSE;
     } catch (...) {
-        return FALSE;
+        return win::FALSE;
     }
 }

@@ -23,7 +23,8 @@ extern "C" {
 // terminating zero. Answers the number of lines. A null list, result or
 // length pointer, or a block that cannot be had, answers 0 with *result
 // null (when there is a result pointer) and *resultLength 0.
-KELVO_API int GetMultiplePrinterIpOrHostNameAndPortMonitorNameAndSnmpReadCommunityNameStandardMethod(
+KELVO_API int
+GetMultiplePrinterIpOrHostNameAndPortMonitorNameAndSnmpReadCommunityNameStandardMethod(
     const win::WCHAR* queueList, win::WCHAR** result, win::DWORD* resultLength,
     bool skipQueueProperties) noexcept;
 
@@ -33,8 +34,8 @@ KELVO_API int GetMultiplePrinterIpOrHostNameAndPortMonitorNameAndSnmpReadCommuni
 // AddressStatusNotFound (100) instead of AddressStatusFound when a text had
 // to be cut to its buffer.
 KELVO_API int GetPrinterIpOrHostNameAndSnmpReadCommunityNameStandardMethod(
-    const win::WCHAR* queueName, win::WCHAR* address, win::DWORD* portKind,
-    win::WCHAR* community, bool skipQueueProperties) noexcept;
+    const win::WCHAR* queueName, win::WCHAR* address, win::DWORD* portKind, win::WCHAR* community,
+    bool skipQueueProperties) noexcept;
 
 // The queue whose V4 driver's printer extension application path holds
 // applicationText (without regard to case; null: any path): the default
@@ -44,8 +45,8 @@ KELVO_API int GetPrinterIpOrHostNameAndSnmpReadCommunityNameStandardMethod(
 // when both fitted whole. FALSE, with both buffers empty, when no queue
 // qualifies or a buffer is null.
 KELVO_API win::BOOL TryGetDefaultOrFallbackSupportedCorvaneQueue(const win::WCHAR* applicationText,
-                                                                  win::WCHAR* queueName,
-                                                                  win::WCHAR* driverId) noexcept;
+                                                                 win::WCHAR* queueName,
+                                                                 win::WCHAR* driverId) noexcept;
 
 // A connection to a queue on another machine; FALSE for a queue that does
 // not open.
