@@ -100,8 +100,12 @@ void appendLine(std::u16string& text, const CXString& name, const QueueAddress& 
     appendNumber(text, found.status);
 }
 
-// The distinct names of the list, in ascending order of their UTF-16 units.
+// The distinct names of the list, in ascending order of their UTF-16 units;
+// an empty list names no queue.
 std::vector<CXString> distinctNames(const win::WCHAR* queueList) {
+    if (*queueList == u'\0') {
+        return {};
+    }
     std::vector<CXString> names = CXString(queueList).Tokenize(u'\n');
     const auto before = [](const CXString& left, const CXString& right) {
         return view(left) < view(right);
