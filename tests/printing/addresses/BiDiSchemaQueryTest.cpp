@@ -9,10 +9,12 @@
 #include "platform/machine/Machine.h"
 #include "platform/spooler/Bidi.h"
 
+#include "support/BoundedChild.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +214,51 @@ TEST_F(BiDiSchemaQueryTest, BuffersWithoutRoomForOneUnitAreNeverWritten) {
         EXPECT_EQ(std::u16string(buffer), u"10.");
         EXPECT_EQ(query.GetRawIpOrHostName(u"Nobody", buffer, sizeof(buffer)), E_HANDLE);
         EXPECT_EQ(buffer[0], u'\0') << "a failed query leaves the buffer empty";
+    });
+}
+
+TEST_F(BiDiSchemaQueryTest, ThreadsAskWithQueriesOfTheirOwn) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kThreads; ++i) {
+        const std::u16string queue = u"Queue " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        ASSERT_EQ(machine::addLocalPrinter({.name = queue, .driverName = u"Driver"}), 0u);
+        ASSERT_EQ(machine::setBidiInteger(queue, kNumber, 100 + i), 0u);
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> answered(kThreads, 0);
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([i, &answered] {
+            const std::u16string queue =
+                u"Queue " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            BiDiSchemaQuery query;
+            for (int round = 0; round < kRounds; ++round) {
+                DWORD number = 0;
+                if (query.QueryPrinterForBiDiInt(queue.c_str(), kNumber, number) == S_OK &&
+                    number == static_cast<DWORD>(100 + i)) {
+                    ++answered[i];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(answered, std::vector<int>(kThreads, kRounds));
+}
+
+TEST_F(BiDiSchemaQueryTest, AnswersAnotherProcessStoredAreSeen) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(machine::setBidiString(u"Lab", kUrl, u"http://10.0.0.42/") == 0 ? 0 : 1);
+    }
+    ASSERT_EQ(corvane::testing::waitBounded(child, std::chrono::seconds(30)), 0);
+    onFreshThread([] {
+        BiDiSchemaQuery query;
+        CXString host;
+        EXPECT_EQ(query.GetRawIpOrHostName(u"Lab", host), S_OK);
+        EXPECT_EQ(narrow(host), "10.0.0.42");
     });
 }
 
