@@ -117,6 +117,17 @@ int findEither(const CXString& text, const win::WCHAR* first, const win::WCHAR* 
     return at >= 0 ? at : text.Find(second, start);
 }
 
+// A bracketed IPv6 host without the port after its bracket: unbracketed,
+// "[2001:db8::5]:80" would read as the address 2001:db8::5:80. A zone cut
+// takes the port away with it, but an address without a zone has none.
+CXString withoutBracketedPort(const CXString& host) {
+    const int close = host.Find(u']');
+    if (host.GetLength() == 0 || static_cast<const win::WCHAR*>(host)[0] != u'[' || close < 0) {
+        return host;
+    }
+    return host.Left(close + 1);
+}
+
 } // namespace
 
 bool CWSDFunctionDiscovery::LookUpNetworkAddress(const CXString& deviceIdentifier,
@@ -220,8 +231,8 @@ CXString CWSDFunctionDiscovery::ExtractHostFromWsdAddress(const CXString& transp
     if (end < 0) {
         return CXString();
     }
-    const CXString host =
-        IPAddressUtility::UnescapeUrlReadyIpOrHostname(transportAddress.Mid(start, end - start));
+    const CXString host = IPAddressUtility::UnescapeUrlReadyIpOrHostname(
+        withoutBracketedPort(transportAddress.Mid(start, end - start)));
     const int colons = colonCount(host);
     if (colons == 1) {
         return host.Left(host.Find(u':'));

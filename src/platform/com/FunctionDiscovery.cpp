@@ -1,6 +1,7 @@
 #include "platform/com/FunctionDiscovery.h"
 
 #include "platform/WinError.h"
+#include "platform/com/FunctionDiscoveryNotifier.h"
 #include "platform/com/PnpDeviceDirectory.h"
 #include "platform/com/TaskMemory.h"
 #include "platform/com/WsdPropertyStoreFaults.h"
@@ -184,12 +185,9 @@ bool satisfies(const DeviceRecord& device, const TextConstraint& constraint) {
 
 class CollectionQuery final : public SingleInterfaceObject<IFunctionInstanceCollectionQuery> {
 public:
+    // Takes over the caller's reference to sink.
     CollectionQuery(bool plugAndPlay, IFunctionDiscoveryNotification* sink)
-        : plugAndPlay_(plugAndPlay), sink_(sink) {
-        if (sink_ != nullptr) {
-            sink_->AddRef();
-        }
-    }
+        : plugAndPlay_(plugAndPlay), sink_(sink) {}
     ~CollectionQuery() override {
         if (sink_ != nullptr) {
             sink_->Release();
@@ -217,12 +215,16 @@ public:
             return E_POINTER;
         }
         *collection = nullptr;
-        if (const DWORD injected = machine::takeInjectedFailure(
-                machine::FaultPoint::FunctionInstanceCollectionQueryExecute);
-            injected != 0) {
-            return static_cast<HRESULT>(injected);
-        }
+        const HRESULT injected = static_cast<HRESULT>(machine::takeInjectedFailure(
+            machine::FaultPoint::FunctionInstanceCollectionQueryExecute));
         try {
+            if (injected == E_PENDING && sink_ != nullptr) {
+                const HRESULT started = pnp::notifyLater(sink_, matchingDevices());
+                return started == S_OK ? E_PENDING : started;
+            }
+            if (injected != S_OK) {
+                return injected;
+            }
             *collection = new InstanceCollection(matchingDevices());
             return S_OK;
         } catch (...) {
@@ -267,16 +269,34 @@ public:
         if (category == nullptr) {
             return E_INVALIDARG;
         }
+        // The sink is reached as a client of another apartment reaches it:
+        // through the interface its QueryInterface answers.
+        IFunctionDiscoveryNotification* held = nullptr;
+        if (sink != nullptr && sink->QueryInterface(IID_IFunctionDiscoveryNotification,
+                                                    reinterpret_cast<void**>(&held)) != S_OK) {
+            return E_INVALIDARG;
+        }
         try {
-            *query = new CollectionQuery(std::u16string_view(category) == FCTN_CATEGORY_PNP, sink);
+            *query = new CollectionQuery(std::u16string_view(category) == FCTN_CATEGORY_PNP, held);
             return S_OK;
         } catch (...) {
+            if (held != nullptr) {
+                held->Release();
+            }
             return E_OUTOFMEMORY;
         }
     }
 };
 
 } // namespace
+
+namespace pnp {
+
+IFunctionInstance* newFunctionInstance(std::shared_ptr<const DeviceRecord> device) {
+    return new FunctionInstance(std::move(device));
+}
+
+} // namespace pnp
 
 IUnknown* createFunctionDiscovery() {
     return new FunctionDiscovery();

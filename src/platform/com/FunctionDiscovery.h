@@ -100,9 +100,11 @@ struct IFunctionInstanceCollectionQuery : IUnknown {
     virtual HRESULT AddPropertyConstraint(REFPROPERTYKEY key, const PROPVARIANT* value,
                                           PropertyConstraint constraint) noexcept = 0;
     // S_OK with the collection of the matching instances (possibly empty).
-    // An armed failure of FunctionDiscoveryExecute is answered as the HRESULT
-    // with a null collection; E_PENDING so stands for a query that went on
-    // asynchronously, reporting to its sink.
+    // An armed failure of FunctionInstanceCollectionQueryExecute is answered
+    // as the HRESULT with a null collection. Armed with E_PENDING the query
+    // goes on asynchronously: a thread of its own reports the matching
+    // instances to the sink (OnUpdate, QUA_ADD), holding a reference to the
+    // sink until it is done.
     virtual HRESULT Execute(IFunctionInstanceCollection** collection) noexcept = 0;
 
 protected:
@@ -112,9 +114,10 @@ protected:
 struct IFunctionDiscovery : IUnknown {
     static constexpr IID kIid = {
         0x4DF99B70, 0xE148, 0x4432, {0xB0, 0x04, 0x4C, 0x9E, 0xEB, 0x53, 0x5A, 0x5E}};
-    // A query of the category; the query holds a reference to the sink (when
-    // given) until it is released. E_INVALIDARG for a null category,
-    // E_POINTER for a null query.
+    // A query of the category; the query holds the sink (when given) as its
+    // QueryInterface answers IFunctionDiscoveryNotification until the query
+    // is released. E_INVALIDARG for a null category or a sink without that
+    // interface, E_POINTER for a null query.
     virtual HRESULT
     CreateInstanceCollectionQuery(const WCHAR* category, const WCHAR* subcategory,
                                   BOOL includeAllSubCategories,

@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/com/FunctionDiscovery.h"
+#include "platform/com/FunctionDiscoveryNotifier.h"
 #include "platform/com/PnpDeviceDirectory.h"
 #include "platform/com/WsdPropertyStoreFaults.h"
 #include "platform/registry/Registry.h"
@@ -111,6 +112,14 @@ DWORD addWsdDevice(const WsdDevice& device) {
 
 void failPropertyStoreCallAt(PropertyStoreCall call, DWORD index, HRESULT error) noexcept {
     pnp::setPropertyStoreFault(call, index, error);
+}
+
+void holdFunctionDiscoveryNotifications(bool held) noexcept {
+    pnp::holdNotifications(held);
+}
+
+bool waitForFunctionDiscoveryNotifications(DWORD milliseconds) noexcept {
+    return pnp::waitForNotifications(milliseconds);
 }
 
 } // namespace win::machine

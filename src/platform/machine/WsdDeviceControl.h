@@ -67,4 +67,13 @@ private:
     PropertyStoreCall call_;
 };
 
+// The threads that report an asynchronous query's instances to its sink
+// (see IFunctionInstanceCollectionQuery::Execute) wait, while held, before
+// they report: at most 10 s, so a harness that forgets to let go cannot hang
+// the process.
+KELVO_API void holdFunctionDiscoveryNotifications(bool held) noexcept;
+// Waits at most milliseconds until no such thread runs any more; whether
+// none does.
+KELVO_API bool waitForFunctionDiscoveryNotifications(DWORD milliseconds) noexcept;
+
 } // namespace win::machine
