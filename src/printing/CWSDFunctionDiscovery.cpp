@@ -181,7 +181,7 @@ bool CWSDFunctionDiscovery::FindWsdPrinterNetworkAddress(CXString deviceIdentifi
         identifier.vt = win::VT_LPWSTR;
         identifier.pwszVal = deviceIdentifier.GetBuffer(0);
         const HRESULT constrained = objects.query->AddPropertyConstraint(
-            win::PKEY_Device_InstanceId, &identifier, win::QC_EQUALS);
+            win::PKEY_PnpDeviceIdentifier, &identifier, win::QC_EQUALS);
         deviceIdentifier.ReleaseBuffer();
         if (constrained != win::S_OK || objects.query->Execute(&objects.collection) != win::S_OK ||
             objects.collection == nullptr ||

@@ -43,9 +43,10 @@ inline constexpr const WCHAR* FCTN_CATEGORY_PNP = u"Provider\\Microsoft.Base.PnP
 inline constexpr CLSID CLSID_FunctionDiscovery = {
     0xC72BE2EC, 0x8E90, 0x452C, {0xB2, 0x9A, 0xAB, 0x8F, 0xF1, 0xC0, 0x71, 0xFC}};
 
-// The device instance identifier of a Plug and Play function instance, in
-// upper case.
-inline constexpr PROPERTYKEY PKEY_Device_InstanceId = {
+// The identifier of the device behind a Plug and Play function instance, in
+// upper case: for a WSD device the "urn:uuid:..." its port monitor answers as
+// "DeviceID".
+inline constexpr PROPERTYKEY PKEY_PnpDeviceIdentifier = {
     {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 24};
 // A network device's IP addresses and its WS-Discovery transport addresses
 // (URLs), each a text or a list of texts.

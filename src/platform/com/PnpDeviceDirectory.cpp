@@ -94,7 +94,7 @@ bool readProperty(HKEY device, const PROPERTYKEY& key, DeviceProperty& property)
 const std::vector<PROPERTYKEY>& knownProperties() {
     // The transport addresses come before the IP address, so a reader that
     // takes the first address it meets is caught out.
-    static const std::vector<PROPERTYKEY> known = {PKEY_Device_InstanceId, PKEY_PNPX_XAddrs,
+    static const std::vector<PROPERTYKEY> known = {PKEY_PnpDeviceIdentifier, PKEY_PNPX_XAddrs,
                                                    PKEY_PNPX_IpAddress};
     return known;
 }

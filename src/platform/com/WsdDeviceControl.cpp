@@ -69,7 +69,7 @@ DWORD writeDevice(HKEY device, const WsdDevice& wsd, const std::u16string& insta
             return error;
         }
     }
-    if (const DWORD error = writeProperty(device, PKEY_Device_InstanceId,
+    if (const DWORD error = writeProperty(device, PKEY_PnpDeviceIdentifier,
                                           WsdDeviceProperty::text(upperAscii(instanceName)));
         error != 0) {
         return error;

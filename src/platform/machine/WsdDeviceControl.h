@@ -32,7 +32,7 @@ struct WsdDeviceProperty {
 
 struct WsdDevice {
     // The device's UUID as its WSD port's "Printer UUID" names it after
-    // "urn:uuid:"; the function instance's PKEY_Device_InstanceId is
+    // "urn:uuid:"; the function instance's PKEY_PnpDeviceIdentifier is
     // "URN:UUID:<id>" in upper case.
     std::u16string id{};
     WsdDeviceProperty ipAddress{};          // PKEY_PNPX_IpAddress

@@ -86,7 +86,7 @@ protected:
         PROPVARIANT value{};
         value.vt = VT_LPWSTR;
         value.pwszVal = text.data();
-        EXPECT_EQ(query->AddPropertyConstraint(PKEY_Device_InstanceId, &value, QC_EQUALS), S_OK);
+        EXPECT_EQ(query->AddPropertyConstraint(PKEY_PnpDeviceIdentifier, &value, QC_EQUALS), S_OK);
         IFunctionInstanceCollection* collection = nullptr;
         EXPECT_EQ(query->Execute(&collection), S_OK);
         query->Release();
@@ -153,7 +153,7 @@ TEST_F(FunctionDiscoveryProvider, AStoreListsTheDevicesPropertiesAndCopiesTheirV
     for (DWORD i = 0; i < n; ++i) {
         ASSERT_EQ(store->GetAt(i, &keys[i]), S_OK);
     }
-    EXPECT_TRUE(keys[0] == PKEY_Device_InstanceId);
+    EXPECT_TRUE(keys[0] == PKEY_PnpDeviceIdentifier);
     EXPECT_TRUE(keys[1] == PKEY_PNPX_XAddrs);
     EXPECT_TRUE(keys[2] == PKEY_PNPX_IpAddress);
     PROPERTYKEY beyond{};
@@ -229,7 +229,7 @@ TEST_F(FunctionDiscoveryProvider, ArmedFaultsReachExecuteAndTheStoreAtTheirIndex
                                                     E_OUTOFMEMORY);
         EXPECT_EQ(store->GetValue(PKEY_PNPX_IpAddress, &value), E_OUTOFMEMORY);
         EXPECT_EQ(value.vt, VT_EMPTY);
-        EXPECT_EQ(store->GetValue(PKEY_Device_InstanceId, &value), S_OK);
+        EXPECT_EQ(store->GetValue(PKEY_PnpDeviceIdentifier, &value), S_OK);
         EXPECT_EQ(PropVariantClear(&value), S_OK);
     }
     store->Release();
