@@ -108,3 +108,4 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
+#include "platform/machine/WsdDeviceControl.h"
