@@ -5,7 +5,6 @@
 // and shows the job as the spooler keeps it, with the parameters read back
 // from the job's client job data. The first line printed says what the
 // example shows, the last one sums it up.
-#include "platform/machine/JobControl.h"
 #include "platform/machine/SpoolerControl.h"
 #include "platform/spooler/PrintJobs.h"
 #include "platform/spooler/PrinterHandles.h"
