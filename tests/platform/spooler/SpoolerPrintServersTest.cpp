@@ -76,7 +76,9 @@ protected:
                  .ports = {{.name = u"IP_10.0.0.7",
                             .monitorName = u"Standard TCP/IP Port",
                             .configuration = {{u"HostName", u""}, {u"IPAddress", u"10.0.0.7"}}},
-                           {.name = u"WSD-77", .monitorName = u"WSD Port"}},
+                           {.name = u"WSD-77",
+                            .monitorName = u"WSD Port",
+                            .configuration = {{u"Printer UUID", u"urn:uuid:77"}}}},
                  .queues = {{u"Front Desk", u"front", u"IP_10.0.0.7", u"Kelvo Driver"},
                             {u"Back Office", u"back", u"WSD-77", u"Other Driver"}}}),
             0u);
@@ -276,6 +278,10 @@ TEST_F(SpoolerPrintServers, AServersPortMonitorAnswersFromThatPortsConfiguration
     EXPECT_EQ(ask(xcv, u"DeviceID").status, ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(ask(xcv, u"Other").status, ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(ClosePrinter(xcv));
+    const HANDLE wsd = open(u"\\\\SRV\\,XcvPort WSD-77");
+    ASSERT_NE(wsd, nullptr);
+    EXPECT_EQ(ask(wsd, u"DeviceID").text, u"urn:uuid:77");
+    EXPECT_TRUE(ClosePrinter(wsd));
 
     for (const char16_t* name : {u"\\\\srv\\,XcvPort NoSuchPort", u"\\\\nobody\\,XcvPort WSD-77",
                                  u"\\\\srv\\x\\,XcvPort WSD-77", u"\\\\srv\\,XcvPort "}) {
