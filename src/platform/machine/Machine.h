@@ -110,5 +110,6 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
+#include "platform/machine/WsdDeviceControl.h"
 #include "platform/machine/BidiControl.h"
 #include "platform/machine/DriverControl.h"
