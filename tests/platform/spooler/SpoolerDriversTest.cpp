@@ -13,9 +13,11 @@
 #include "support/UserTokens.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,44 @@ TEST_F(SpoolerDrivers, RefusesPackagesItCannotStage) {
         EXPECT_EQ(each.error, ERROR_INVALID_PARAMETER) << each.what;
     }
     EXPECT_TRUE(installedNames(u"all").empty());
+}
+
+// A store made before drivers were kept gets their tables and keeps its
+// queues, which then take installed drivers.
+TEST(SpoolerDriversSchema, AnOlderStoreIsTakenUp) {
+    corvane::testing::ScopedMachineFolder folder;
+    std::filesystem::create_directories(folder.path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "spooler.db").c_str(), &db), SQLITE_OK);
+    const char* older =
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
+        "INSERT INTO meta VALUES('schema-version', '1');"
+        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
+        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
+        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
+        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
+        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
+        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
+        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
+        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
+        "INSERT INTO printers(name, folded, driver) VALUES('Old Printer', 'OLD PRINTER',"
+        " 'Kelvo Universal V4');";
+    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ASSERT_EQ(machine::installPrinterDrivers({u"kl6v4.inf", {}, {kelvoV4()}}), 0u);
+    std::u16string name = u"old printer";
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << GetLastError();
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed));
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 1, block.data(), needed, &needed));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const DRIVER_INFO_1W*>(block.data())->pName),
+              u"Kelvo Universal V4");
+    ClosePrinter(printer);
 }
 
 } // namespace
