@@ -9,6 +9,7 @@
 #include "platform/spooler/PrinterDrivers.h"
 #include "platform/spooler/PrinterHandles.h"
 
+#include "support/BoundedChild.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
 
@@ -18,6 +19,8 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -382,6 +385,41 @@ TEST_F(SpoolerDrivers, RefusesPackagesItCannotStage) {
         EXPECT_EQ(each.error, ERROR_INVALID_PARAMETER) << each.what;
     }
     EXPECT_TRUE(installedNames(u"all").empty());
+}
+
+TEST_F(SpoolerDrivers, ProcessesInstallingOnePackageAtOnceInstallItOnce) {
+    const std::string manifest(64 * 1024, 'm');
+    const machine::DriverPackage package{
+        u"kl6v4.inf", {{u"KL-Manifest.INI", manifest}}, {kelvoV4()}};
+    std::u16string folder;
+    ASSERT_EQ(machine::stagePrinterDriverPackage(package, &folder), 0u);
+    const std::filesystem::path manifestFile =
+        machineFolder() / "drive_c" / "Windows" / "System32" / "DriverStore" / "FileRepository" /
+        std::string(folder.begin() + folder.rfind(u'\\') + 1, folder.end()) / "KL-Manifest.INI";
+    constexpr int kChildren = 4;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kChildren; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DWORD error = 0;
+            for (int round = 0; round < 5 && error == 0; ++round) {
+                error = machine::installPrinterDrivers(package);
+            }
+            ::_exit(error == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    // Meanwhile the staged file always reads whole.
+    for (int read = 0; read < 200; ++read) {
+        std::ifstream in(manifestFile, std::ios::binary);
+        const std::string seen((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(seen.size(), manifest.size()) << "read " << read;
+    }
+    for (const pid_t child : children) {
+        EXPECT_EQ(corvane::testing::waitBounded(child, std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(installedNames(), (std::vector<std::u16string>{u"Kelvo Universal V4"}));
 }
 
 // A store made before drivers were kept gets their tables and keeps its
