@@ -73,7 +73,9 @@
 //   registry: PortControl.h;
 // - other machines' print servers, their shared queues and ports, and this
 //   machine's connections to them: PrintServerControl.h;
-// - the maker's mobile ports and their addresses: MobilePortControl.h.
+// - the maker's mobile ports and their addresses: MobilePortControl.h;
+// - the spooler's printer drivers, staged in the driver store and installed:
+//   DriverControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -109,3 +111,5 @@
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
 #include "platform/machine/WsdDeviceControl.h"
+#include "platform/machine/BidiControl.h"
+#include "platform/machine/DriverControl.h"
