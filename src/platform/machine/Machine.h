@@ -103,3 +103,7 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
+
+// Also: process waits that time out at once, so a long time-out branch needs
+// no waiting: ProcessWaitControl.h.
+#include "platform/machine/ProcessWaitControl.h"
