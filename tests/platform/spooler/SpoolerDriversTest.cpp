@@ -244,6 +244,19 @@ TEST_F(SpoolerDrivers, AQueueTakesOnlyAnInstalledDriverAndItsDeviceMode) {
         return SetPrinterW(printer, 2, block.data(), 0);
     };
 
+    // A handle that may only print switches nothing.
+    {
+        HANDLE printOnly = open(u"Office", PRINTER_ACCESS_USE);
+        std::vector<BYTE> block = level2();
+        std::u16string driver = u"Kelvo Universal V4";
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->pDriverName = driver.data();
+        info->pDevMode = nullptr;
+        info->pSecurityDescriptor = nullptr;
+        EXPECT_FALSE(SetPrinterW(printOnly, 2, block.data(), 0));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        ClosePrinter(printOnly);
+    }
     // The name the queue has already is kept, installed or not.
     ASSERT_TRUE(switchTo(u"Old Driver")) << GetLastError();
     EXPECT_FALSE(switchTo(u"Not Installed"));
@@ -298,12 +311,16 @@ TEST_F(SpoolerDrivers, InstallsFromPackagesStagedInTheDriverStore) {
                   each.result)
             << each.what;
     }
-    {
-        // Only those who administer the print server install drivers.
-        const auto user = machine::ScopedThreadIdentity::asLinuxUser(corvane::testing::kNobodyUid);
+    // Only those who administer the print server install drivers.
+    for (int who = 0; who < 3; ++who) {
+        const auto refusedIdentity =
+            who == 0   ? machine::ScopedThreadIdentity::asLinuxUser(corvane::testing::kNobodyUid)
+            : who == 1 ? machine::ScopedThreadIdentity::asLocalService()
+                       : machine::ScopedThreadIdentity::asAnonymous();
         EXPECT_EQ(
             InstallPrinterDriverFromPackageW(nullptr, nullptr, u"Kelvo Universal V4", nullptr, 0),
-            E_ACCESSDENIED);
+            E_ACCESSDENIED)
+            << who;
     }
     EXPECT_TRUE(installedNames().empty());
 
