@@ -441,6 +441,38 @@ TEST_F(SetDriverForPrintQueueTest, EachEndOfAFailedSwitchHasItsSentence) {
     }
 }
 
+TEST_F(SetDriverForPrintQueueTest, AQueueThatNamesAnotherDriverAfterTheWriteIsRolledBack) {
+    machine::DriverPackage third;
+    third.infName = u"kl6third.inf";
+    third.drivers = {driver(u"Kelvo Third Model", 220, 8)};
+    ASSERT_EQ(machine::installPrinterDrivers(third), 0u);
+    // Between the switch and its confirmation (the fifth GetPrinterW) someone
+    // else moves the queue to a third driver.
+    int calls = 0;
+    machine::ScopedSpoolerReaction elsewhere("GetPrinterW", [&calls] {
+        if (++calls != 5) {
+            return;
+        }
+        Printer other(kQueue, true);
+        ByteBuffer block;
+        ASSERT_TRUE(other.GetPrinterInfo(2, block));
+        PRINTER_INFO_2W record{};
+        std::memcpy(&record, block.data(), sizeof record);
+        std::u16string name = u"Kelvo Third Model";
+        record.pDriverName = name.data();
+        record.pDevMode = nullptr;
+        ASSERT_TRUE(
+            SetPrinterW(other.GetPrinterHandle(false), 2, reinterpret_cast<LPBYTE>(&record), 0));
+    });
+    BOOL result = TRUE;
+    const std::u16string text = switchTo(kNewDriver, result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(text, u"UD: Confirmation of model change to 'Kelvo New Model' failed for 'Office'. " +
+                        kRolledBackAndRestored);
+    EXPECT_EQ(driverOfQueue(), kOldDriver);
+    EXPECT_EQ(privateBytesOfQueue(), 16);
+}
+
 TEST_F(SetDriverForPrintQueueTest, AQueueWhoseSettingsCannotBeReadIsNotTouched) {
     // Level 8 is read with two calls; the third is level 2's size query.
     FailingCalls getPrinter("GetPrinterW", {3}, ERROR_ACCESS_DENIED);
