@@ -113,3 +113,7 @@
 #include "platform/machine/WsdDeviceControl.h"
 #include "platform/machine/BidiControl.h"
 #include "platform/machine/DriverControl.h"
+
+// Also: process waits that time out at once, so a long time-out branch needs
+// no waiting: ProcessWaitControl.h.
+#include "platform/machine/ProcessWaitControl.h"
