@@ -84,6 +84,33 @@ public:
     // priority, CLSID and name are reset first; false when no filter answers.
     bool GetTargetFilterForThisProxy(const win::GUID& proxy, CTargetFilter& target);
 
+    // Fills the store for the printer: the desktop application's list when
+    // it is valid and all its DLLs and their dependents are present, else the
+    // driver's default list, then the registry's add, remove and replace
+    // overrides. False for a null or invalid printer handle (the store is
+    // untouched), and when neither the list nor the overrides were sound.
+    // Throws CPExceptionNotEnoughBytesForDesiredDataType for an
+    // "AlsoInheritFromPdl" value of 1 to 3 bytes. The bools are not used.
+    bool GetFilterStore(bool unused);
+    bool GetFilterStore(win::HANDLE printer, bool unused);
+
+    // The entries of the driver's "-pipelineconfig.xml" file.
+    std::vector<CXString> GetDriverDefaultFilterList();
+    // Both set the printer, then answer its driver's default list.
+    std::vector<CXString> GetDriverDefaultFilterList(win::HANDLE printer);
+    std::vector<CXString> GetDesktopAppFilterList(win::HANDLE printer);
+    // The entries of "<PDL name>-filters.xml" beside the driver's printer
+    // extension application; false when there is no such file.
+    bool GetDesktopAppFilterList(std::vector<CXString>& list);
+
+    // Software\Kelvo\PrinterDriver\V6.0\Rendering, under HKEY_LOCAL_MACHINE.
+    CXString GetRenderingFilterRegistryBaseKey();
+    // The overrides that apply to this printer, in the order they are
+    // applied: the PDL's (unless the driver declines them) in the reverse of
+    // their subkey order, then the driver's own in subkey order when the
+    // printer's name matches the driver's pattern.
+    std::vector<CTargetFilter> ReadFilterAddRemoveAndReplaceListFromRegistry();
+
     int Size();
     win::DWORD GetNumFilters();
     bool IsEmpty();
@@ -102,6 +129,27 @@ private:
     bool GetClassificationAndRank(CXString text, win::DWORD* priority);
     // The text form of a priority; empty when its class is unknown.
     CXString PriorityToString(win::DWORD priority);
+
+    // The "name" attribute of each child of the document element.
+    std::vector<CXString> GetFilterListFromXml(const CXString& path);
+    // "file name,CLSID,CLASS.rank" entries into the store (entries of one
+    // field are skipped); false when some entry was malformed, the others
+    // being taken all the same.
+    bool InitializeTargetFilterList(std::vector<CXString> list);
+    // One override subkey into filter; false when the override is malformed,
+    // needs a newer proxy interface, or names a DLL that (or whose declared
+    // dependents) is missing or not validly signed.
+    bool ParseTargetFilterActionList(const CXString& keyPath, CTargetFilter& filter);
+    // Applies the overrides of the store's group; false when one failed.
+    bool
+    ProcessAddRemoveReplaceActionsForTargetFilterList(const std::vector<CTargetFilter>& overrides);
+    // Each listed filter's path is set to its DLL in the extension package
+    // folder, and must pass the dependency check; false at the first failure.
+    bool resolveDesktopListPaths();
+    // Each listed filter's path is set to the driver's dependent file of its
+    // name; false when one of them does not exist.
+    bool resolveDefaultListPaths();
+    CXString driverId();
 
     // "V1.0" to 10: major * 10 plus the one digit after the point; 0 for a
     // blank text or one without its leading letter's place.

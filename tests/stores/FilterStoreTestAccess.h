@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FilterStoreTestAccess {
@@ -23,6 +24,18 @@ struct FilterStoreTestAccess {
                                   std::vector<CXString>& dependents) {
         CXString unused;
         return store.CheckFilterDependencies(dllPath, unused, dependents);
+    }
+    static std::vector<CXString> listFromXml(FilterStore& store, const CXString& path) {
+        return store.GetFilterListFromXml(path);
+    }
+    static bool loadList(FilterStore& store, std::vector<CXString> list) {
+        return store.InitializeTargetFilterList(std::move(list));
+    }
+    static bool applyOverrides(FilterStore& store, const std::vector<CTargetFilter>& overrides) {
+        return store.ProcessAddRemoveReplaceActionsForTargetFilterList(overrides);
+    }
+    static bool parseOverride(FilterStore& store, const CXString& keyPath, CTargetFilter& filter) {
+        return store.ParseTargetFilterActionList(keyPath, filter);
     }
     static const std::vector<CTargetFilter>& targets(const FilterStore& store) {
         return store.m_targetFilters;
