@@ -112,6 +112,16 @@ TEST_F(FilterDependencies, FoundDependentsAreAppended) {
                                                     u"c:\\filters\\filterdep2.dll"}));
 }
 
+TEST_F(FilterDependencies, ADependentNameIsTakenWhereverItPoints) {
+    install("filterwithshareddependent.dll", "filter.dll");
+    EXPECT_FALSE(check(u"C:\\Filters\\filter.dll"));
+    fs::create_directories(folder_.parent_path() / "Shared");
+    fs::copy_file(fs::path(CORVANE_FILTER_FIXTURES) / "filterdependent.dll",
+                  folder_.parent_path() / "Shared" / "shared.dll");
+    EXPECT_TRUE(check(u"C:\\Filters\\filter.dll"));
+    EXPECT_EQ(found(), std::vector<std::u16string>{u"C:\\Filters\\..\\Shared\\shared.dll"});
+}
+
 TEST_F(FilterDependencies, WhatIsNoModuleFails) {
     std::ofstream(folder_ / "text.dll") << "not a module";
     EXPECT_FALSE(check(u"C:\\Filters\\text.dll"));
