@@ -16,18 +16,11 @@ namespace {
 using corvane::testing::clsidOf;
 using corvane::testing::FreshMachineTest;
 using corvane::testing::textOf;
+using corvane::testing::textsOf;
 namespace fs = std::filesystem;
 
 constexpr win::DWORD priority(win::DWORD filterClass, win::DWORD rank) {
     return (filterClass << 16) | rank;
-}
-
-std::vector<std::u16string> textsOf(const std::vector<CXString>& list) {
-    std::vector<std::u16string> texts;
-    for (const CXString& text : list) {
-        texts.push_back(textOf(text));
-    }
-    return texts;
 }
 
 std::vector<std::u16string> namesOf(const FilterStore& store) {

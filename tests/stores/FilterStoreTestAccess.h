@@ -55,6 +55,14 @@ inline std::u16string textOf(const CXString& text) {
                           static_cast<std::size_t>(text.GetLength()));
 }
 
+inline std::vector<std::u16string> textsOf(const std::vector<CXString>& list) {
+    std::vector<std::u16string> texts;
+    for (const CXString& text : list) {
+        texts.push_back(textOf(text));
+    }
+    return texts;
+}
+
 inline std::string narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
