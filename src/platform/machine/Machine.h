@@ -70,7 +70,9 @@
 // - the print spooler's forms database (the forms drivers bring, the
 //   built-in set): FormControl.h;
 // - the spooler's ports, their monitors and their configuration in the
-//   registry: PortControl.h.
+//   registry: PortControl.h;
+// - the spooler's printer drivers, staged in the driver store and installed:
+//   DriverControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -103,3 +105,4 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
+#include "platform/machine/DriverControl.h"

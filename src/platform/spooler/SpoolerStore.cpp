@@ -5,6 +5,7 @@
 #include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/spooler/Forms.h"
+#include "platform/spooler/DriversSchema.h"
 #include "platform/spooler/FormsSchema.h"
 
 #include <sqlite3.h>
@@ -47,6 +48,13 @@ enum class SpoolerStore::Sql : std::uint8_t {
     DeleteBuiltInForms,
     InsertPort,
     Ports,
+    InsertDriverPackage,
+    InsertDriver,
+    StagedDriver,
+    UninstallDrivers,
+    InstallDriver,
+    InstalledDriver,
+    InstalledDrivers,
     Count,
 };
 
@@ -107,6 +115,22 @@ constexpr const char* kStatements[] = {
     "DELETE FROM forms WHERE flags = 1",
     "INSERT INTO ports(name, folded, monitor, description) VALUES(?1, ?2, ?3, ?4)",
     "SELECT name, monitor, description FROM ports ORDER BY id",
+    "INSERT INTO driverpackages(inf, folded, folder) VALUES(?1, ?2, ?3)",
+    "INSERT INTO drivers(package, name, folded, environment, envfolded, version, driverpath,"
+    " datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl,"
+    " hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate)"
+    " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,"
+    " ?19, ?20, ?21, ?22)",
+    "SELECT d.id FROM drivers d JOIN driverpackages p ON p.id = d.package"
+    " WHERE d.folded = ?1 AND d.envfolded = ?2 AND (?3 = '' OR p.folded = ?3)"
+    " ORDER BY p.id DESC LIMIT 1",
+    "UPDATE drivers SET installed = 0 WHERE installed > 0 AND id <> ?1 AND (folded, envfolded) ="
+    " (SELECT folded, envfolded FROM drivers WHERE id = ?1)",
+    "UPDATE drivers SET installed = (SELECT COALESCE(MAX(installed), 0) + 1 FROM drivers)"
+    " WHERE id = ?1",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 AND envfolded = ?2",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR envfolded = ?1)"
+    " ORDER BY installed",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -165,6 +189,7 @@ constexpr const char* kSchemaSteps[] = {
     " ('LPT3:', 'LPT3:', 'Local Port', 'Local Port'),"
     " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
     " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
+    kDriversSchemaStep,
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -855,6 +880,176 @@ DWORD SpoolerStore::ports(std::vector<PortRecord>& ports) {
     int code = SQLITE_ROW;
     while ((code = select.step()) == SQLITE_ROW) {
         ports.push_back({select.wideText(0), select.wideText(1), select.wideText(2)});
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+// Printer drivers.
+
+namespace win::spooler {
+
+namespace {
+
+constexpr char16_t kListSeparator = u'\n';
+
+std::u16string joinedList(const std::vector<std::u16string>& items) {
+    std::u16string joined;
+    for (const std::u16string& item : items) {
+        if (!joined.empty()) {
+            joined += kListSeparator;
+        }
+        joined += item;
+    }
+    return joined;
+}
+
+std::vector<std::u16string> splitList(const std::u16string& joined) {
+    std::vector<std::u16string> items;
+    std::size_t start = 0;
+    while (start < joined.size()) {
+        const std::size_t end = std::min(joined.find(kListSeparator, start), joined.size());
+        items.push_back(joined.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+void readDriverColumns(const Use& row, DriverRecord& driver) {
+    driver.name = row.wideText(0);
+    driver.environment = row.wideText(1);
+    driver.version = row.dword(2);
+    driver.driverPath = row.wideText(3);
+    driver.dataFile = row.wideText(4);
+    driver.configFile = row.wideText(5);
+    driver.helpFile = row.wideText(6);
+    driver.dependentFiles = splitList(row.wideText(7));
+    driver.monitorName = row.wideText(8);
+    driver.defaultDataType = row.wideText(9);
+    driver.previousNames = splitList(row.wideText(10));
+    driver.manufacturer = row.wideText(11);
+    driver.oemUrl = row.wideText(12);
+    driver.hardwareId = row.wideText(13);
+    driver.provider = row.wideText(14);
+    driver.driverDate = static_cast<std::uint64_t>(row.integer(15));
+    driver.driverVersion = static_cast<std::uint64_t>(row.integer(16));
+    driver.devModeSize = static_cast<WORD>(row.integer(17));
+    driver.devModePrivate = row.bytes(18);
+}
+
+} // namespace
+
+DWORD SpoolerStore::addDriverPackage(const std::u16string& infPath, const std::u16string& folder,
+                                     const std::vector<DriverRecord>& drivers) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    {
+        Use insert(statement(Sql::InsertDriverPackage));
+        if (!insert) {
+            return lastFailure();
+        }
+        insert.bindText(1, infPath).bindFolded(2, folder).bindText(3, folder);
+        const int code = insert.step();
+        if ((code & 0xff) == SQLITE_CONSTRAINT) {
+            return ERROR_ALREADY_EXISTS;
+        }
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    const std::int64_t package = sqlite3_last_insert_rowid(connection());
+    for (const DriverRecord& driver : drivers) {
+        Use insert(statement(Sql::InsertDriver));
+        if (!insert) {
+            return lastFailure();
+        }
+        insert.bindNumber(1, package).bindText(2, driver.name).bindFolded(3, driver.name);
+        insert.bindText(4, driver.environment).bindFolded(5, driver.environment);
+        insert.bindNumber(6, driver.version).bindText(7, driver.driverPath);
+        insert.bindText(8, driver.dataFile).bindText(9, driver.configFile);
+        insert.bindText(10, driver.helpFile).bindText(11, joinedList(driver.dependentFiles));
+        insert.bindText(12, driver.monitorName).bindText(13, driver.defaultDataType);
+        insert.bindText(14, joinedList(driver.previousNames)).bindText(15, driver.manufacturer);
+        insert.bindText(16, driver.oemUrl).bindText(17, driver.hardwareId);
+        insert.bindText(18, driver.provider);
+        insert.bindNumber(19, static_cast<std::int64_t>(driver.driverDate));
+        insert.bindNumber(20, static_cast<std::int64_t>(driver.driverVersion));
+        insert.bindNumber(21, driver.devModeSize).bindBytesOrNull(22, driver.devModePrivate);
+        if (const int code = insert.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::stagedDriver(const std::u16string& name, const std::u16string& environment,
+                                 const std::u16string& infPath, std::int64_t& id) {
+    Use select(statement(Sql::StagedDriver));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name).bindFolded(2, environment);
+    // The package is named by its INF, whose folder is the package's folder.
+    const std::size_t cut = infPath.rfind(u'\\');
+    select.bindFolded(3, cut == std::u16string::npos ? u"" : infPath.substr(0, cut));
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_UNKNOWN_PRINTER_DRIVER : fail(code);
+}
+
+DWORD SpoolerStore::installDriver(std::int64_t id) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    for (const Sql which : {Sql::UninstallDrivers, Sql::InstallDriver}) {
+        Use update(statement(which));
+        if (!update) {
+            return lastFailure();
+        }
+        update.bindNumber(1, id);
+        if (const int code = update.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    if (sqlite3_changes(connection()) == 0) {
+        return ERROR_UNKNOWN_PRINTER_DRIVER;
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::installedDriver(const std::u16string& name, const std::u16string& environment,
+                                    DriverRecord& driver) {
+    Use select(statement(Sql::InstalledDriver));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name).bindFolded(2, environment);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        readDriverColumns(select, driver);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_UNKNOWN_PRINTER_DRIVER : fail(code);
+}
+
+DWORD SpoolerStore::installedDrivers(const std::u16string& environment,
+                                     std::vector<DriverRecord>& drivers) {
+    drivers.clear();
+    Use select(statement(Sql::InstalledDrivers));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, environment);
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        readDriverColumns(select, drivers.emplace_back());
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }

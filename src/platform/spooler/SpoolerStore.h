@@ -23,6 +23,9 @@
 //         folded; the keyword a blob of 8-bit text.
 //   ports(id, name, folded, monitor, description)  the ports, seeded with the
 //            local ones.
+//   driverpackages(id, inf, folded, folder), drivers(id, package, installed,
+//            name, ...)  the driver packages staged in the driver store and
+//            the drivers they hold (DriversSchema.h).
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -34,6 +37,7 @@
 #include "platform/WinTypes.h"
 #include "platform/machine/MachineStore.h"
 #include "platform/machine/MachineStoreSlot.h"
+#include "platform/spooler/DriverRecord.h"
 #include "platform/spooler/FormRecord.h"
 #include "platform/spooler/JobRecord.h"
 
@@ -162,6 +166,28 @@ public:
     // ERROR_INVALID_PARAMETER for an empty one.
     DWORD addPort(const PortRecord& port);
     DWORD ports(std::vector<PortRecord>& ports);
+
+    // Printer drivers (DriversSchema.h). Names and environments are compared
+    // without regard to case.
+    // Records a staged package and its drivers, not installed, in one
+    // transaction; ERROR_ALREADY_EXISTS for a package folder known already.
+    DWORD addDriverPackage(const std::u16string& infPath, const std::u16string& folder,
+                           const std::vector<DriverRecord>& drivers);
+    // The newest staged driver of that name and environment, of the package of
+    // that INF path when it is not empty; ERROR_UNKNOWN_PRINTER_DRIVER when
+    // there is none.
+    DWORD stagedDriver(const std::u16string& name, const std::u16string& environment,
+                       const std::u16string& infPath, std::int64_t& id);
+    // Installs the staged driver of that id in place of the one of its name
+    // and environment installed before, in one transaction.
+    DWORD installDriver(std::int64_t id);
+    // ERROR_UNKNOWN_PRINTER_DRIVER when none of that name and environment is
+    // installed.
+    DWORD installedDriver(const std::u16string& name, const std::u16string& environment,
+                          DriverRecord& driver);
+    // The installed drivers of that environment (empty: of all), in the order
+    // they were installed.
+    DWORD installedDrivers(const std::u16string& environment, std::vector<DriverRecord>& drivers);
 
     enum class Sql : std::uint8_t;
 
