@@ -277,4 +277,17 @@ private:
     // The "SNMP Community" of the queue's first port; empty when there is
     // none. Raises what the registry and spooler readers raise.
     CXString PortSnmpCommunity() const;
+
+public:
+    // Whether the handle belongs to a queue of this driver family: its
+    // driver lists this library's file among its dependent files (compared
+    // in lower case). When it does not, or its driver cannot be read, details
+    // receives a text for the caller's diagnostics naming the queue and its
+    // driver; an invalid handle answers false and leaves details alone.
+    // Never raises; what it catches goes to the exception facility.
+    static bool TestPrinterHandle(win::HANDLE printer, CXString& details);
+
+private:
+    // The driver queries read printer data with the retrying fetch.
+    friend class PrintDriver;
 };

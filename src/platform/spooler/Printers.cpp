@@ -5,6 +5,7 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/ThreadIdentity.h"
+#include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/PrinterInfoPacker.h"
 #include "platform/spooler/QueueDevMode.h"
 #include "platform/spooler/SpoolerStore.h"
@@ -62,9 +63,48 @@ void packRecord(const PrinterRecord& printer, PRINTER_INFO_2W* record, PrinterIn
     }
 }
 
+// The level-4 record of a local printer: its name, no server.
+void packRecord(const PrinterRecord& printer, PRINTER_INFO_4W* record, PrinterInfoPacker& packer) {
+    const PRINTER_INFO_4W packed{packer.text(printer.name), nullptr,
+                                 printer.attributes | PRINTER_ATTRIBUTE_LOCAL};
+    if (record != nullptr) {
+        std::memcpy(record, &packed, sizeof packed);
+    }
+}
+
 BOOL failWith(DWORD error) noexcept {
     SetLastError(error);
     return FALSE;
+}
+
+// The records of Record for the printers into buffer, by EnumPrintersW's
+// size protocol.
+template <class Record>
+BOOL packPrinters(const std::vector<PrinterRecord>& printers, LPBYTE buffer, DWORD size,
+                  DWORD* needed, DWORD* returned) {
+    const std::size_t recordBytes = printers.size() * sizeof(Record);
+    PrinterInfoPacker measure(nullptr, recordBytes);
+    for (const PrinterRecord& printer : printers) {
+        packRecord(printer, static_cast<Record*>(nullptr), measure);
+    }
+    const std::size_t total = printers.empty() ? 0 : measure.used();
+    if (total > std::numeric_limits<DWORD>::max()) {
+        return failWith(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    *needed = static_cast<DWORD>(total);
+    if (total == 0) {
+        return TRUE;
+    }
+    if (buffer == nullptr || size < total) {
+        return failWith(ERROR_INSUFFICIENT_BUFFER);
+    }
+    auto* records = reinterpret_cast<Record*>(buffer);
+    PrinterInfoPacker packer(buffer, recordBytes);
+    for (std::size_t i = 0; i < printers.size(); ++i) {
+        packRecord(printers[i], records + i, packer);
+    }
+    *returned = static_cast<DWORD>(printers.size());
+    return TRUE;
 }
 
 } // namespace
@@ -82,7 +122,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
     if (const DWORD error = checkEnumerationScope(flags, name); error != 0) {
         return failWith(error);
     }
-    if (level != 2) {
+    if (level != 2 && level != 4) {
         return failWith(ERROR_INVALID_LEVEL);
     }
     try {
@@ -95,29 +135,8 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
                 return failWith(error);
             }
         }
-        const std::size_t recordBytes = printers.size() * sizeof(PRINTER_INFO_2W);
-        PrinterInfoPacker measure(nullptr, recordBytes);
-        for (const PrinterRecord& printer : printers) {
-            packRecord(printer, nullptr, measure);
-        }
-        const std::size_t total = printers.empty() ? 0 : measure.used();
-        if (total > std::numeric_limits<DWORD>::max()) {
-            return failWith(ERROR_NOT_ENOUGH_MEMORY);
-        }
-        *needed = static_cast<DWORD>(total);
-        if (total == 0) {
-            return TRUE;
-        }
-        if (buffer == nullptr || size < total) {
-            return failWith(ERROR_INSUFFICIENT_BUFFER);
-        }
-        auto* records = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
-        PrinterInfoPacker packer(buffer, recordBytes);
-        for (std::size_t i = 0; i < printers.size(); ++i) {
-            packRecord(printers[i], records + i, packer);
-        }
-        *returned = static_cast<DWORD>(printers.size());
-        return TRUE;
+        return level == 2 ? packPrinters<PRINTER_INFO_2W>(printers, buffer, size, needed, returned)
+                          : packPrinters<PRINTER_INFO_4W>(printers, buffer, size, needed, returned);
     } catch (...) {
         return failWith(ERROR_NOT_ENOUGH_MEMORY);
     }

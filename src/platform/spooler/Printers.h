@@ -55,7 +55,8 @@ struct PRINTER_INFO_2W {
 // (and PRINTER_ENUM_CONNECTIONS, which adds nothing: the machine has no
 // printer connections), or PRINTER_ENUM_NAME with a null or empty name (the
 // local machine); other flags or a server name fail with ERROR_INVALID_NAME or
-// ERROR_INVALID_FLAGS. Only level 2 is kept (ERROR_INVALID_LEVEL otherwise).
+// ERROR_INVALID_FLAGS. Levels 2 and 4 (PrinterHandles.h) are kept
+// (ERROR_INVALID_LEVEL otherwise).
 // *needed receives the bytes the whole list takes; a buffer that is null or
 // too small fails with ERROR_INSUFFICIENT_BUFFER and *returned 0. No printers:
 // TRUE with *needed and *returned 0. Null needed or returned pointers fail
