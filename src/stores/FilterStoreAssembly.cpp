@@ -106,7 +106,10 @@ bool FilterStore::GetFilterStore(bool /*unused*/) {
     }
     bool listSound = false;
     std::vector<CXString> desktopList;
-    if (GetDesktopAppFilterList(desktopList) && InitializeTargetFilterList(desktopList)) {
+    // A desktop list that gives no entry at all (a file that does not parse
+    // among them) is no list: the driver's own list is taken instead.
+    if (GetDesktopAppFilterList(desktopList) && !desktopList.empty() &&
+        InitializeTargetFilterList(desktopList)) {
         listSound = resolveDesktopListPaths();
     }
     if (!listSound) {

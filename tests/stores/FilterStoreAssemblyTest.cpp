@@ -289,6 +289,22 @@ TEST_F(FilterStoreAssembly, ADesktopListWithAMissingDllFallsBackToTheDefaultList
                                                          driverFolder_ + u"filterb.dll"}));
 }
 
+TEST_F(FilterStoreAssembly, ADesktopListWithoutEntriesIsNoList) {
+    for (const std::string& list :
+         {std::string("<Filters><Filter name=\"a\"></Filters>"), std::string(""), listXml({})}) {
+        fs::remove_all(driveC() / "Pkg");
+        installDesktopApp(list, {"filtera.dll"});
+        FilterStore store(queue(), kXps, false);
+        std::vector<CXString> entries;
+        EXPECT_TRUE(store.GetDesktopAppFilterList(entries)) << list;
+        EXPECT_TRUE(entries.empty()) << list;
+        EXPECT_TRUE(store.GetFilterStore(false)) << list;
+        EXPECT_EQ(paths(store), (std::vector<std::u16string>{driverFolder_ + u"filtera.dll",
+                                                             driverFolder_ + u"filterb.dll"}))
+            << list;
+    }
+}
+
 TEST_F(FilterStoreAssembly, WithoutOverridesTheAnswerIsTrueWhateverTheLists) {
     installDriver(listXml({kEntryA, entry(u"absent.dll", kClsidD, u"PREVIEW.2")}));
     FilterStore store(queue(), kXps, false);
