@@ -219,7 +219,9 @@ CXString PrintDriver::GetV4PrinterExtensionPkgDriverDllFolderPath(const CXString
 bool PrintDriver::IsAdvancedKcptFilterPresent(win::HANDLE printer) {
     CXString path =
         GetV4PrinterExtensionPkgFolderPath(GetV4PrinterDriverIDByReverseEngineering(printer));
-    if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') {
+    // Without a package the folder is relative to the current folder, not
+    // the drive's root.
+    if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\') {
         path += u'\\';
     }
     path += u"ARM64Driver\\kl-AdvancedKcptFilter.dll";
