@@ -120,7 +120,13 @@ public:
 private:
     friend struct FilterStoreTestAccess;
 
+    // The proxy interface version the library's pipeline supports.
+    static constexpr const win::WCHAR* kSupportedProxyVersion = u"V1.0";
+
     void fillClassificationTable();
+    // The folder part of a path, its last backslash included (empty without
+    // one); a quoted path keeps only what follows its opening quote.
+    static CXString folderOfPath(const CXString& path);
     static bool IsAllZero(const win::GUID& clsid);
 
     // "CLASS.rank" (the class in any case, the rank cut to 16 bits) to a

@@ -16,18 +16,6 @@ bool isBlank(const CXString& text) {
     return text.IsEmpty() || text.IsBlank() != 0;
 }
 
-// The folder part of a path, its last backslash included; a quoted path
-// keeps only what follows its opening quote.
-CXString folderOf(const CXString& path) {
-    const int lastBackslash = path.ReverseFind(u'\\');
-    if (lastBackslash < 0) {
-        return CXString();
-    }
-    CXString folder = path.Left(lastBackslash + 1);
-    const int quote = folder.Find(u'"');
-    return quote >= 0 ? folder.Mid(quote + 1) : folder;
-}
-
 } // namespace
 
 std::vector<CXString> FilterStore::GetDriverDefaultFilterList() {
@@ -53,7 +41,7 @@ bool FilterStore::GetDesktopAppFilterList(std::vector<CXString>& list) {
     if (isBlank(pdlName)) {
         return false;
     }
-    const CXString folder = folderOf(PrintDriver::GetV4PrinterExtensionAppFullPath(driverId()));
+    const CXString folder = folderOfPath(PrintDriver::GetV4PrinterExtensionAppFullPath(driverId()));
     if (isBlank(folder)) {
         return false;
     }

@@ -17,26 +17,10 @@ constexpr win::UINT kFirstDependentStringId = 1;
 constexpr int kProxyVersionChars = 10;
 constexpr int kDependentNameChars = 256;
 constexpr const win::WCHAR* kEndOfDependents = u"(end-of-dependent-dlls)";
-constexpr const win::WCHAR* kSupportedProxyVersion = u"V1.0";
 
 constexpr win::DWORD kResourceOnlyLoad = win::LOAD_LIBRARY_AS_DATAFILE |
                                          win::LOAD_WITH_ALTERED_SEARCH_PATH |
                                          win::LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-
-// The folder part of a DLL path, its last backslash included; a quoted path
-// keeps only what follows its opening quote.
-CXString folderOf(const CXString& path) {
-    const int lastBackslash = path.ReverseFind(u'\\');
-    if (lastBackslash < 0) {
-        return CXString();
-    }
-    CXString folder = path.Left(lastBackslash + 1);
-    const int quote = folder.Find(u'"');
-    if (quote >= 0) {
-        folder = folder.Mid(quote + 1);
-    }
-    return folder;
-}
 
 // Releases the data-file module on every way out.
 class DataFileModule {
@@ -66,6 +50,16 @@ private:
 
 } // namespace
 
+CXString FilterStore::folderOfPath(const CXString& path) {
+    const int lastBackslash = path.ReverseFind(u'\\');
+    if (lastBackslash < 0) {
+        return CXString();
+    }
+    CXString folder = path.Left(lastBackslash + 1);
+    const int quote = folder.Find(u'"');
+    return quote >= 0 ? folder.Mid(quote + 1) : folder;
+}
+
 int FilterStore::ProxyInterfaceVersionStringToInt(const CXString& text) {
     if (text.IsEmpty() || text.IsBlank() != 0) {
         return 0;
@@ -84,7 +78,7 @@ int FilterStore::ProxyInterfaceVersionStringToInt(const CXString& text) {
 
 bool FilterStore::CheckFilterDependencies(const CXString& dllPath, CXString& /*unused*/,
                                           std::vector<CXString>& dependents) {
-    const CXString folder = folderOf(dllPath);
+    const CXString folder = folderOfPath(dllPath);
     const DataFileModule module(dllPath);
     if (!module.loaded()) {
         return false;

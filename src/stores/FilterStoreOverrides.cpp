@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const win::WCHAR* kSupportedProxyVersion = u"V1.0";
-
 // An HKEY_LOCAL_MACHINE key opened for reading, closed with the object.
 class ReadKey {
 public:
