@@ -72,7 +72,10 @@
 // - the spooler's ports, their monitors and their configuration in the
 //   registry: PortControl.h;
 // - the spooler's printer drivers, staged in the driver store and installed:
-//   DriverControl.h.
+//   DriverControl.h;
+// - other machines' print servers, their shared queues and ports, and this
+//   machine's connections to them: PrintServerControl.h;
+// - the maker's mobile ports and their addresses: MobilePortControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -91,8 +94,10 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
+#include "platform/machine/MobilePortControl.h"
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/PortControl.h"
+#include "platform/machine/PrintServerControl.h"
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
@@ -106,3 +111,4 @@
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
 #include "platform/machine/DriverControl.h"
+#include "platform/machine/WsdDeviceControl.h"
