@@ -228,6 +228,7 @@ bool PrintDriver::IsV4AndHasKelvoQueuePropertyBag(win::HANDLE printer) {
     win::DWORD needed = 0;
     const win::DWORD status = win::GetPrinterDataExW(
         printer, u"QueueProperties", u"KelvoQueueProperties", &type, nullptr, 0, &needed);
+    win::SetLastError(status);
     return status == win::ERROR_MORE_DATA || needed > 0;
 }
 

@@ -3,6 +3,8 @@
 #include "printing/Printer.h"
 
 #include "platform/spooler/PortTransceiver.h"
+#include "printing/CWSDFunctionDiscovery.h"
+#include "printing/IPAddressUtility.h"
 #include "values/ByteBuffer.h"
 
 #include <cstring>
@@ -102,5 +104,17 @@ bool Printer::GetRawIpOrHostNameFromTcpMon(win::HANDLE printer, CXString& addres
             return true;
         }
     }
-    return false;
+    if (!wsdPort) {
+        return false;
+    }
+    // A WSD port's configuration names the device, not its address; an
+    // identifier the monitor cannot answer leaves nothing to look up.
+    const CXString deviceIdentifier = transceiver.answer(u"DeviceID");
+    CXString found;
+    if (deviceIdentifier.IsEmpty() ||
+        !CWSDFunctionDiscovery::LookUpNetworkAddress(deviceIdentifier, found)) {
+        return false;
+    }
+    address = IPAddressUtility::UnescapeUrlReadyIpOrHostname(found);
+    return !address.IsEmpty();
 }

@@ -212,6 +212,18 @@ TEST_F(PortAddress, AnUnmatchedPortTakesTheTcpIpPathThenTheMonitorKeys) {
     EXPECT_EQ(machine::spoolerCallCount("XcvDataW"), 0u) << "a local port's monitor is not asked";
 }
 
+TEST_F(PortAddress, APortListThatCannotBeReadLeavesTheKindUnknown) {
+    ASSERT_EQ(machine::addMobilePort({u"MOBILE_F", u"Mobile", u"10.6.6.6"}), 0u);
+    addQueue(u"Mobile Queue", u"MOBILE_F");
+    PortAddressProbe printer(u"Mobile Queue");
+    machine::failNextCalls("EnumPortsW", ERROR_ACCESS_DENIED);
+    const PortAddressProbe::Found found = printer.find();
+    EXPECT_FALSE(found.found) << "no kind, so the mobile key is not read";
+    EXPECT_EQ(found.port, "MOBILE_F");
+    EXPECT_EQ(found.monitor, "");
+    EXPECT_EQ(printer.find().address, "10.6.6.6") << "once the ports can be listed again";
+}
+
 class ServerPortAddress : public PortAddress {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 #include "platform/machine/Machine.h"
 #include "platform/machine/PortControl.h"
 #include "platform/machine/SpoolerCallLog.h"
+#include "platform/machine/WsdDeviceControl.h"
 #include "printing/Printer.h"
 
 #include "support/FreshMachine.h"
@@ -80,6 +81,34 @@ TEST_F(TcpMonitorAddress, AWsdPortsMonitorGivesItsHostNameElseItsIpAddress) {
                   c.found)
             << index;
         EXPECT_EQ(narrow(address), narrow(CXString(c.address))) << "emptied once asked";
+    }
+}
+
+TEST_F(TcpMonitorAddress, AWsdPortsDeviceIsFoundThroughFunctionDiscovery) {
+    ASSERT_EQ(machine::addWsdDevice({.id = u"6d1f0000-aa55",
+                                     .transportAddresses = machine::WsdDeviceProperty::list(
+                                         {u"http://[fe80::3%2512]:5357/6d1f"}),
+                                     .locationUrl = u"http://[fe80::3%2512]:80/"}),
+              0u);
+    const struct {
+        const char16_t* port;
+        const char16_t* deviceId;
+        bool found;
+        const char* address;
+    } cases[] = {
+        {u"WSD-6d1f", u"urn:uuid:6d1f0000-aa55", true, "fe80::3"},
+        {u"WSD-other", u"urn:uuid:0000", false, ""},
+    };
+    for (const auto& c : cases) {
+        Printer queue = queueOnPort(c.port, u"WSD Port", {{u"Printer UUID", c.deviceId}});
+        machine::clearSpoolerCallLog();
+        CXString address(u"stale");
+        EXPECT_EQ(PrinterTcpMonitorAddressAccess::rawAddress(queue.GetPrinterHandle(false), address,
+                                                             nullptr),
+                  c.found);
+        EXPECT_EQ(narrow(address), c.address);
+        EXPECT_EQ(machine::spoolerCallCount("XcvDataW"), 3u) << "host name, IP address, device id";
+        EXPECT_EQ(machine::spoolerCallCount("ClosePrinter"), 1u);
     }
 }
 

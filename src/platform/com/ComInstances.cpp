@@ -2,6 +2,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/AppVisibility.h"
+#include "platform/com/FunctionDiscovery.h"
 #include "platform/com/Wbem.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/spooler/Bidi.h"
@@ -21,13 +22,14 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 7> kClasses = {{
+const std::array<InprocClass, 8> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
     {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
     {CLSID_DOMDocument60,
      [] { return static_cast<IUnknown*>(xml::LibxmlDomDocument::create()->asUnknown()); }},
     {CLSID_MXXMLWriter60, [] { return xml::MxXmlWriter::create(); }},
     {CLSID_SAXXMLReader60, [] { return xml::SaxXmlReader::create(); }},
+    {CLSID_FunctionDiscovery, [] { return createFunctionDiscovery(); }},
     {CLSID_BidiSpl, [] { return spooler::createBidiSpl(); }},
     {CLSID_BidiRequest, [] { return spooler::createBidiRequest(); }},
 }};

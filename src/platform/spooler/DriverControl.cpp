@@ -11,6 +11,9 @@
 #include <new>
 #include <set>
 #include <system_error>
+#include <thread>
+
+#include <unistd.h>
 
 namespace win::machine {
 namespace {
@@ -160,10 +163,24 @@ DWORD writeFile(const std::u16string& windowsPath, const std::string& contents, 
     if (!replace && std::filesystem::exists(path, failure)) {
         return 0;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Written aside and renamed into place, so a process staging the same
+    // package at the same moment never leaves a reader a cut file.
+    std::filesystem::path aside = path;
+    aside += ".staging." + std::to_string(::getpid()) + "." +
+             std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     out.close();
-    return out ? 0 : ERROR_GEN_FAILURE;
+    if (!out) {
+        std::filesystem::remove(aside, failure);
+        return ERROR_GEN_FAILURE;
+    }
+    std::filesystem::rename(aside, path, failure);
+    if (failure) {
+        std::filesystem::remove(aside, failure);
+        return ERROR_GEN_FAILURE;
+    }
+    return 0;
 }
 
 // The package's own files, then the INF and every file a driver names that

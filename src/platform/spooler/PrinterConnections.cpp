@@ -183,6 +183,7 @@ DWORD listConnections(std::vector<ListedPrinter>& listed) {
             // A connection whose share is gone is still this machine's.
             if (describeConnection(store, name, connection, reachable) != 0) {
                 connection = {};
+                connection.serverName = u"\\\\" + ConnectionName::parse(name).server;
                 connection.printer.name = name;
                 connection.attributes = PRINTER_ATTRIBUTE_NETWORK;
             }

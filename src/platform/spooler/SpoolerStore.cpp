@@ -224,6 +224,7 @@ constexpr const char* kSchemaSteps[] = {
     " ('LPT3:', 'LPT3:', 'Local Port', 'Local Port'),"
     " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
     " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
+    kPrintServersSchemaStep,
     // What each queue's device answers on its bidirectional channel: one
     // value per schema path (compared exactly, as the bidi schema is), its
     // bidi data type and bytes.
@@ -232,7 +233,6 @@ constexpr const char* kSchemaSteps[] = {
     " schema TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
     " PRIMARY KEY(printer, schema)) WITHOUT ROWID;",
     kDriversSchemaStep,
-    kPrintServersSchemaStep,
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.

@@ -9,13 +9,18 @@
 #include "platform/spooler/PrinterDrivers.h"
 #include "platform/spooler/PrinterHandles.h"
 
+#include "support/BoundedChild.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -244,6 +249,19 @@ TEST_F(SpoolerDrivers, AQueueTakesOnlyAnInstalledDriverAndItsDeviceMode) {
         return SetPrinterW(printer, 2, block.data(), 0);
     };
 
+    // A handle that may only print switches nothing.
+    {
+        HANDLE printOnly = open(u"Office", PRINTER_ACCESS_USE);
+        std::vector<BYTE> block = level2();
+        std::u16string driver = u"Kelvo Universal V4";
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        info->pDriverName = driver.data();
+        info->pDevMode = nullptr;
+        info->pSecurityDescriptor = nullptr;
+        EXPECT_FALSE(SetPrinterW(printOnly, 2, block.data(), 0));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        ClosePrinter(printOnly);
+    }
     // The name the queue has already is kept, installed or not.
     ASSERT_TRUE(switchTo(u"Old Driver")) << GetLastError();
     EXPECT_FALSE(switchTo(u"Not Installed"));
@@ -298,12 +316,16 @@ TEST_F(SpoolerDrivers, InstallsFromPackagesStagedInTheDriverStore) {
                   each.result)
             << each.what;
     }
-    {
-        // Only those who administer the print server install drivers.
-        const auto user = machine::ScopedThreadIdentity::asLinuxUser(corvane::testing::kNobodyUid);
+    // Only those who administer the print server install drivers.
+    for (int who = 0; who < 3; ++who) {
+        const auto refusedIdentity =
+            who == 0   ? machine::ScopedThreadIdentity::asLinuxUser(corvane::testing::kNobodyUid)
+            : who == 1 ? machine::ScopedThreadIdentity::asLocalService()
+                       : machine::ScopedThreadIdentity::asAnonymous();
         EXPECT_EQ(
             InstallPrinterDriverFromPackageW(nullptr, nullptr, u"Kelvo Universal V4", nullptr, 0),
-            E_ACCESSDENIED);
+            E_ACCESSDENIED)
+            << who;
     }
     EXPECT_TRUE(installedNames().empty());
 
@@ -363,6 +385,79 @@ TEST_F(SpoolerDrivers, RefusesPackagesItCannotStage) {
         EXPECT_EQ(each.error, ERROR_INVALID_PARAMETER) << each.what;
     }
     EXPECT_TRUE(installedNames(u"all").empty());
+}
+
+TEST_F(SpoolerDrivers, ProcessesInstallingOnePackageAtOnceInstallItOnce) {
+    const std::string manifest(64 * 1024, 'm');
+    const machine::DriverPackage package{
+        u"kl6v4.inf", {{u"KL-Manifest.INI", manifest}}, {kelvoV4()}};
+    std::u16string folder;
+    ASSERT_EQ(machine::stagePrinterDriverPackage(package, &folder), 0u);
+    const std::filesystem::path manifestFile =
+        machineFolder() / "drive_c" / "Windows" / "System32" / "DriverStore" / "FileRepository" /
+        std::string(folder.begin() + folder.rfind(u'\\') + 1, folder.end()) / "KL-Manifest.INI";
+    constexpr int kChildren = 4;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kChildren; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DWORD error = 0;
+            for (int round = 0; round < 5 && error == 0; ++round) {
+                error = machine::installPrinterDrivers(package);
+            }
+            ::_exit(error == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    // Meanwhile the staged file always reads whole.
+    for (int read = 0; read < 200; ++read) {
+        std::ifstream in(manifestFile, std::ios::binary);
+        const std::string seen((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(seen.size(), manifest.size()) << "read " << read;
+    }
+    for (const pid_t child : children) {
+        EXPECT_EQ(corvane::testing::waitBounded(child, std::chrono::seconds(60)), 0);
+    }
+    EXPECT_EQ(installedNames(), (std::vector<std::u16string>{u"Kelvo Universal V4"}));
+}
+
+// A store made before drivers were kept gets their tables and keeps its
+// queues, which then take installed drivers.
+TEST(SpoolerDriversSchema, AnOlderStoreIsTakenUp) {
+    corvane::testing::ScopedMachineFolder folder;
+    std::filesystem::create_directories(folder.path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.path() / "spooler.db").c_str(), &db), SQLITE_OK);
+    const char* older =
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
+        "INSERT INTO meta VALUES('schema-version', '1');"
+        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
+        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
+        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
+        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
+        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
+        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
+        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
+        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
+        "INSERT INTO printers(name, folded, driver) VALUES('Old Printer', 'OLD PRINTER',"
+        " 'Kelvo Universal V4');";
+    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ASSERT_EQ(machine::installPrinterDrivers({u"kl6v4.inf", {}, {kelvoV4()}}), 0u);
+    std::u16string name = u"old printer";
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << GetLastError();
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed));
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 1, block.data(), needed, &needed));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const DRIVER_INFO_1W*>(block.data())->pName),
+              u"Kelvo Universal V4");
+    ClosePrinter(printer);
 }
 
 } // namespace
