@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/registry/Registry.h"
 #include "platform/security/SecurityTypes.h"
+#include "platform/spooler/MonitorKeys.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <new>
@@ -21,7 +22,7 @@ DWORD createKey(const std::u16string& path, HKEY& key) noexcept {
 
 DWORD writeConfiguration(const Port& port) {
     HKEY key = nullptr;
-    const std::u16string monitorPath = kMonitorsKey + port.monitorName;
+    const std::u16string monitorPath = kMonitorsKey + spooler::monitorKeyName(port.monitorName);
     if (const DWORD error = createKey(monitorPath, key); error != 0) {
         return error;
     }

@@ -8,6 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/security/SecurityTypes.h"
+#include "platform/spooler/MonitorKeys.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <cstring>
@@ -57,7 +58,7 @@ bool namesThisMachine(std::u16string_view server) {
 // The port's configuration value, as the monitor keeps it in the registry.
 DWORD configurationText(const PortRecord& port, const char16_t* value, std::u16string& text) {
     const std::u16string path = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\" +
-                                port.monitorName + u"\\Ports\\" + port.name;
+                                monitorKeyName(port.monitorName) + u"\\Ports\\" + port.name;
     HKEY key = nullptr;
     if (const LONG error = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
         error != 0) {

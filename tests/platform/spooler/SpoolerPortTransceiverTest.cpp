@@ -4,6 +4,7 @@
 #include "platform/kernel/ComputerName.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/Machine.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/PortTransceiver.h"
 #include "platform/spooler/PrinterHandles.h"
 
@@ -78,6 +79,24 @@ TEST_F(SpoolerPortTransceiver, MonitorAnswersFromThePortsConfiguration) {
     EXPECT_EQ(ask(wsd, u"DeviceID").text, u"urn:uuid:ab-12");
     EXPECT_EQ(ask(wsd, u"HostName").status, ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(ClosePrinter(wsd));
+}
+
+TEST_F(SpoolerPortTransceiver, TheTcpMonitorListedByItsDllKeepsItsPortsUnderItsDisplayName) {
+    ASSERT_EQ(machine::addPort({.name = u"IP_10.0.0.9",
+                                .monitorName = u"TCPMON.DLL",
+                                .configuration = {{u"IPAddress", u"10.0.0.9"}}}),
+              0u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP "
+                            u"Port\\Ports\\IP_10.0.0.9",
+                            0, KEY_READ, &key),
+              0);
+    RegCloseKey(key);
+    const HANDLE tcp = open(u",XcvPort IP_10.0.0.9");
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(ask(tcp, u"IPAddress").text, u"10.0.0.9");
+    EXPECT_TRUE(ClosePrinter(tcp));
 }
 
 TEST_F(SpoolerPortTransceiver, UnknownPortsAndHandlesAreRefused) {
