@@ -31,7 +31,7 @@ const AttributeBytes* AttributeBytesKeyIndex::Find(std::uint64_t key) const noex
 }
 
 bool AttributeBytesKeyIndex::Insert(std::uint64_t key, const AttributeBytes* attribute) {
-    if (2 * (m_count + 1) > m_slots.size()) {
+    if (4 * (m_count + 1) > 3 * m_slots.size()) {
         rehash(std::max(kFirstSlots, 2 * m_slots.size()));
     }
     std::size_t slot = home(key);
@@ -79,7 +79,7 @@ void AttributeBytesKeyIndex::Clear() noexcept {
 
 void AttributeBytesKeyIndex::Reserve(std::size_t count) {
     std::size_t slots = std::max(kFirstSlots, m_slots.size());
-    while (slots < 2 * count) {
+    while (3 * slots < 4 * count) {
         slots *= 2;
     }
     if (slots != m_slots.size()) {

@@ -33,7 +33,7 @@ private:
     std::size_t next(std::size_t slot) const noexcept { return (slot + 1) & (m_slots.size() - 1); }
     void rehash(std::size_t slots);
 
-    std::vector<Slot> m_slots; // a power of two in size, at most half full
+    std::vector<Slot> m_slots; // a power of two in size, at most three quarters full
     std::size_t m_count = 0;
     int m_shift = 64; // the high bits of a hash that pick one of the slots
 };

@@ -38,11 +38,18 @@ constexpr const char* kFolderVariables[] = {"CORVANE_MACHINE_DIR", "XDG_STATE_HO
 // from: setenv stores a new string, so the pointer changes with the value;
 // the contents are compared as well, for a caller that writes into the
 // environment's own string.
+//
+// A thread's objects end in an order of their own, and a later one may still
+// ask for the folder: the flag (which needs no ending) tells it the copy is gone.
+thread_local bool tCachedFolderGone = false;
+
 struct CachedFolder {
     int variable = -1;
     const char* value = nullptr;
     std::string valueText;
     std::string folder;
+
+    ~CachedFolder() { tCachedFolderGone = true; }
 };
 
 thread_local CachedFolder tCachedFolder;
@@ -59,7 +66,10 @@ std::filesystem::path MachineFolder::path() {
     return homeFolder() / ".local" / "state" / "corvane" / "machine";
 }
 
-const std::string& MachineFolder::pathText() {
+const std::string* MachineFolder::cachedPathText() {
+    if (tCachedFolderGone) {
+        return nullptr;
+    }
     CachedFolder& cached = tCachedFolder;
     for (int variable = 0; variable < static_cast<int>(std::size(kFolderVariables)); ++variable) {
         const char* value = nonEmptyEnvironment(kFolderVariables[variable]);
@@ -73,12 +83,12 @@ const std::string& MachineFolder::pathText() {
             cached.value = value;
             cached.variable = variable;
         }
-        return cached.folder;
+        return &cached.folder;
     }
     // Neither variable nor a home: the account's home, looked up each time.
     cached.variable = -1;
     cached.folder = path().native();
-    return cached.folder;
+    return &cached.folder;
 }
 
 std::filesystem::path MachineFolder::ensureExists() {

@@ -18,9 +18,10 @@ public:
     static std::filesystem::path path();
     // The path as text, for callers that ask on every operation: made again
     // only when the environment value it came from changed (another pointer
-    // or other contents), else one environment look-up. The reference is the
-    // calling thread's and holds until its next call.
-    static const std::string& pathText();
+    // or other contents), else one environment look-up. The text is the
+    // calling thread's and holds until its next call; null once the thread's
+    // copy is gone (the thread is ending), when path() must be asked instead.
+    static const std::string* cachedPathText();
     // The path, with the folder and its parents created when missing. Throws
     // std::filesystem::filesystem_error when they cannot be created.
     static std::filesystem::path ensureExists();

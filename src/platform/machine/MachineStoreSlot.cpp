@@ -38,9 +38,14 @@ long currentProcessId() noexcept {
 } // namespace
 
 DWORD MachineStoreSlot::current(MachineStore*& store) noexcept {
+    std::string uncached;
     const std::string* folderText = nullptr;
     try {
-        folderText = &MachineFolder::pathText();
+        folderText = MachineFolder::cachedPathText();
+        if (folderText == nullptr) {
+            uncached = MachineFolder::path().native();
+            folderText = &uncached;
+        }
     } catch (...) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }

@@ -1,7 +1,8 @@
 // The machine folder follows the environment at every call, also through the
 // text form that hot callers keep: a new value, a value changed in the
 // environment's own string, and a variable removed are all seen at once, by
-// every thread; and the registry opens the store of the folder now named.
+// every thread, one that is ending included; and the registry opens the store
+// of the folder now named.
 #include "platform/machine/MachineFolder.h"
 #include "platform/registry/Registry.h"
 
@@ -50,43 +51,68 @@ private:
 
 TEST_F(MachineFolderTest, TheTextFollowsEachVariableAsItChanges) {
     ::setenv("CORVANE_MACHINE_DIR", "/tmp/first", 1);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/first");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/first");
     ::setenv("CORVANE_MACHINE_DIR", "/tmp/second", 1);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/second");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/second");
     ::setenv("CORVANE_MACHINE_DIR", "/tmp/first", 1);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/first");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/first");
 
     ::unsetenv("CORVANE_MACHINE_DIR");
     ::setenv("XDG_STATE_HOME", "/tmp/state", 1);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/state/corvane/machine");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/state/corvane/machine");
     ::unsetenv("XDG_STATE_HOME");
     ::setenv("HOME", "/tmp/home", 1);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/home/.local/state/corvane/machine");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/home/.local/state/corvane/machine");
     ::setenv("CORVANE_MACHINE_DIR", "", 1); // empty counts as unset
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/home/.local/state/corvane/machine");
-    EXPECT_EQ(MachineFolder::pathText(), MachineFolder::path().native());
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/home/.local/state/corvane/machine");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), MachineFolder::path().native());
 }
 
 TEST_F(MachineFolderTest, AValueChangedInItsOwnStringIsSeen) {
     // putenv keeps the caller's string itself: same pointer, new contents.
     static char entry[] = "CORVANE_MACHINE_DIR=/tmp/aaaa";
     ::putenv(entry);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/aaaa");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/aaaa");
     std::memcpy(entry + std::strlen("CORVANE_MACHINE_DIR=/tmp/"), "bbbb", 4);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/bbbb");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/bbbb");
     ::setenv("CORVANE_MACHINE_DIR", "/tmp/other", 1); // the environment lets go of entry
 }
 
 TEST_F(MachineFolderTest, EveryThreadSeesTheFolderNamedNow) {
     ::setenv("CORVANE_MACHINE_DIR", "/tmp/before", 1);
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/before");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/before");
     std::string seen;
-    std::thread([&] { seen = MachineFolder::pathText(); }).join();
+    std::thread([&] { seen = *MachineFolder::cachedPathText(); }).join();
     EXPECT_EQ(seen, "/tmp/before");
     ::setenv("CORVANE_MACHINE_DIR", "/tmp/after", 1);
-    std::thread([&] { seen = MachineFolder::pathText(); }).join();
+    std::thread([&] { seen = *MachineFolder::cachedPathText(); }).join();
     EXPECT_EQ(seen, "/tmp/after");
-    EXPECT_EQ(MachineFolder::pathText(), "/tmp/after");
+    EXPECT_EQ(*MachineFolder::cachedPathText(), "/tmp/after");
+}
+
+TEST_F(MachineFolderTest, AThreadEndingStillReachesTheRegistry) {
+    // The thread's own object is made before the folder's copy, so it ends
+    // after it, and then uses the registry.
+    struct AtThreadEnd {
+        win::LONG* result;
+        ~AtThreadEnd() {
+            win::HKEY key = nullptr;
+            *result = win::RegCreateKeyExW(win::HKEY_CURRENT_USER, u"Software\\Ending", 0, nullptr,
+                                           0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr);
+            win::RegCloseKey(key);
+        }
+    };
+    win::LONG result = -1;
+    std::thread([&] {
+        thread_local AtThreadEnd atEnd{&result};
+        ASSERT_NE(MachineFolder::cachedPathText(), nullptr);
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyExW(win::HKEY_CURRENT_USER, u"Software\\Started", 0, nullptr, 0,
+                                       win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  0);
+        win::RegCloseKey(key);
+    }).join();
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(MachineFolderTest, TheRegistryOpensTheStoreOfTheFolderNamedNow) {
