@@ -3,7 +3,11 @@
 // indexed-list state and written back, beside a hand-written decoder of the
 // same little-endian records into a std::vector and its encoder. Both sides
 // start from the same bytes and produce the same bytes. Building a raw list
-// of n attributes is measured for its growth with n.
+// of n attributes is measured for its growth with n. An indexed list of n
+// settings added in a shuffled order (made ready for reading, as the first
+// read makes it) is built beside std::map, each side copying every setting in,
+// and every id is looked up beside std::unordered_map (each side finding the
+// stored setting, not reading it), at 1k, 10k and 100k.
 #include "attributes/AttributeBytesBooleanValue.h"
 #include "attributes/AttributeBytesFeatureId.h"
 #include "attributes/AttributeBytesIndexedList.h"
@@ -15,10 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -221,6 +229,123 @@ void RawListBuild(benchmark::State& state) {
     state.SetComplexityN(count);
 }
 BENCHMARK(RawListBuild)->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN);
+
+// The peers' setting: what an integer attribute holds.
+struct Setting {
+    std::int32_t value;
+    bool specified;
+};
+
+std::vector<std::int32_t> shuffledIds(std::int64_t count) {
+    std::vector<std::int32_t> ids(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = static_cast<std::int32_t>(i * 3 + 1000);
+    }
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+    return ids;
+}
+
+std::vector<AttributeBytes> shuffledAttributes(const std::vector<std::int32_t>& ids) {
+    std::vector<AttributeBytes> attributes;
+    attributes.reserve(ids.size());
+    for (const std::int32_t id : ids) {
+        attributes.emplace_back(AttributeBytesFeatureId(id),
+                                AttributeBytesIntegerValue(id * 7, true));
+    }
+    return attributes;
+}
+
+void IndexedListBuildShuffled(benchmark::State& state) {
+    const std::vector<AttributeBytes> attributes = shuffledAttributes(shuffledIds(state.range(0)));
+    unsigned int count = 0;
+    for (auto _ : state) {
+        AttributeBytesIndexedList list;
+        for (const AttributeBytes& attribute : attributes) {
+            list.AddAttributeBytes(attribute);
+        }
+        count = list.GetNumberOfAttributeBytes();
+        benchmark::DoNotOptimize(count);
+    }
+    if (count != attributes.size()) {
+        state.SkipWithError("the list lost attributes");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(IndexedListBuildShuffled)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
+
+void StdMapBuildShuffled(benchmark::State& state) {
+    const std::vector<std::int32_t> ids = shuffledIds(state.range(0));
+    for (auto _ : state) {
+        std::map<std::int32_t, Setting> map;
+        for (const std::int32_t id : ids) {
+            if (!map.emplace(id, Setting{id * 7, true}).second) {
+                std::abort();
+            }
+        }
+        benchmark::DoNotOptimize(map.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(StdMapBuildShuffled)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
+
+void IndexedListLookUpEvery(benchmark::State& state) {
+    const std::vector<std::int32_t> ids = shuffledIds(state.range(0));
+    AttributeBytesIndexedList list;
+    for (const AttributeBytes& attribute : shuffledAttributes(ids)) {
+        list.AddAttributeBytes(attribute);
+    }
+    std::vector<std::int32_t> probes = ids;
+    std::shuffle(probes.begin(), probes.end(), std::mt19937(8));
+    std::int64_t sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (const std::int32_t id : probes) {
+            sum += reinterpret_cast<std::intptr_t>(
+                list.GetAttributeBytesPtr(AttributeBytesFeatureId(id)));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(IndexedListLookUpEvery)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
+
+void UnorderedMapLookUpEvery(benchmark::State& state) {
+    const std::vector<std::int32_t> ids = shuffledIds(state.range(0));
+    std::unordered_map<std::int32_t, Setting> map;
+    for (const std::int32_t id : ids) {
+        map.emplace(id, Setting{id * 7, true});
+    }
+    std::vector<std::int32_t> probes = ids;
+    std::shuffle(probes.begin(), probes.end(), std::mt19937(8));
+    std::int64_t sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (const std::int32_t id : probes) {
+            sum += reinterpret_cast<std::intptr_t>(&map.find(id)->second);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(UnorderedMapLookUpEvery)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -44,12 +45,42 @@ void checkSignature(const unsigned char*& position, unsigned int& remaining,
 
 // The identifier of a stored entry; entries never hold an empty pointer
 // (adding refuses one), which the compiler is told so as not to test again.
-const AttributeBytesId& keyOf(const KlvSharedPtr<AttributeBytes>& entry) noexcept {
-    const AttributeBytes* attribute = entry.get();
+const AttributeBytesId& keyOf(const AttributeBytesIndexedEntry& entry) noexcept {
+    const AttributeBytes* attribute = entry.attribute.get();
     if (attribute == nullptr) {
         __builtin_unreachable();
     }
     return attribute->GetAttributeBytesId();
+}
+
+// Whether the entry's identifier is before the probe's; the inline keys
+// decide without reaching the identifier wherever they can.
+bool entryBefore(const AttributeBytesIndexedEntry& entry, AttributeBytesIndexKey key,
+                 const AttributeBytesId& identifier) {
+    if (AttributeBytesIndexKey::OrderDecides(entry.key, key)) {
+        return entry.key.order() < key.order();
+    }
+    return keyOf(entry).LessThan(identifier);
+}
+
+bool probeBefore(AttributeBytesIndexKey key, const AttributeBytesId& identifier,
+                 const AttributeBytesIndexedEntry& entry) {
+    if (AttributeBytesIndexKey::OrderDecides(key, entry.key)) {
+        return key.order() < entry.key.order();
+    }
+    return identifier.LessThan(keyOf(entry));
+}
+
+bool entriesInOrder(const AttributeBytesIndexedEntry& a, const AttributeBytesIndexedEntry& b) {
+    return entryBefore(a, b.key, keyOf(b));
+}
+
+[[noreturn]] void throwDuplicate(const KlvSharedPtr<AttributeBytes>& attribute) {
+    kelvoThrow<CPExceptionDuplicateAttributeId>(
+        KELVO_THROW_SITE("CPExceptionDuplicateAttributeId",
+                         "AttributeBytesIndexedList::AddAttributeBytes"),
+        "An entry already exists in the list for=%s! Insertion failed!\r\n",
+        attribute->DisplayStringForAttributeBytes(NoCoreDllsAttributeBytesDebugDisplayHelper()));
 }
 
 [[noreturn]] void throwWrongIterator() {
@@ -66,12 +97,16 @@ AttributeBytesIndexedList::AttributeBytesIndexedList(const ByteBuffer& state) {
 }
 
 AttributeBytesIndexedList::AttributeBytesIndexedList(const AttributeBytesIndexedList& other)
-    : AttributeBytesList(other), m_entries(other.m_entries) {}
+    : AttributeBytesList(other), m_entries(other.settled()),
+      m_inexactNumbered(other.m_inexactNumbered) {}
 
 AttributeBytesIndexedList&
 AttributeBytesIndexedList::operator=(const AttributeBytesIndexedList& other) {
     if (&other != this) {
-        m_entries = other.m_entries;
+        AttributeBytesIndexedEntries copy(other.settled());
+        DeleteAllAttributeBytes();
+        m_entries.swap(copy);
+        m_inexactNumbered = other.m_inexactNumbered;
     }
     return *this;
 }
@@ -83,11 +118,12 @@ void AttributeBytesIndexedList::GetAttributeBytesIndexedListState(ByteBuffer& ou
     // entries in order, written into one buffer sized for typical settings
     // (no intermediate raw list); out changes only once all is written.
     ByteBuffer state;
-    state.reserve(8 + kTypicalSettingStateSize * m_entries.size());
+    const AttributeBytesIndexedEntries& entries = settled();
+    state.reserve(8 + kTypicalSettingStateSize * entries.size());
     appendSignature(state, kSignature);
     appendSignature(state, AttributeBytesRawList::kSignature);
-    for (const auto& entry : m_entries) {
-        entry->AppendAttributeBytesState(state);
+    for (const auto& entry : entries) {
+        entry.attribute->AppendAttributeBytesState(state);
     }
     out.swap(state);
 }
@@ -120,8 +156,12 @@ void AttributeBytesIndexedList::ImportFromRawList(const AttributeBytesRawList& r
 
 const AttributeBytes*
 AttributeBytesIndexedList::GetAttributeBytesPtr(const AttributeBytesId& identifier) const {
+    const AttributeBytesIndexKey key(identifier);
+    if (usesIndexFor(key)) {
+        return indexed().Find(key.order());
+    }
     const auto entry = FindAttributeBytes(identifier);
-    return entry == m_entries.end() ? nullptr : entry->get();
+    return entry == m_entries.end() ? nullptr : entry->attribute.get();
 }
 
 const AttributeBytes&
@@ -140,25 +180,122 @@ AttributeBytesIndexedList::GetAttributeBytesRef(const AttributeBytesId& identifi
 }
 
 void AttributeBytesIndexedList::AddAttributeBytes(const KlvSharedPtr<AttributeBytes>& attribute) {
-    const AttributeBytesId& key =
+    const AttributeBytesId& identifier =
         AttributeBytesList::heldAttribute(attribute, "AttributeBytesIndexedList")
             .GetAttributeBytesId();
+    const AttributeBytesIndexKey key(identifier);
+    const bool hasUnsorted = m_hasUnsorted.load(std::memory_order_relaxed);
     // A stored list arrives in ascending order: an identifier beyond the
     // last goes to the end without a search.
-    if (m_entries.empty() || keyOf(m_entries.back()).LessThan(key)) {
-        m_entries.push_back(attribute);
+    const bool indexedKey = key.IsExact() && m_indexed.load(std::memory_order_relaxed);
+    if (!hasUnsorted && (m_entries.empty() || entryBefore(m_entries.back(), key, identifier))) {
+        if (indexedKey && !m_index.Insert(key.order(), attribute.get())) {
+            throwDuplicate(attribute); // not reached: beyond the last, so new
+        }
+        try {
+            m_entries.push_back({key, attribute});
+        } catch (...) {
+            if (indexedKey) {
+                m_index.Erase(key.order());
+            }
+            throw;
+        }
+        m_inexactNumbered += key.MayEqualExact() ? 1 : 0;
         return;
     }
-    const std::size_t position = LowerBound(key);
-    if (position != m_entries.size() && !key.LessThan(keyOf(m_entries[position]))) {
-        kelvoThrow<CPExceptionDuplicateAttributeId>(
-            KELVO_THROW_SITE("CPExceptionDuplicateAttributeId",
-                             "AttributeBytesIndexedList::AddAttributeBytes"),
-            "An entry already exists in the list for=%s! Insertion failed!\r\n",
-            attribute->DisplayStringForAttributeBytes(
-                NoCoreDllsAttributeBytesDebugDisplayHelper()));
+    if (!key.IsExact() || m_inexactNumbered != 0) {
+        // An identifier the keys alone cannot tell from those waiting is
+        // sorted in at once, as is any identifier beside one of those.
+        settled();
+        const std::size_t position = LowerBound(key, identifier);
+        if (position != m_entries.size() && !probeBefore(key, identifier, m_entries[position])) {
+            throwDuplicate(attribute);
+        }
+        if (indexedKey && !m_index.Insert(key.order(), attribute.get())) {
+            throwDuplicate(attribute);
+        }
+        try {
+            m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(position),
+                             {key, attribute});
+        } catch (...) {
+            if (indexedKey) {
+                m_index.Erase(key.order());
+            }
+            throw;
+        }
+        m_inexactNumbered += key.MayEqualExact() ? 1 : 0;
+        return;
     }
-    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(position), attribute);
+    // An exact key out of order waits, checked against every other exact key
+    // through the index.
+    indexed();
+    if (!m_index.Insert(key.order(), attribute.get())) {
+        throwDuplicate(attribute);
+    }
+    try {
+        m_unsorted.push_back({key, attribute});
+    } catch (...) {
+        m_index.Erase(key.order());
+        throw;
+    }
+    m_hasUnsorted.store(true, std::memory_order_release);
+}
+
+void AttributeBytesIndexedList::indexAll() const {
+    const std::lock_guard<std::mutex> held(m_settling);
+    if (m_indexed.load(std::memory_order_relaxed)) {
+        return;
+    }
+    try {
+        m_index.Clear();
+        m_index.Reserve(m_entries.size() + m_unsorted.size() + 1);
+        for (const AttributeBytesIndexedEntries* entries : {&m_entries, &m_unsorted}) {
+            for (const AttributeBytesIndexedEntry& entry : *entries) {
+                if (entry.key.IsExact()) {
+                    m_index.Insert(entry.key.order(), entry.attribute.get());
+                }
+            }
+        }
+    } catch (...) {
+        m_index.Clear();
+        throw;
+    }
+    m_indexed.store(true, std::memory_order_release);
+}
+
+bool AttributeBytesIndexedList::usesIndexFor(AttributeBytesIndexKey key) const {
+    if (!key.IsExact() || m_inexactNumbered != 0) {
+        return false;
+    }
+    if (m_indexed.load(std::memory_order_acquire)) {
+        return true;
+    }
+    // Making the index costs about what a search per eight entries does; a
+    // list read only a few times is searched.
+    const std::uint32_t searches = m_searches.load(std::memory_order_relaxed) + 1;
+    m_searches.store(searches, std::memory_order_relaxed);
+    return searches > 8 + settled().size() / 8;
+}
+
+void AttributeBytesIndexedList::settle() const {
+    const std::lock_guard<std::mutex> held(m_settling);
+    if (!m_hasUnsorted.load(std::memory_order_relaxed)) {
+        return; // another reader sorted them in
+    }
+    // Exact keys of one type order by the key alone, and keys of different
+    // types by type, so the waiting entries sort on their keys; then one
+    // merge with the sorted ones.
+    std::sort(m_unsorted.begin(), m_unsorted.end(),
+              [](const AttributeBytesIndexedEntry& a, const AttributeBytesIndexedEntry& b) {
+                  return a.key.order() < b.key.order();
+              });
+    const std::size_t sorted = m_entries.size();
+    m_entries.reserve(sorted + m_unsorted.size());
+    std::move(m_unsorted.begin(), m_unsorted.end(), std::back_inserter(m_entries));
+    std::inplace_merge(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(sorted),
+                       m_entries.end(), entriesInOrder);
+    m_unsorted.clear();
+    m_hasUnsorted.store(false, std::memory_order_release);
 }
 
 void AttributeBytesIndexedList::AddAttributeBytes(const AttributeBytes& attribute) {
@@ -177,21 +314,31 @@ bool AttributeBytesIndexedList::DeleteAttributesBytes(const AttributeBytesId& id
     if (entry == m_entries.end()) {
         return false;
     }
+    if (entry->key.IsExact() && m_indexed.load(std::memory_order_relaxed)) {
+        m_index.Erase(entry->key.order());
+    }
+    m_inexactNumbered -= entry->key.MayEqualExact() ? 1 : 0;
     m_entries.erase(entry);
     return true;
 }
 
 void AttributeBytesIndexedList::DeleteAllAttributeBytes() noexcept {
     m_entries.clear();
+    m_unsorted.clear();
+    m_hasUnsorted.store(false, std::memory_order_release);
+    m_index.Clear();
+    m_indexed.store(false, std::memory_order_release);
+    m_searches.store(0, std::memory_order_relaxed);
+    m_inexactNumbered = 0;
 }
 
 std::unique_ptr<AttributeBytesListIterator> AttributeBytesIndexedList::GetIterator() const {
     return std::unique_ptr<AttributeBytesListIterator>(
-        new AttributeBytesIndexedListIterator(m_entries, 0));
+        new AttributeBytesIndexedListIterator(settled(), 0));
 }
 
 AttributeBytesIndexedListIterator AttributeBytesIndexedList::GetIndexedListIterator() const {
-    return AttributeBytesIndexedListIterator(m_entries, 0);
+    return AttributeBytesIndexedListIterator(settled(), 0);
 }
 
 bool AttributeBytesIndexedList::IsValid(const AttributeBytesListIterator& iterator) const {
@@ -200,7 +347,8 @@ bool AttributeBytesIndexedList::IsValid(const AttributeBytesListIterator& iterat
 
 bool AttributeBytesIndexedList::IsValidIndexedListIterator(
     const AttributeBytesIndexedListIterator& iterator) const {
-    return PositionOf(iterator) != m_entries.size();
+    const std::size_t position = PositionOf(iterator); // sorts waiting entries in first
+    return position != m_entries.size();
 }
 
 AttributeBytes
@@ -212,7 +360,7 @@ AttributeBytesIndexedList::GetNextAttributeBytes(AttributeBytesListIterator& ite
 AttributeBytes AttributeBytesIndexedList::GetNextAttributeBytesFromIndexedListIterator(
     AttributeBytesIndexedListIterator& iterator) const {
     const std::size_t position = checkedNotAtEnd(iterator);
-    const AttributeBytes& attribute = *m_entries[position];
+    const AttributeBytes& attribute = *m_entries[position].attribute;
     iterator = AttributeBytesIndexedListIterator(m_entries, position + 1);
     return AttributeBytes(attribute);
 }
@@ -223,7 +371,7 @@ KlvSharedPtr<AttributeBytes> AttributeBytesIndexedList::GetNextAttributeBytesSha
         GetIndexedListIteratorFromGenericIterator(iterator);
     const std::size_t position = checkedNotAtEnd(indexed);
     indexed = AttributeBytesIndexedListIterator(m_entries, position + 1);
-    return m_entries[position];
+    return m_entries[position].attribute;
 }
 
 const AttributeBytes&
@@ -234,7 +382,7 @@ AttributeBytesIndexedList::GetAttributeBytesRef(const AttributeBytesListIterator
 
 const AttributeBytes& AttributeBytesIndexedList::GetAttributeBytesRefFromIndexedListIterator(
     const AttributeBytesIndexedListIterator& iterator) const {
-    return *m_entries[checkedNotAtEnd(iterator)];
+    return *m_entries[checkedNotAtEnd(iterator)].attribute;
 }
 
 void AttributeBytesIndexedList::Increment(AttributeBytesListIterator& iterator) const {
@@ -250,12 +398,13 @@ void AttributeBytesIndexedList::IncrementIndexedListIterator(
 void AttributeBytesIndexedList::AttributeBytesDump(
     DumpArgs /*arguments*/, const IAttributeBytesDebugDisplayHelper& /*display*/) const {}
 
-std::size_t AttributeBytesIndexedList::LowerBound(const AttributeBytesId& identifier) const {
+std::size_t AttributeBytesIndexedList::LowerBound(AttributeBytesIndexKey key,
+                                                  const AttributeBytesId& identifier) const {
     std::size_t low = 0;
     std::size_t count = m_entries.size();
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (keyOf(m_entries[low + half]).LessThan(identifier)) {
+        if (entryBefore(m_entries[low + half], key, identifier)) {
             low += half + 1;
             count -= half + 1;
         } else {
@@ -267,8 +416,10 @@ std::size_t AttributeBytesIndexedList::LowerBound(const AttributeBytesId& identi
 
 AttributeBytesIndexedEntries::const_iterator
 AttributeBytesIndexedList::FindAttributeBytes(const AttributeBytesId& identifier) const {
-    const std::size_t position = LowerBound(identifier);
-    if (position == m_entries.size() || identifier.LessThan(keyOf(m_entries[position]))) {
+    settled();
+    const AttributeBytesIndexKey key(identifier);
+    const std::size_t position = LowerBound(key, identifier);
+    if (position == m_entries.size() || probeBefore(key, identifier, m_entries[position])) {
         return m_entries.end();
     }
     return m_entries.begin() + static_cast<std::ptrdiff_t>(position);
@@ -300,19 +451,20 @@ AttributeBytesIndexedList::GetIndexedListIteratorFromGenericIterator(
     return *indexed;
 }
 
-std::size_t AttributeBytesIndexedList::PositionOf(
-    const AttributeBytesIndexedListIterator& iterator) const noexcept {
+std::size_t
+AttributeBytesIndexedList::PositionOf(const AttributeBytesIndexedListIterator& iterator) const {
+    const AttributeBytesIndexedEntries& entries = settled();
     if (iterator.m_attribute == nullptr) {
-        return m_entries.size();
+        return entries.size();
     }
-    if (iterator.m_index < m_entries.size() &&
-        m_entries[iterator.m_index].get() == iterator.m_attribute) {
+    if (iterator.m_index < entries.size() &&
+        entries[iterator.m_index].attribute.get() == iterator.m_attribute) {
         return iterator.m_index;
     }
     // Entries were added or deleted since the iterator was placed: look for
     // its attribute by address alone (it may be gone, so it is not read).
-    for (std::size_t position = 0; position < m_entries.size(); ++position) {
-        if (m_entries[position].get() == iterator.m_attribute) {
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        if (entries[position].attribute.get() == iterator.m_attribute) {
             return position;
         }
     }

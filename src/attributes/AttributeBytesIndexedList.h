@@ -8,7 +8,13 @@
 // integers, so a list and its copies belong to one thread at a time. While an
 // attribute is in a list its identifier must not be changed or replaced: the
 // entries are kept sorted by the attributes' own identifiers (in one vector,
-// searched by halving; adding in ascending order appends).
+// searched by halving, the identifier's key kept inline; adding in ascending
+// order appends). Identifiers by number added out of order wait beside the
+// sorted entries, checked against them and each other at once, and are sorted
+// in together at the next read, so building a list in any order takes
+// n log n. A list looked up often, or added to out of order, also keeps a
+// hash index of its identifiers by number. Reads of one list from several
+// threads at once stay safe.
 //
 // Indexed-list state:
 //   offset 0  4 bytes  signature "ABIL" (read and written as the u32 0x4C494241)
@@ -21,7 +27,9 @@
 
 #include "CorvaneExport.h"
 #include "attributes/AttributeBytesFeatureId.h"
+#include "attributes/AttributeBytesIndexKey.h"
 #include "attributes/AttributeBytesIndexedListIterator.h"
+#include "attributes/AttributeBytesKeyIndex.h"
 #include "attributes/AttributeBytesList.h"
 #include "attributes/DataModelIds.h"
 #include "text/CXString.h"
@@ -29,8 +37,10 @@
 #include "values/Dimension.h"
 #include "values/UtcTime.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -56,10 +66,10 @@ public:
     // Empties this list, then adds every attribute of raw in its order.
     void ImportFromRawList(const AttributeBytesRawList& raw);
 
-    bool IsEmpty() const override { return m_entries.empty(); }
-    bool LengthIsExactlyOne() const override { return m_entries.size() == 1; }
-    unsigned int GetNumberOfAttributeBytes() const noexcept {
-        return static_cast<unsigned int>(m_entries.size());
+    bool IsEmpty() const override { return settled().empty(); }
+    bool LengthIsExactlyOne() const override { return settled().size() == 1; }
+    unsigned int GetNumberOfAttributeBytes() const {
+        return static_cast<unsigned int>(settled().size());
     }
 
     // Null when there is no entry for the identifier.
@@ -156,9 +166,28 @@ protected:
     GetNextAttributeBytesSharedPtr(AttributeBytesListIterator& iterator) const override;
 
 private:
-    // The index of the first entry whose identifier is not LessThan the
-    // probe (the size when there is none): a binary search.
-    std::size_t LowerBound(const AttributeBytesId& identifier) const;
+    // The sorted entries, with those added out of order sorted in first.
+    const AttributeBytesIndexedEntries& settled() const {
+        if (m_hasUnsorted.load(std::memory_order_acquire)) {
+            settle();
+        }
+        return m_entries;
+    }
+    void settle() const;
+    // The hash index, made first when needed (then kept up to date).
+    const AttributeBytesKeyIndex& indexed() const {
+        if (!m_indexed.load(std::memory_order_acquire)) {
+            indexAll();
+        }
+        return m_index;
+    }
+    void indexAll() const;
+    // Whether a look-up by this key goes through the hash index, made when
+    // the list has been searched about as often as making it costs.
+    bool usesIndexFor(AttributeBytesIndexKey key) const;
+    // The index of the first settled entry whose identifier is not LessThan
+    // the probe (the size when there is none): a binary search.
+    std::size_t LowerBound(AttributeBytesIndexKey key, const AttributeBytesId& identifier) const;
     AttributeBytesIndexedEntries::const_iterator
     FindAttributeBytes(const AttributeBytesId& identifier) const;
     AttributeBytesIndexedEntries::iterator FindAttributeBytes(const AttributeBytesId& identifier);
@@ -180,9 +209,24 @@ private:
     // The index of the iterator's entry now (the size at the end): where it
     // was last seen, else found again among the entries; an iterator whose
     // entry left the list is at the end.
-    std::size_t PositionOf(const AttributeBytesIndexedListIterator& iterator) const noexcept;
+    std::size_t PositionOf(const AttributeBytesIndexedListIterator& iterator) const;
     // PositionOf, raising CPExceptionIndexOutOfBounds at the end.
     std::size_t checkedNotAtEnd(const AttributeBytesIndexedListIterator& iterator) const;
 
-    AttributeBytesIndexedEntries m_entries;
+    // Sorted, one per identifier.
+    mutable AttributeBytesIndexedEntries m_entries;
+    // Entries of exact keys added out of order, not yet sorted in.
+    mutable AttributeBytesIndexedEntries m_unsorted;
+    mutable std::atomic<bool> m_hasUnsorted{false};
+    // Every exact key of both, once m_indexed.
+    mutable AttributeBytesKeyIndex m_index;
+    mutable std::atomic<bool> m_indexed{false};
+    // Searches made without the index (counted loosely by readers).
+    mutable std::atomic<std::uint32_t> m_searches{0};
+    // Entries whose keys are not exact but may equal an exact one: while
+    // there are any, exact keys are searched for, not looked up.
+    std::size_t m_inexactNumbered = 0;
+    // Held while the unsorted entries are sorted in or the index is made, by
+    // the first reader.
+    mutable std::mutex m_settling;
 };

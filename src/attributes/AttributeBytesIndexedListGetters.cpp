@@ -207,7 +207,7 @@ bool AttributeBytesIndexedList::GetCollectionByIndex(unsigned long index,
 std::vector<std::pair<DataModelIds::tagValueEnum, CXString>>
 AttributeBytesIndexedList::GetListOfValues() const {
     std::vector<std::pair<DataModelIds::tagValueEnum, CXString>> values;
-    const auto count = static_cast<std::int32_t>(m_entries.size());
+    const auto count = static_cast<std::int32_t>(GetNumberOfAttributeBytes());
     values.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (std::int32_t item = 0; item < count; ++item) {
         CXString name;
@@ -220,7 +220,7 @@ AttributeBytesIndexedList::GetListOfValues() const {
 
 std::vector<DataModelIds::tagFeatureEnum> AttributeBytesIndexedList::GetListOfFeatures() const {
     std::vector<DataModelIds::tagFeatureEnum> features;
-    const auto count = static_cast<std::int32_t>(m_entries.size());
+    const auto count = static_cast<std::int32_t>(GetNumberOfAttributeBytes());
     for (std::int32_t item = 0; item < count; ++item) {
         const AttributeBytesValue* value =
             specifiedValue(AttributeBytesListOfValuesItemId(item), ABVTE_OPTION, nullptr);

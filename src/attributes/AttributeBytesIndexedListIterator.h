@@ -7,15 +7,23 @@
 
 #include "CorvaneExport.h"
 #include "attributes/AttributeBytes.h"
+#include "attributes/AttributeBytesIndexKey.h"
 #include "attributes/AttributeBytesListIterator.h"
 #include "text/memory/KlvSharedPtr.h"
 
 #include <cstddef>
 #include <vector>
 
+// One entry of the indexed list: the attribute and the key of its identifier,
+// kept inline so that a search need not reach the identifier.
+struct AttributeBytesIndexedEntry {
+    AttributeBytesIndexKey key;
+    KlvSharedPtr<AttributeBytes> attribute;
+};
+
 // The indexed list's entries, sorted by ascending identifier (the LessThan of
 // the attributes' own identifiers, which are the keys), one per identifier.
-using AttributeBytesIndexedEntries = std::vector<KlvSharedPtr<AttributeBytes>>;
+using AttributeBytesIndexedEntries = std::vector<AttributeBytesIndexedEntry>;
 
 class KELVO_API AttributeBytesIndexedListIterator final : public AttributeBytesListIterator {
 public:
@@ -29,7 +37,8 @@ protected:
     // At index of entries (the end when index is past the last entry).
     AttributeBytesIndexedListIterator(const AttributeBytesIndexedEntries& entries,
                                       std::size_t index) noexcept
-        : m_attribute(index < entries.size() ? entries[index].get() : nullptr), m_index(index) {}
+        : m_attribute(index < entries.size() ? entries[index].attribute.get() : nullptr),
+          m_index(index) {}
 
 private:
     // The attribute stood on (compared, never read, by the list), null at the

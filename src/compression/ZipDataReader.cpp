@@ -1,5 +1,6 @@
 #include "compression/ZipDataReader.h"
 
+#include "compression/DeflateExpansion.h"
 #include "compression/ZipEntryProgress.h"
 #include "hosting/utilities/KelvoUtilities.h"
 #include "platform/AccessRights.h"
@@ -23,6 +24,10 @@ constexpr win::DWORD kCandidateLead = 28;
 constexpr win::DWORD kCandidatePeekSize = kCandidateLead + kLocalHeaderSize;
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint32_t kSizeInZip64Extra = 0xFFFFFFFF;
+// The most output set aside at once for an entry expanded in place: a header
+// may declare any size, so more is only added as the data fills it.
+constexpr std::uint64_t kMostOutputAtOnce = std::uint64_t{64} << 20;
+constexpr std::size_t kMostRoomPerInflate = 0xFFFFFFFFu;
 
 std::uint16_t le16(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
@@ -277,26 +282,39 @@ win::HRESULT ZipDataReader::seekTo(std::int64_t position) {
 }
 
 ByteBuffer ZipDataReader::ReadBytes_Private(win::DWORD count, bool /*flag*/) {
-    ByteBuffer bytes(count, 0);
+    ByteBuffer bytes;
+    readOnceInto(bytes, count);
+    return bytes;
+}
+
+ByteBuffer ZipDataReader::ReadBytes(win::DWORD count, bool /*flag*/) {
+    ByteBuffer bytes;
+    readInto(bytes, count);
+    return bytes;
+}
+
+void ZipDataReader::readOnceInto(ByteBuffer& bytes, win::DWORD count) {
+    // A buffer read into before keeps its memory, and only bytes it did not
+    // hold yet are cleared.
+    bytes.resize(count);
     win::DWORD read = 0;
     if (count != 0 && !win::ReadFile(m_file, bytes.data(), count, &read, nullptr)) {
         read = 0;
     }
     bytes.resize(read);
-    return bytes;
 }
 
-ByteBuffer ZipDataReader::ReadBytes(win::DWORD count, bool flag) {
+void ZipDataReader::readInto(ByteBuffer& bytes, win::DWORD count) {
     for (;;) {
-        ByteBuffer bytes = ReadBytes_Private(count, flag);
+        readOnceInto(bytes, count);
         if (bytes.size() == count || m_callbacks == nullptr || m_lastDataCompleteAnswer != 0 ||
             m_readAttemptsLeft <= 0) {
-            return bytes;
+            return;
         }
         // Back to where this read began, so the retry reads the same bytes and more.
         if (SetCurrentFilePosition(-static_cast<int>(bytes.size()), win::FILE_CURRENT) !=
             win::S_OK) {
-            return bytes;
+            return;
         }
         --m_readAttemptsLeft;
         m_lastDataCompleteAnswer = m_callbacks->IsDataComplete();
@@ -504,10 +522,14 @@ win::HRESULT ZipDataReader::readStoredBySize(ByteBuffer* /*contents*/) {
         return win::E_FAIL;
     }
     const std::uint64_t size = m_current.m_compressedSize;
+    if (progress.keepsOutput() && progress.m_inputOffset == 0) {
+        progress.m_output.reserve(static_cast<std::size_t>(std::min(size, kMostOutputAtOnce)));
+    }
+    ByteBuffer& chunk = progress.m_input;
     while (progress.m_inputOffset < size) {
         const auto want = static_cast<win::DWORD>(
             std::min<std::uint64_t>(size - progress.m_inputOffset, kOutputWindowSize));
-        const ByteBuffer chunk = ReadBytes(want, false);
+        readInto(chunk, want);
         if (chunk.empty()) {
             return win::E_PENDING;
         }
@@ -613,14 +635,8 @@ win::HRESULT ZipDataReader::MoveToEndOfCurrentFileIfCompressed_helper(ByteBuffer
         return win::E_FAIL;
     }
     ZipEntryProgress& progress = *m_progress;
-    if (!progress.m_stream) {
-        progress.m_stream = std::make_unique<win::ZlibStream>();
-        if (progress.m_stream->beginRawInflate() != Z::kOk) {
-            progress.m_stream.reset();
-            return win::E_FAIL;
-        }
-        progress.m_window.assign(kOutputWindowSize, 0);
-        progress.m_stream->setOutput(progress.m_window.data(), kOutputWindowSize);
+    if (!progress.m_streamBegun && beginInflating() != win::S_OK) {
+        return win::E_FAIL;
     }
     const std::int64_t dataStart = currentPosition();
     if (dataStart < 0 ||
@@ -630,12 +646,63 @@ win::HRESULT ZipDataReader::MoveToEndOfCurrentFileIfCompressed_helper(ByteBuffer
     return inflateToEnd();
 }
 
+win::HRESULT ZipDataReader::beginInflating() {
+    // The stream of an entry before is started over: its memory is kept.
+    ZipEntryProgress& progress = *m_progress;
+    if (progress.m_stream) {
+        if (progress.m_stream->restartInflate() != Z::kOk) {
+            progress.m_stream.reset();
+            return win::E_FAIL;
+        }
+    } else {
+        progress.m_stream = std::make_unique<win::ZlibStream>();
+        if (progress.m_stream->beginRawInflate() != Z::kOk) {
+            progress.m_stream.reset();
+            return win::E_FAIL;
+        }
+    }
+    progress.m_streamBegun = true;
+    // An entry whose header gives its size is expanded straight into its
+    // buffer, set aside at that size (one byte more, so that data expanding
+    // past it is seen), as far as its deflate data could expand to.
+    progress.m_expandsInPlace = progress.keepsOutput() && m_current.m_sizesKnown;
+    if (progress.m_expandsInPlace) {
+        const std::uint64_t room = std::min(
+            {m_current.m_uncompressedSize + 1,
+             DeflateExpansion::mostExpandedSize(m_current.m_compressedSize), kMostOutputAtOnce});
+        progress.m_output.resize(static_cast<std::size_t>(std::max<std::uint64_t>(room, 1)));
+        offerRoomInPlace();
+    } else {
+        if (progress.m_window.size() != kOutputWindowSize) {
+            progress.m_window.assign(kOutputWindowSize, 0);
+        }
+        progress.m_stream->setOutput(progress.m_window.data(), kOutputWindowSize);
+    }
+    return win::S_OK;
+}
+
+void ZipDataReader::offerRoomInPlace() {
+    ZipEntryProgress& progress = *m_progress;
+    ByteBuffer& output = progress.m_output;
+    const auto produced = static_cast<std::size_t>(progress.m_stream->totalOut());
+    if (produced == output.size()) {
+        // Doubled, never past the declared size and one byte.
+        const std::uint64_t limit = m_current.m_uncompressedSize + 1;
+        output.resize(static_cast<std::size_t>(std::min<std::uint64_t>(
+            std::max<std::uint64_t>(2 * produced, produced + kOutputWindowSize),
+            std::max<std::uint64_t>(limit, produced + 1))));
+    }
+    progress.m_stream->setOutput(
+        output.data() + produced,
+        static_cast<std::uint32_t>(std::min(output.size() - produced, kMostRoomPerInflate)));
+}
+
 win::HRESULT ZipDataReader::inflateToEnd() {
     ZipEntryProgress& progress = *m_progress;
     win::ZlibStream& stream = *progress.m_stream;
     for (;;) {
         if (stream.availableInput() == 0) {
-            progress.m_input = ReadBytes(kInputChunkSize, false);
+            readInto(progress.m_input, kInputChunkSize);
             if (progress.m_input.empty()) {
                 // The stream, its window and the input offset wait for more data.
                 return win::E_PENDING;
@@ -652,7 +719,11 @@ win::HRESULT ZipDataReader::inflateToEnd() {
             return win::E_FAIL;
         }
         if (result == Z::kStreamEnd) {
-            AppendZStreamOutputAndReset(kOutputWindowSize - stream.availableOutput());
+            if (progress.m_expandsInPlace) {
+                progress.m_output.resize(static_cast<std::size_t>(stream.totalOut()));
+            } else {
+                AppendZStreamOutputAndReset(kOutputWindowSize - stream.availableOutput());
+            }
             m_bytesConsumed = stream.totalIn();
             m_bytesProduced = stream.totalOut();
             return win::S_OK;
@@ -661,7 +732,11 @@ win::HRESULT ZipDataReader::inflateToEnd() {
             return win::E_FAIL;
         }
         if (stream.availableOutput() == 0) {
-            AppendZStreamOutputAndReset(kOutputWindowSize);
+            if (progress.m_expandsInPlace) {
+                offerRoomInPlace();
+            } else {
+                AppendZStreamOutputAndReset(kOutputWindowSize);
+            }
         }
     }
 }

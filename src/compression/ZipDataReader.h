@@ -127,7 +127,16 @@ private:
     // the data start): S_OK when it ends the data, S_FALSE when it does not,
     // E_PENDING when too few bytes follow it to tell.
     win::HRESULT checkCandidate(std::uint64_t signatureStart, std::uint64_t readEnd);
+    // Begins (or starts over) the inflate stream of the current entry and
+    // gives it its first output room.
+    win::HRESULT beginInflating();
+    // Points an in-place stream at the rest of the entry's buffer, grown
+    // first when it is full.
+    void offerRoomInPlace();
     win::HRESULT inflateToEnd();
+    // ReadBytes and ReadBytes_Private into a buffer whose memory is reused.
+    void readInto(ByteBuffer& bytes, win::DWORD count);
+    void readOnceInto(ByteBuffer& bytes, win::DWORD count);
     win::HRESULT seekTo(std::int64_t position);
     std::int64_t currentPosition();
 

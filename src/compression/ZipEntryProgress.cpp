@@ -1,10 +1,21 @@
 #include "compression/ZipEntryProgress.h"
 
+namespace {
+
+constexpr std::size_t kLargestKeptOutput = std::size_t{16} << 20;
+
+} // namespace
+
 void ZipEntryProgress::Reset() noexcept {
     m_inputOffset = 0;
+    // The memory of an entry of ordinary size is kept for the next one; a
+    // large one is given back.
     m_output.clear();
-    m_output.shrink_to_fit();
-    m_stream.reset();
+    if (m_output.capacity() > kLargestKeptOutput) {
+        m_output.shrink_to_fit();
+    }
+    m_streamBegun = false;
+    m_expandsInPlace = false;
     m_input.clear();
     m_endFound = false;
     m_consumed = 0;

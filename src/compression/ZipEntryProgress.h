@@ -26,8 +26,13 @@ public:
     // The entry's bytes produced so far, when the step keeps them.
     ByteBuffer m_output;
     // The inflate stream of a deflated entry, with its input chunk and output
-    // window; null until the first step begins it.
+    // window; null until a first step begins one. A reset keeps the stream
+    // and its memory for the next entry, no longer begun.
     std::unique_ptr<win::ZlibStream> m_stream;
+    bool m_streamBegun = false;
+    // Whether the stream expands straight into m_output (an entry of known
+    // size whose bytes are kept) rather than through m_window.
+    bool m_expandsInPlace = false;
     ByteBuffer m_input;
     ByteBuffer m_window;
     // The end of the data was found; only the data descriptor is still missing.

@@ -49,6 +49,16 @@ constexpr const char* kCompressFailure =
 constexpr const char* kUncompressFailure =
     "ZlibCompressedBuffer::uncompressData(): ZLIB returned an error (%s) from uncompress()!";
 
+// Settings expand about fourfold; the first room offered to an expansion of
+// unknown size, never less than the working window.
+std::size_t expansionGuess(std::size_t compressedSize) {
+    return std::max<std::size_t>(4 * compressedSize + ZlibCompressedBuffer::m_skuiWorkingBufferSize,
+                                 ZlibCompressedBuffer::m_skuiWorkingBufferSize);
+}
+
+// What one inflate call is offered at most (its counts are 32 bits).
+constexpr std::size_t kMostRoomAtOnce = std::size_t{1} << 30;
+
 } // namespace
 
 ZlibCompressedBuffer::ZlibCompressedBuffer(int level)
@@ -199,27 +209,42 @@ void ZlibCompressedBuffer::UncompressBuffer(const ByteBuffer& input, ByteBuffer&
         raiseZlibFailure(KELVO_ZLIB_SITE("ZlibCompressedBuffer::UncompressBuffer"),
                          kInflateInitFailure, result);
     }
-    ByteBuffer window(m_skuiWorkingBufferSize);
     stream.setInput(input.getLpbyte(), input.getDword());
-    stream.setOutput(window.data(), m_skuiWorkingBufferSize);
+    // The stream does not say how much it expands to, so it is expanded
+    // straight into out's tail, which starts at a typical expansion of the
+    // input and doubles when full: no window to copy from, and few calls
+    // into inflate, which works fastest with much room.
+    const std::size_t start = out.size();
+    std::size_t produced = start;
+    std::size_t room = expansionGuess(input.size());
     for (;;) {
+        if (produced == out.size()) {
+            out.resize(produced + room);
+            room = std::min(2 * room, kMostRoomAtOnce);
+        }
+        const auto offered = static_cast<std::uint32_t>(
+            std::min<std::size_t>(out.size() - produced, kMostRoomAtOnce));
+        stream.setOutput(out.data() + produced, offered);
         result = stream.inflate(Flush::None);
+        const bool roomFilled = stream.availableOutput() == 0;
+        produced += offered - stream.availableOutput();
         if (result != Z::kOk && result != Z::kStreamEnd && result != Z::kBufError) {
+            out.resize(produced);
             raiseZlibFailure(KELVO_ZLIB_SITE("ZlibCompressedBuffer::UncompressBuffer"),
                              kInflateFailure, result);
         }
-        const bool windowFilled = stream.availableOutput() == 0;
-        AppendZStreamOutputAndReset(out, stream, window, m_skuiWorkingBufferSize);
         if (result == Z::kStreamEnd) {
             break;
         }
         // No input left and nothing more held back: the stream was cut before
         // its end marker. What was expanded so far is not the data.
-        if (result == Z::kBufError || (stream.availableInput() == 0 && !windowFilled)) {
+        if (result == Z::kBufError || (stream.availableInput() == 0 && !roomFilled)) {
+            out.resize(produced);
             raiseZlibFailure(KELVO_ZLIB_SITE("ZlibCompressedBuffer::UncompressBuffer"),
                              kInflateFailure, Z::kDataError);
         }
     }
+    out.resize(produced);
     result = stream.end();
     if (result != Z::kOk) {
         raiseZlibFailure(KELVO_ZLIB_SITE("ZlibCompressedBuffer::UncompressBuffer"),

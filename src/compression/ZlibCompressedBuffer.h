@@ -1,8 +1,8 @@
 // ZlibCompressedBuffer: the compressed buffer whose native format is 1, one
 // zlib stream (zlib header, deflate data, Adler-32 trailer), the kind stored
-// settings are kept in. It also compresses and expands whole byte buffers
-// with zlib's streaming interface through a 16384-byte window, and names
-// zlib's return codes.
+// settings are kept in. It also compresses whole byte buffers with zlib's
+// streaming interface through a 16384-byte window, expands them straight into
+// the output, and names zlib's return codes.
 //
 // Every zlib failure raises CPExceptionCompression with the code's name in its
 // message; a zlib stream that ends before its end marker is such a failure

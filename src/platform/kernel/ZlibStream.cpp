@@ -73,6 +73,18 @@ int ZlibStream::beginRawInflate() noexcept {
     return result;
 }
 
+int ZlibStream::restartInflate() noexcept {
+    if (const int injected = injectedZlibFailure(machine::FaultPoint::inflateInit)) {
+        return injected;
+    }
+    if (mode_ != Mode::Inflating) {
+        return Z_STREAM_ERROR;
+    }
+    state_->stream.next_in = Z_NULL;
+    state_->stream.avail_in = 0;
+    return inflateReset(&state_->stream);
+}
+
 void ZlibStream::setInput(const unsigned char* bytes, std::uint32_t count) noexcept {
     // zlib never writes through next_in; its type is not const only for old C.
     state_->stream.next_in = const_cast<Bytef*>(bytes);

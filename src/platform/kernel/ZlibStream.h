@@ -48,6 +48,10 @@ public:
     // inflateInit2 with a 15-bit window and no header or trailer: raw deflate
     // data, as ZIP entries hold it. Fails through the inflateInit fault point.
     int beginRawInflate() noexcept;
+    // inflateReset: an inflating stream starts over on new data with the
+    // framing it was begun with, keeping its memory. Fails through the
+    // inflateInit fault point, and with Z_STREAM_ERROR on a stream not inflating.
+    int restartInflate() noexcept;
 
     // The caller keeps both regions alive while the stream steps over them.
     void setInput(const unsigned char* bytes, std::uint32_t count) noexcept;

@@ -38,12 +38,18 @@ long currentProcessId() noexcept {
 } // namespace
 
 DWORD MachineStoreSlot::current(MachineStore*& store) noexcept {
-    std::string folder;
+    std::string uncached;
+    const std::string* folderText = nullptr;
     try {
-        folder = MachineFolder::path().native();
+        folderText = MachineFolder::cachedPathText();
+        if (folderText == nullptr) {
+            uncached = MachineFolder::path().native();
+            folderText = &uncached;
+        }
     } catch (...) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
+    const std::string& folder = *folderText;
     const long pid = currentProcessId();
     if (store_ != nullptr && store_->ownerProcess() != pid) {
         // The parent's connection, inherited by fork: left as it is.
