@@ -278,6 +278,51 @@ private:
     // none. Raises what the registry and spooler readers raise.
     CXString PortSnmpCommunity() const;
 
+private:
+    // The device address the queue's standard TCP/IP or WSD port monitor
+    // knows: its "HostName", else its "IPAddress", else for a WSD port the
+    // address Function Discovery has for the monitor's "DeviceID". block is
+    // the queue's PRINTER_INFO_2 when the caller has it (null: read here).
+    // Only connections and local WSD ports are asked; the other local ports
+    // keep their address in the registry. True with a non-empty address;
+    // false when none is found, the address emptied once the monitor was
+    // reached and untouched before. Never raises.
+    friend class PrinterTcpMonitorAddressAccess;
+    static bool GetRawIpOrHostNameFromTcpMon(win::HANDLE printer, CXString& address,
+                                             win::PRINTER_INFO_2W* block);
+
+    // The device address behind the queue's port, by the port's kind: the
+    // maker's mobile port (its registry key), Novell iPrint ports (the
+    // queue's printer data), the Windows Internet port (its URL), Windows
+    // 2000 style IPP connections (the server in the queue's name), and any
+    // other port through its standard TCP/IP monitor, then the monitors'
+    // port keys of this machine's registry.
+protected:
+    // True with the address (unescaped, never blank). The port name, its
+    // monitor's name and description are emptied first and set as soon as
+    // they are known, false result or not. Raises only what
+    // GetRawIpOrHostNameFromTcpMon raises.
+    bool GetPrinterIPOrHostFromPort(win::HANDLE printer, CXString& address, CXString& portName,
+                                    CXString& monitorName, CXString& portDescription);
+
+public:
+    // The queue's port on its print server from the queue-properties
+    // document's "PortInfo" ("Name,...;MonitorName,...;Description,...;
+    // Protocol,..."): each key given replaces its output, the others keep
+    // the caller's values. True when all four outputs are non-empty. Never
+    // raises.
+    bool GetServerPortInfo(CXString& name, CXString& monitorName, CXString& description,
+                           CXString& protocol) const;
+
+private:
+    // The address a Windows 2000 style IPP connection's name gives: its
+    // server, lower-cased.
+    bool Win2000IppServerAddress(CXString& address) const;
+    // The address in the queue's iPrint printer data.
+    bool IPrintPortAddress(CXString& address) const;
+    // The address in the monitors' port keys of this machine's registry.
+    bool MonitorKeysAddress(const CXString& portName, CXString& address) const;
+
 public:
     // Whether the handle belongs to a queue of this driver family: its
     // driver lists this library's file among its dependent files (compared

@@ -2,6 +2,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/AppVisibility.h"
+#include "platform/com/FunctionDiscovery.h"
 #include "platform/com/Wbem.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/xml/LibxmlDomDocument.h"
@@ -20,13 +21,14 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 5> kClasses = {{
+const std::array<InprocClass, 6> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
     {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
     {CLSID_DOMDocument60,
      [] { return static_cast<IUnknown*>(xml::LibxmlDomDocument::create()->asUnknown()); }},
     {CLSID_MXXMLWriter60, [] { return xml::MxXmlWriter::create(); }},
     {CLSID_SAXXMLReader60, [] { return xml::SaxXmlReader::create(); }},
+    {CLSID_FunctionDiscovery, [] { return createFunctionDiscovery(); }},
 }};
 
 const InprocClass* findClass(REFCLSID classId) {

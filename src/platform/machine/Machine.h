@@ -71,6 +71,9 @@
 //   built-in set): FormControl.h;
 // - the spooler's ports, their monitors and their configuration in the
 //   registry: PortControl.h;
+// - other machines' print servers, their shared queues and ports, and this
+//   machine's connections to them: PrintServerControl.h;
+// - the maker's mobile ports and their addresses: MobilePortControl.h;
 // - the spooler's printer drivers, staged in the driver store and installed:
 //   DriverControl.h.
 //
@@ -91,8 +94,10 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
+#include "platform/machine/MobilePortControl.h"
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/PortControl.h"
+#include "platform/machine/PrintServerControl.h"
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
@@ -105,4 +110,5 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
+#include "platform/machine/WsdDeviceControl.h"
 #include "platform/machine/DriverControl.h"

@@ -9,6 +9,7 @@
 #include "platform/security/DescriptorBytes.h"
 #include "platform/spooler/DriverDevMode.h"
 #include "platform/spooler/PortTransceiver.h"
+#include "platform/spooler/PrinterConnections.h"
 #include "platform/spooler/PrinterDrivers.h"
 #include "platform/spooler/PrinterHandleObject.h"
 #include "platform/spooler/PrinterInfoPacker.h"
@@ -216,6 +217,10 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaul
         const DWORD error = spooler::openTransceiver(printerName, *printer);
         return error == 0 ? TRUE : failWith(error);
     }
+    if (spooler::isConnectionName(printerName)) {
+        const DWORD error = spooler::openConnection(printerName, *printer);
+        return error == 0 ? TRUE : failWith(error);
+    }
     try {
         std::int64_t queue = 0;
         std::vector<BYTE> security;
@@ -241,7 +246,7 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaul
 BOOL ClosePrinter(HANDLE printer) noexcept {
     machine::enterSpoolerCall("ClosePrinter");
     return HandleTable::process().remove<PrinterHandleObject>(printer) != nullptr ||
-                   spooler::closeTransceiver(printer)
+                   spooler::closeTransceiver(printer) || spooler::closeConnection(printer)
                ? TRUE
                : failWith(ERROR_INVALID_HANDLE);
 }
@@ -253,7 +258,9 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, DWORD* 
     }
     const std::shared_ptr<PrinterHandleObject> object = PrinterHandleObject::of(printer);
     if (object == nullptr) {
-        return failWith(ERROR_INVALID_HANDLE);
+        return spooler::isConnectionHandle(printer)
+                   ? spooler::getConnectionPrinter(printer, level, buffer, size, needed)
+                   : failWith(ERROR_INVALID_HANDLE);
     }
     if (needed == nullptr) {
         return failWith(ERROR_INVALID_PARAMETER);

@@ -4,9 +4,10 @@
 #include "platform/machine/SqliteStatementUse.h"
 #include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
-#include "platform/spooler/Forms.h"
 #include "platform/spooler/DriversSchema.h"
+#include "platform/spooler/Forms.h"
 #include "platform/spooler/FormsSchema.h"
+#include "platform/spooler/PrintServersSchema.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -48,6 +49,18 @@ enum class SpoolerStore::Sql : std::uint8_t {
     DeleteBuiltInForms,
     InsertPort,
     Ports,
+    InsertPrintServer,
+    PrintServerId,
+    InsertServerPort,
+    InsertServerPortValue,
+    InsertServerShare,
+    ServerShares,
+    ServerPortByName,
+    ServerPortValues,
+    InsertConnection,
+    ConnectionByName,
+    ConnectionById,
+    Connections,
     InsertDriverPackage,
     InsertDriver,
     StagedDriver,
@@ -115,6 +128,20 @@ constexpr const char* kStatements[] = {
     "DELETE FROM forms WHERE flags = 1",
     "INSERT INTO ports(name, folded, monitor, description) VALUES(?1, ?2, ?3, ?4)",
     "SELECT name, monitor, description FROM ports ORDER BY id",
+    "INSERT INTO printservers(name, folded) VALUES(?1, ?2)",
+    "SELECT id, name FROM printservers WHERE folded = ?1",
+    "INSERT INTO serverports(server, name, folded, monitor, description)"
+    " VALUES(?1, ?2, ?3, ?4, ?5)",
+    "INSERT INTO serverportvalues(port, name, folded, value) VALUES(?1, ?2, ?3, ?4)",
+    "INSERT INTO servershares(server, name, share, folded, port, driver)"
+    " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+    "SELECT name, share, port, driver FROM servershares WHERE server = ?1 ORDER BY id",
+    "SELECT id, name, monitor, description FROM serverports WHERE server = ?1 AND folded = ?2",
+    "SELECT name, value FROM serverportvalues WHERE port = ?1 ORDER BY rowid",
+    "INSERT INTO connections(name, folded) VALUES(?1, ?2)",
+    "SELECT id, name FROM connections WHERE folded = ?1",
+    "SELECT name FROM connections WHERE id = ?1",
+    "SELECT name FROM connections ORDER BY id",
     "INSERT INTO driverpackages(inf, folded, folder) VALUES(?1, ?2, ?3)",
     "INSERT INTO drivers(package, name, folded, environment, envfolded, version, driverpath,"
     " datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl,"
@@ -128,8 +155,14 @@ constexpr const char* kStatements[] = {
     " (SELECT folded, envfolded FROM drivers WHERE id = ?1)",
     "UPDATE drivers SET installed = (SELECT COALESCE(MAX(installed), 0) + 1 FROM drivers)"
     " WHERE id = ?1",
-    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 AND envfolded = ?2",
-    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR envfolded = ?1)"
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, "
+    "monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, "
+    "driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 "
+    "AND envfolded = ?2",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, "
+    "monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, "
+    "driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR "
+    "envfolded = ?1)"
     " ORDER BY installed",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
@@ -189,6 +222,7 @@ constexpr const char* kSchemaSteps[] = {
     " ('LPT3:', 'LPT3:', 'Local Port', 'Local Port'),"
     " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
     " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
+    kPrintServersSchemaStep,
     kDriversSchemaStep,
 };
 
@@ -880,6 +914,213 @@ DWORD SpoolerStore::ports(std::vector<PortRecord>& ports) {
     int code = SQLITE_ROW;
     while ((code = select.step()) == SQLITE_ROW) {
         ports.push_back({select.wideText(0), select.wideText(1), select.wideText(2)});
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+// Other machines' print servers and this machine's connections to them.
+
+namespace win::spooler {
+
+namespace {
+
+// Runs an insert whose parameters bind() has set; ERROR_ALREADY_EXISTS when
+// a name is taken.
+template <class Bind>
+DWORD insertRow(SpoolerStore& store, SqliteStatement& statement, Bind&& bind) {
+    Use insert(statement);
+    if (!insert) {
+        return store.lastFailure();
+    }
+    bind(insert);
+    const int code = insert.step();
+    if ((code & 0xff) == SQLITE_CONSTRAINT) {
+        return ERROR_ALREADY_EXISTS;
+    }
+    return code == SQLITE_DONE ? 0 : store.fail(code);
+}
+
+} // namespace
+
+DWORD SpoolerStore::addPrintServer(const PrintServerRecord& server) {
+    if (server.name.empty() || server.name.find(u'\\') != std::u16string::npos) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    if (const DWORD error = insertRow(
+            *this, statement(Sql::InsertPrintServer),
+            [&](Use& insert) { insert.bindText(1, server.name).bindFolded(2, server.name); });
+        error != 0) {
+        return error;
+    }
+    const std::int64_t serverId = sqlite3_last_insert_rowid(connection());
+    for (const ServerPortRecord& port : server.ports) {
+        if (port.name.empty()) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (const DWORD error = insertRow(*this, statement(Sql::InsertServerPort),
+                                          [&](Use& insert) {
+                                              insert.bindNumber(1, serverId)
+                                                  .bindText(2, port.name)
+                                                  .bindFolded(3, port.name)
+                                                  .bindText(4, port.monitorName)
+                                                  .bindText(5, port.description);
+                                          });
+            error != 0) {
+            return error;
+        }
+        const std::int64_t portId = sqlite3_last_insert_rowid(connection());
+        for (const auto& [name, value] : port.configuration) {
+            if (const DWORD error = insertRow(
+                    *this, statement(Sql::InsertServerPortValue),
+                    [&](Use& insert) {
+                        insert.bindNumber(1, portId).bindText(2, name).bindFolded(3, name).bindText(
+                            4, value);
+                    });
+                error != 0) {
+                return error;
+            }
+        }
+    }
+    for (const SharedQueueRecord& queue : server.queues) {
+        if (queue.name.empty() || queue.shareName.empty() ||
+            queue.shareName.find(u'\\') != std::u16string::npos) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (const DWORD error = insertRow(*this, statement(Sql::InsertServerShare),
+                                          [&](Use& insert) {
+                                              insert.bindNumber(1, serverId)
+                                                  .bindText(2, queue.name)
+                                                  .bindText(3, queue.shareName)
+                                                  .bindFolded(4, queue.shareName)
+                                                  .bindText(5, queue.portName)
+                                                  .bindText(6, queue.driverName);
+                                          });
+            error != 0) {
+            return error;
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::printServerId(const std::u16string& server, std::int64_t& id,
+                                  std::u16string* storedName) {
+    Use select(statement(Sql::PrintServerId));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, server);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        if (storedName != nullptr) {
+            *storedName = select.wideText(1);
+        }
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_NAME : fail(code);
+}
+
+DWORD SpoolerStore::serverShares(const std::u16string& server,
+                                 std::vector<SharedQueueRecord>& shares,
+                                 std::u16string* storedName) {
+    shares.clear();
+    std::int64_t serverId = 0;
+    if (const DWORD error = printServerId(server, serverId, storedName); error != 0) {
+        return error;
+    }
+    Use select(statement(Sql::ServerShares));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, serverId);
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        shares.push_back(
+            {select.wideText(0), select.wideText(1), select.wideText(2), select.wideText(3)});
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::serverPort(const std::u16string& server, const std::u16string& portName,
+                               ServerPortRecord& port) {
+    std::int64_t serverId = 0;
+    if (const DWORD error = printServerId(server, serverId); error != 0) {
+        return error;
+    }
+    std::int64_t portId = 0;
+    {
+        Use select(statement(Sql::ServerPortByName));
+        if (!select) {
+            return lastFailure();
+        }
+        select.bindNumber(1, serverId).bindFolded(2, portName);
+        const int code = select.step();
+        if (code != SQLITE_ROW) {
+            return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+        }
+        portId = select.integer(0);
+        port = {select.wideText(1), select.wideText(2), select.wideText(3), {}};
+    }
+    Use values(statement(Sql::ServerPortValues));
+    if (!values) {
+        return lastFailure();
+    }
+    values.bindNumber(1, portId);
+    int code = SQLITE_ROW;
+    while ((code = values.step()) == SQLITE_ROW) {
+        port.configuration.emplace_back(values.wideText(0), values.wideText(1));
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::addPrinterConnection(const std::u16string& name) {
+    return insertRow(*this, statement(Sql::InsertConnection),
+                     [&](Use& insert) { insert.bindText(1, name).bindFolded(2, name); });
+}
+
+DWORD SpoolerStore::printerConnection(const std::u16string& name, std::int64_t& id) {
+    Use select(statement(Sql::ConnectionByName));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+}
+
+DWORD SpoolerStore::printerConnectionName(std::int64_t id, std::u16string& name) {
+    Use select(statement(Sql::ConnectionById));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, id);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        name = select.wideText(0);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+}
+
+DWORD SpoolerStore::printerConnections(std::vector<std::u16string>& names) {
+    names.clear();
+    Use select(statement(Sql::Connections));
+    if (!select) {
+        return lastFailure();
+    }
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        names.push_back(select.wideText(0));
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }

@@ -23,6 +23,9 @@
 //         folded; the keyword a blob of 8-bit text.
 //   ports(id, name, folded, monitor, description)  the ports, seeded with the
 //            local ones.
+//   printservers, serverports, serverportvalues, servershares, connections
+//            other machines' print servers and the connections to their
+//            queues (PrintServersSchema.h).
 //   driverpackages(id, inf, folded, folder), drivers(id, package, installed,
 //            name, ...)  the driver packages staged in the driver store and
 //            the drivers they hold (DriversSchema.h).
@@ -40,6 +43,7 @@
 #include "platform/spooler/DriverRecord.h"
 #include "platform/spooler/FormRecord.h"
 #include "platform/spooler/JobRecord.h"
+#include "platform/spooler/PrintServerRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -167,6 +171,29 @@ public:
     DWORD addPort(const PortRecord& port);
     DWORD ports(std::vector<PortRecord>& ports);
 
+    // Other machines' print servers (PrintServersSchema.h), each added whole
+    // in one transaction: ERROR_ALREADY_EXISTS for a server, port or share
+    // name taken, ERROR_INVALID_PARAMETER for an empty name or one with "\".
+    DWORD addPrintServer(const PrintServerRecord& server);
+    // ERROR_INVALID_NAME when there is no server of that name (compared
+    // without regard to case); storedName, when given, receives the name as
+    // the server was added.
+    DWORD printServerId(const std::u16string& server, std::int64_t& id,
+                        std::u16string* storedName = nullptr);
+    // The server's shared queues in the order they were added.
+    DWORD serverShares(const std::u16string& server, std::vector<SharedQueueRecord>& shares,
+                       std::u16string* storedName = nullptr);
+    // The server's port of that name with its configuration;
+    // ERROR_INVALID_PRINTER_NAME when the server has no such port.
+    DWORD serverPort(const std::u16string& server, const std::u16string& portName,
+                     ServerPortRecord& port);
+    // Connections of this machine to other machines' queues, by their full
+    // names: ERROR_ALREADY_EXISTS for a name taken, ERROR_INVALID_PRINTER_NAME
+    // for a connection that is not there.
+    DWORD addPrinterConnection(const std::u16string& name);
+    DWORD printerConnection(const std::u16string& name, std::int64_t& id);
+    DWORD printerConnectionName(std::int64_t id, std::u16string& name);
+    DWORD printerConnections(std::vector<std::u16string>& names);
     // Printer drivers (DriversSchema.h). Names and environments are compared
     // without regard to case.
     // Records a staged package and its drivers, not installed, in one

@@ -109,7 +109,7 @@ TEST_F(SpoolerPrinters, ABufferOneByteShortIsRefusedAndLeftUntouched) {
 TEST_F(SpoolerPrinters, RefusesOtherLevelsServersAndFlagsAndMissingCounters) {
     add(u"Office", u"Kelvo V4 Driver");
     std::u16string server = u"\\\\elsewhere";
-    EXPECT_EQ(list(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0).error, ERROR_INVALID_LEVEL);
+    EXPECT_EQ(list(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0).error, ERROR_INVALID_LEVEL);
     EXPECT_EQ(list(PRINTER_ENUM_NAME, server.data(), 2, nullptr, 0).error, ERROR_INVALID_NAME);
     EXPECT_EQ(list(0x40, nullptr, 2, nullptr, 0).error, ERROR_INVALID_FLAGS);
     DWORD returned = 0;
