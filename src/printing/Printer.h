@@ -324,6 +324,66 @@ private:
     bool MonitorKeysAddress(const CXString& portName, CXString& address) const;
 
 public:
+    // The network address (IP address or host name) of the device behind a
+    // queue, as every caller in the driver family looks for it.
+
+    // How the address search ended. The numbers reach callers of the
+    // exported queue-address functions and never change.
+    enum _GetPrinterIpOrHostNameStatusEnum_cpp : win::DWORD {
+        AddressStatusFound = 0,
+        AddressStatusLocalPort = 1,
+        AddressStatusUsbPort = 2,
+        AddressStatusNotFound = 100,
+        AddressStatusInvalidHandle = 101,
+        AddressStatusNoQueueName = 102,
+        AddressStatusNoPortAddress = 103,
+        AddressStatusBidiFailed = 104,
+        AddressStatusUniversalPrintClassDriver = 105,
+    };
+
+    // The search on this object's queue: the address the user stored in the
+    // queue-properties document (unless skipQueueProperties), else the
+    // port's, the WSD port's registry entries', the device's bidi answer, or
+    // a Windows 2000 style IPP connection's print server's. Every output may
+    // be null; the port texts are emptied and the status set to
+    // AddressStatusNotFound first, and the status is AddressStatusFound
+    // whenever the address returned is not blank. Raises no CPException: one
+    // raised on the way is reported and the search ends with what it had.
+    CXString GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
+        bool skipQueueProperties, CXString* portName, CXString* monitorName,
+        CXString* portDescription, _GetPrinterIpOrHostNameStatusEnum_cpp* status);
+    // The same on a queue opened by name; a queue that does not open gives an
+    // empty address and leaves the outputs alone.
+    static CXString GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
+        const CXString& queueName, bool skipQueueProperties, CXString* portName,
+        CXString* monitorName, CXString* portDescription,
+        _GetPrinterIpOrHostNameStatusEnum_cpp* status);
+    // The host of the location URL that the WSD port's device entry keeps in
+    // the registry; empty when the port or the device has none.
+    static CXString GetPrinterIpOrHostNameFromWsdPortViaReverseEngineering(CXString portName);
+
+    // The one-letter prefix the maker's standard TCP/IP port names start
+    // with ("K_10_0_0_5_1"), before the four numbers of the address.
+    static constexpr win::WCHAR kMakerPortPrefix = u'K';
+
+private:
+    friend class PrinterAddressSearchAccess;
+
+    // The dotted IPv4 address in the name of the port of the shared queue
+    // that a Windows 2000 style IPP connection ("\\http://server\share")
+    // prints to on its print server; empty when it has none.
+    static CXString GetPrinterIpOrHostNameForWin2000TypeIPPPrinterOnServer(CXString queueName);
+    // The search's steps up to the final unescaping, raising what they
+    // raise; the port texts reach the outputs given once the port is read.
+    void SearchDeviceAddress(bool skipQueueProperties, CXString& address, CXString* portName,
+                             CXString* monitorName, CXString* portDescription,
+                             _GetPrinterIpOrHostNameStatusEnum_cpp& status);
+    // Step of the search: the address a user stored, when the document says
+    // it was given by hand. False when the search goes on.
+    bool TakeStoredAddress(CXString& address,
+                           _GetPrinterIpOrHostNameStatusEnum_cpp& status) const;
+
+public:
     // Whether the handle belongs to a queue of this driver family: its
     // driver lists this library's file among its dependent files (compared
     // in lower case). When it does not, or its driver cannot be read, details

@@ -5,6 +5,7 @@
 #include "platform/com/FunctionDiscovery.h"
 #include "platform/com/Wbem.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/spooler/Bidi.h"
 #include "platform/xml/LibxmlDomDocument.h"
 #include "platform/xml/MsXml.h"
 #include "platform/xml/MsXmlSax.h"
@@ -21,7 +22,7 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 6> kClasses = {{
+const std::array<InprocClass, 8> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
     {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
     {CLSID_DOMDocument60,
@@ -29,6 +30,8 @@ const std::array<InprocClass, 6> kClasses = {{
     {CLSID_MXXMLWriter60, [] { return xml::MxXmlWriter::create(); }},
     {CLSID_SAXXMLReader60, [] { return xml::SaxXmlReader::create(); }},
     {CLSID_FunctionDiscovery, [] { return createFunctionDiscovery(); }},
+    {CLSID_BidiSpl, [] { return spooler::createBidiSpl(); }},
+    {CLSID_BidiRequest, [] { return spooler::createBidiRequest(); }},
 }};
 
 const InprocClass* findClass(REFCLSID classId) {

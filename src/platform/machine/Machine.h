@@ -111,4 +111,9 @@
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
 #include "platform/machine/WsdDeviceControl.h"
+#include "platform/machine/BidiControl.h"
 #include "platform/machine/DriverControl.h"
+
+// Also: process waits that time out at once, so a long time-out branch needs
+// no waiting: ProcessWaitControl.h.
+#include "platform/machine/ProcessWaitControl.h"

@@ -4,8 +4,8 @@
 #include "platform/machine/SqliteStatementUse.h"
 #include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
-#include "platform/spooler/DriversSchema.h"
 #include "platform/spooler/Forms.h"
+#include "platform/spooler/DriversSchema.h"
 #include "platform/spooler/FormsSchema.h"
 #include "platform/spooler/PrintServersSchema.h"
 
@@ -61,6 +61,8 @@ enum class SpoolerStore::Sql : std::uint8_t {
     ConnectionByName,
     ConnectionById,
     Connections,
+    BidiValue,
+    SetBidiValue,
     InsertDriverPackage,
     InsertDriver,
     StagedDriver,
@@ -142,6 +144,12 @@ constexpr const char* kStatements[] = {
     "SELECT id, name FROM connections WHERE folded = ?1",
     "SELECT name FROM connections WHERE id = ?1",
     "SELECT name FROM connections ORDER BY id",
+    // No row: the queue is gone; a row of NULLs: the device does not answer
+    // the schema.
+    "SELECT b.type, b.data FROM printers p"
+    " LEFT JOIN bidivalues b ON b.printer = p.id AND b.schema = ?2 WHERE p.id = ?1",
+    "INSERT INTO bidivalues(printer, schema, type, data) VALUES(?1, ?2, ?3, ?4)"
+    " ON CONFLICT(printer, schema) DO UPDATE SET type = excluded.type, data = excluded.data",
     "INSERT INTO driverpackages(inf, folded, folder) VALUES(?1, ?2, ?3)",
     "INSERT INTO drivers(package, name, folded, environment, envfolded, version, driverpath,"
     " datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl,"
@@ -155,14 +163,8 @@ constexpr const char* kStatements[] = {
     " (SELECT folded, envfolded FROM drivers WHERE id = ?1)",
     "UPDATE drivers SET installed = (SELECT COALESCE(MAX(installed), 0) + 1 FROM drivers)"
     " WHERE id = ?1",
-    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, "
-    "monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, "
-    "driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 "
-    "AND envfolded = ?2",
-    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, "
-    "monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, "
-    "driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR "
-    "envfolded = ?1)"
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 AND envfolded = ?2",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR envfolded = ?1)"
     " ORDER BY installed",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
@@ -223,6 +225,13 @@ constexpr const char* kSchemaSteps[] = {
     " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
     " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
     kPrintServersSchemaStep,
+    // What each queue's device answers on its bidirectional channel: one
+    // value per schema path (compared exactly, as the bidi schema is), its
+    // bidi data type and bytes.
+    "CREATE TABLE IF NOT EXISTS bidivalues("
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " schema TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " PRIMARY KEY(printer, schema)) WITHOUT ROWID;",
     kDriversSchemaStep,
 };
 
@@ -1122,6 +1131,43 @@ DWORD SpoolerStore::printerConnections(std::vector<std::u16string>& names) {
     while ((code = select.step()) == SQLITE_ROW) {
         names.push_back(select.wideText(0));
     }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+namespace win::spooler {
+
+DWORD SpoolerStore::bidiValue(std::int64_t queue, const std::u16string& schema,
+                              std::optional<BidiValueRecord>& value) {
+    value.reset();
+    Use select(statement(Sql::BidiValue));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue).bindText(2, schema);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+    }
+    if (!select.isNull(0)) {
+        value = BidiValueRecord{select.dword(0), select.bytes(1)};
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::setBidiValue(std::int64_t queue, const std::u16string& schema,
+                                 const BidiValueRecord& value) {
+    Use upsert(statement(Sql::SetBidiValue));
+    if (!upsert) {
+        return lastFailure();
+    }
+    upsert.bindNumber(1, queue).bindText(2, schema).bindNumber(3, value.type);
+    // A zero-length blob is kept as such: NOT NULL holds for an empty answer.
+    static constexpr BYTE kNoBytes = 0;
+    const std::vector<BYTE>& bytes = value.data;
+    upsert.bindBlob(4, bytes.empty() ? &kNoBytes : bytes.data(), bytes.size());
+    const int code = upsert.step();
     return code == SQLITE_DONE ? 0 : fail(code);
 }
 

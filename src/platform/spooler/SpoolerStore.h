@@ -26,6 +26,9 @@
 //   printservers, serverports, serverportvalues, servershares, connections
 //            other machines' print servers and the connections to their
 //            queues (PrintServersSchema.h).
+//   bidivalues(printer, schema, type, data)  what a queue's device answers
+//            on its bidirectional channel for a schema path; it goes with its
+//            printer.
 //   driverpackages(id, inf, folded, folder), drivers(id, package, installed,
 //            name, ...)  the driver packages staged in the driver store and
 //            the drivers they hold (DriversSchema.h).
@@ -48,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,12 @@ struct PortRecord {
     std::u16string name;
     std::u16string monitorName;
     std::u16string description;
+};
+
+// A device's answer to one bidi schema path: its BIDI_TYPE and its bytes.
+struct BidiValueRecord {
+    DWORD type = 0;
+    std::vector<BYTE> data;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -194,6 +204,16 @@ public:
     DWORD printerConnection(const std::u16string& name, std::int64_t& id);
     DWORD printerConnectionName(std::int64_t id, std::u16string& name);
     DWORD printerConnections(std::vector<std::u16string>& names);
+
+    // Bidi answers of a queue's device. A read leaves value empty for a
+    // schema the device does not answer and fails with
+    // ERROR_INVALID_PRINTER_NAME when the queue is gone; a write replaces
+    // what the schema answered before.
+    DWORD bidiValue(std::int64_t queue, const std::u16string& schema,
+                    std::optional<BidiValueRecord>& value);
+    DWORD setBidiValue(std::int64_t queue, const std::u16string& schema,
+                       const BidiValueRecord& value);
+
     // Printer drivers (DriversSchema.h). Names and environments are compared
     // without regard to case.
     // Records a staged package and its drivers, not installed, in one

@@ -293,28 +293,28 @@ TEST_F(SpoolerPrintServers, AServersPortMonitorAnswersFromThatPortsConfiguration
 // A store made before print servers were kept gets their tables and keeps
 // what it held.
 TEST(SpoolerPrintServersSchema, AnOlderStoreIsTakenUp) {
-    corvane::testing::ScopedMachineFolder current;
-    ASSERT_EQ(machine::addLocalPrinter(
-                  {.name = u"Old Printer", .driverName = u"Old Driver", .portName = u"FILE:"}),
-              0u);
+    // The oldest store, so the test holds whatever steps follow the print
+    // servers' one.
     corvane::testing::ScopedMachineFolder older;
-    const std::string copy = (older.path() / "spooler.db").string();
+    std::filesystem::create_directories(older.path());
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((current.path() / "spooler.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, ("VACUUM INTO '" + copy + "'").c_str(), nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
-    // Back to the version before the print servers' step: the step after it
-    // (the drivers) goes too.
-    const char* stepBack =
-        "DROP TABLE connections; DROP TABLE servershares; DROP TABLE serverportvalues;"
-        " DROP TABLE serverports; DROP TABLE printservers;"
-        " DROP TABLE drivers; DROP TABLE driverpackages;"
-        " UPDATE meta SET value = CAST(value AS INTEGER) - 2 WHERE name = 'schema-version';";
-    ASSERT_EQ(sqlite3_exec(db, stepBack, nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_open((older.path() / "spooler.db").c_str(), &db), SQLITE_OK);
+    const char* oldest =
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
+        "INSERT INTO meta VALUES('schema-version', '1');"
+        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
+        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
+        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
+        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
+        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
+        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
+        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
+        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
+        "INSERT INTO printers(name, folded, driver, port)"
+        " VALUES('Old Printer', 'OLD PRINTER', 'Old Driver', 'FILE:');";
+    ASSERT_EQ(sqlite3_exec(db, oldest, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 
     ASSERT_EQ(machine::addPrintServer({.name = u"srv", .queues = {{u"Q", u"q", u"", u"D"}}}), 0u);
