@@ -67,7 +67,7 @@ class Wait {
 public:
     Wait(Target* targets, DWORD count, bool all, DWORD milliseconds) noexcept
         : targets_(targets), count_(count), all_(all), milliseconds_(milliseconds),
-          start_(Clock::now()) {}
+          start_(isTimed(milliseconds) ? Clock::now() : Clock::time_point{}) {}
 
     DWORD run() noexcept {
         SharedObjectSegment* segment = nullptr;
@@ -104,9 +104,17 @@ public:
     }
 
 private:
+    // Only a bounded, non-zero time-out needs the clock.
+    static bool isTimed(DWORD milliseconds) noexcept {
+        return milliseconds != INFINITE && milliseconds != 0;
+    }
+
     std::uint32_t remainingMs() const noexcept {
         if (milliseconds_ == INFINITE) {
             return INFINITE - 1;
+        }
+        if (milliseconds_ == 0) {
+            return 0;
         }
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
@@ -154,15 +162,35 @@ private:
             ++slot.recursion;
             return;
         }
-        slot.ownerPid = LinuxTasks::currentProcessId();
-        slot.ownerTid = LinuxTasks::currentThreadId();
-        slot.ownerStartTime = LinuxTasks::currentThreadStartTime();
+        const LinuxTasks::Identity self = LinuxTasks::currentThread();
+        slot.ownerPid = self.pid;
+        slot.ownerTid = self.tid;
+        slot.ownerStartTime = self.startTime;
         slot.recursion = 1;
+    }
+
+    // The answer for a wait on one object, which needs no table of states.
+    std::optional<DWORD> tryTheOne(SharedObjectSegment::Guard* guard, bool checkHolders,
+                                   bool& foreignHolder) noexcept {
+        bool failed = false;
+        const Readiness state = readiness(guard, targets_[0], checkHolders, foreignHolder, failed);
+        if (failed) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (state == Readiness::NotReady) {
+            return std::nullopt;
+        }
+        take(guard, targets_[0]);
+        return state == Readiness::Abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     }
 
     // The answer when the wait is satisfied now (the objects are then taken).
     std::optional<DWORD> tryOnce(SharedObjectSegment::Guard* guard, bool checkHolders,
                                  bool& foreignHolder) noexcept {
+        if (count_ == 1) {
+            return tryTheOne(guard, checkHolders, foreignHolder);
+        }
         std::array<Readiness, MAXIMUM_WAIT_OBJECTS> states{};
         bool failed = false;
         for (DWORD i = 0; i < count_; ++i) {
@@ -236,6 +264,13 @@ DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millisecon
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
+    }
+    if (count == 1) {
+        Target target;
+        if (!resolve(handles[0], target)) {
+            return WAIT_FAILED;
+        }
+        return Wait(&target, 1, true, milliseconds).run();
     }
     std::array<Target, MAXIMUM_WAIT_OBJECTS> targets;
     for (DWORD i = 0; i < count; ++i) {
