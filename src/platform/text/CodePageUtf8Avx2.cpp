@@ -176,11 +176,41 @@ __attribute__((target("avx2"))) inline void copyRun(const char16_t* wide, unsign
     }
 }
 
+// The length of the sequence a lead byte starts, by its high nibble (0 for
+// continuations, which lead nothing).
+constexpr std::uint8_t kSequenceLength[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 3, 4};
+
+// Decodes every sequence that starts at a bit of leads, each by itself with
+// no branch on its length: for text of few ASCII runs, where copying runs
+// would cost a branch (and a mispredicted one) per sequence. Returns the
+// units written.
+inline std::size_t decodeEach(const unsigned char* p, unsigned leads, char16_t* out) noexcept {
+    std::size_t o = 0;
+    while (leads != 0) {
+        const auto at = static_cast<unsigned>(__builtin_ctz(leads));
+        leads &= leads - 1;
+        o += decodeOne(p + at, kSequenceLength[p[at] >> 4], out + o);
+    }
+    return o;
+}
+
+// A block with at least this many sequences beyond ASCII is decoded sequence
+// by sequence; with fewer, its ASCII runs are copied whole.
+constexpr int kManyNonAscii = 6;
+
 // Decodes a well-formed block up to its last lead: the ASCII runs from the
 // block widened at once, each other sequence (running to the next lead) by
 // itself. Returns the units written.
 __attribute__((target("avx2"))) inline std::size_t
 decodeBlock(__m256i bytes, const unsigned char* p, char16_t* out) noexcept {
+    {
+        const unsigned leads = leadsOf(bytes);
+        const unsigned before = leads & ((1u << lastLead(leads)) - 1);
+        if (__builtin_popcount(before & static_cast<unsigned>(_mm256_movemask_epi8(bytes))) >=
+            kManyNonAscii) {
+            return decodeEach(p, before, out);
+        }
+    }
     alignas(32) char16_t wide[64];
     widenBlock(bytes, wide);
     widenBlock(_mm256_setzero_si256(), wide + 32);
