@@ -74,7 +74,11 @@ OwnIds& ownIds() noexcept {
         return true;
     }();
     (void)registered;
-    thread_local OwnIds ids;
+    // Initial-exec: asked on every wait and release, where the general
+    // model's lookup call would cost more than the ids themselves; the few
+    // bytes fit the static TLS that the C library keeps even for a library
+    // loaded later.
+    thread_local OwnIds ids __attribute__((tls_model("initial-exec")));
     const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
     if (ids.generation != generation) {
         ids.pid = static_cast<int>(::getpid());
