@@ -277,4 +277,122 @@ private:
     // The "SNMP Community" of the queue's first port; empty when there is
     // none. Raises what the registry and spooler readers raise.
     CXString PortSnmpCommunity() const;
+
+private:
+    // The device address the queue's standard TCP/IP or WSD port monitor
+    // knows: its "HostName", else its "IPAddress", else for a WSD port the
+    // address Function Discovery has for the monitor's "DeviceID". block is
+    // the queue's PRINTER_INFO_2 when the caller has it (null: read here).
+    // Only connections and local WSD ports are asked; the other local ports
+    // keep their address in the registry. True with a non-empty address;
+    // false when none is found, the address emptied once the monitor was
+    // reached and untouched before. Never raises.
+    friend class PrinterTcpMonitorAddressAccess;
+    static bool GetRawIpOrHostNameFromTcpMon(win::HANDLE printer, CXString& address,
+                                             win::PRINTER_INFO_2W* block);
+
+    // The device address behind the queue's port, by the port's kind: the
+    // maker's mobile port (its registry key), Novell iPrint ports (the
+    // queue's printer data), the Windows Internet port (its URL), Windows
+    // 2000 style IPP connections (the server in the queue's name), and any
+    // other port through its standard TCP/IP monitor, then the monitors'
+    // port keys of this machine's registry.
+protected:
+    // True with the address (unescaped, never blank). The port name, its
+    // monitor's name and description are emptied first and set as soon as
+    // they are known, false result or not. Raises only what
+    // GetRawIpOrHostNameFromTcpMon raises.
+    bool GetPrinterIPOrHostFromPort(win::HANDLE printer, CXString& address, CXString& portName,
+                                    CXString& monitorName, CXString& portDescription);
+
+public:
+    // The queue's port on its print server from the queue-properties
+    // document's "PortInfo" ("Name,...;MonitorName,...;Description,...;
+    // Protocol,..."): each key given replaces its output, the others keep
+    // the caller's values. True when all four outputs are non-empty. Never
+    // raises.
+    bool GetServerPortInfo(CXString& name, CXString& monitorName, CXString& description,
+                           CXString& protocol) const;
+
+private:
+    // The address a Windows 2000 style IPP connection's name gives: its
+    // server, lower-cased.
+    bool Win2000IppServerAddress(CXString& address) const;
+    // The address in the queue's iPrint printer data.
+    bool IPrintPortAddress(CXString& address) const;
+    // The address in the monitors' port keys of this machine's registry.
+    bool MonitorKeysAddress(const CXString& portName, CXString& address) const;
+
+public:
+    // The network address (IP address or host name) of the device behind a
+    // queue, as every caller in the driver family looks for it.
+
+    // How the address search ended. The numbers reach callers of the
+    // exported queue-address functions and never change.
+    enum _GetPrinterIpOrHostNameStatusEnum_cpp : win::DWORD {
+        AddressStatusFound = 0,
+        AddressStatusLocalPort = 1,
+        AddressStatusUsbPort = 2,
+        AddressStatusNotFound = 100,
+        AddressStatusInvalidHandle = 101,
+        AddressStatusNoQueueName = 102,
+        AddressStatusNoPortAddress = 103,
+        AddressStatusBidiFailed = 104,
+        AddressStatusUniversalPrintClassDriver = 105,
+    };
+
+    // The search on this object's queue: the address the user stored in the
+    // queue-properties document (unless skipQueueProperties), else the
+    // port's, the WSD port's registry entries', the device's bidi answer, or
+    // a Windows 2000 style IPP connection's print server's. Every output may
+    // be null; the port texts are emptied and the status set to
+    // AddressStatusNotFound first, and the status is AddressStatusFound
+    // whenever the address returned is not blank. Raises no CPException: one
+    // raised on the way is reported and the search ends with what it had.
+    CXString GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
+        bool skipQueueProperties, CXString* portName, CXString* monitorName,
+        CXString* portDescription, _GetPrinterIpOrHostNameStatusEnum_cpp* status);
+    // The same on a queue opened by name; a queue that does not open gives an
+    // empty address and leaves the outputs alone.
+    static CXString GetPrinterIpOrHostNameFromPortOrBiDiSchemaStandardMethod(
+        const CXString& queueName, bool skipQueueProperties, CXString* portName,
+        CXString* monitorName, CXString* portDescription,
+        _GetPrinterIpOrHostNameStatusEnum_cpp* status);
+    // The host of the location URL that the WSD port's device entry keeps in
+    // the registry; empty when the port or the device has none.
+    static CXString GetPrinterIpOrHostNameFromWsdPortViaReverseEngineering(CXString portName);
+
+    // The one-letter prefix the maker's standard TCP/IP port names start
+    // with ("K_10_0_0_5_1"), before the four numbers of the address.
+    static constexpr win::WCHAR kMakerPortPrefix = u'K';
+
+private:
+    friend class PrinterAddressSearchAccess;
+
+    // The dotted IPv4 address in the name of the port of the shared queue
+    // that a Windows 2000 style IPP connection ("\\http://server\share")
+    // prints to on its print server; empty when it has none.
+    static CXString GetPrinterIpOrHostNameForWin2000TypeIPPPrinterOnServer(CXString queueName);
+    // The search's steps up to the final unescaping, raising what they
+    // raise; the port texts reach the outputs given once the port is read.
+    void SearchDeviceAddress(bool skipQueueProperties, CXString& address, CXString* portName,
+                             CXString* monitorName, CXString* portDescription,
+                             _GetPrinterIpOrHostNameStatusEnum_cpp& status);
+    // Step of the search: the address a user stored, when the document says
+    // it was given by hand. False when the search goes on.
+    bool TakeStoredAddress(CXString& address,
+                           _GetPrinterIpOrHostNameStatusEnum_cpp& status) const;
+
+public:
+    // Whether the handle belongs to a queue of this driver family: its
+    // driver lists this library's file among its dependent files (compared
+    // in lower case). When it does not, or its driver cannot be read, details
+    // receives a text for the caller's diagnostics naming the queue and its
+    // driver; an invalid handle answers false and leaves details alone.
+    // Never raises; what it catches goes to the exception facility.
+    static bool TestPrinterHandle(win::HANDLE printer, CXString& details);
+
+private:
+    // The driver queries read printer data with the retrying fetch.
+    friend class PrintDriver;
 };

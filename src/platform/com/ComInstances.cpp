@@ -2,8 +2,10 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/AppVisibility.h"
+#include "platform/com/FunctionDiscovery.h"
 #include "platform/com/Wbem.h"
 #include "platform/machine/FaultInjection.h"
+#include "platform/spooler/Bidi.h"
 #include "platform/xml/LibxmlDomDocument.h"
 #include "platform/xml/MsXml.h"
 #include "platform/xml/MsXmlSax.h"
@@ -20,13 +22,16 @@ struct InprocClass {
     IUnknown* (*create)();
 };
 
-const std::array<InprocClass, 5> kClasses = {{
+const std::array<InprocClass, 8> kClasses = {{
     {CLSID_WbemLocator, [] { return static_cast<IUnknown*>(createWbemLocator()); }},
     {CLSID_AppVisibility, [] { return static_cast<IUnknown*>(createAppVisibility()); }},
     {CLSID_DOMDocument60,
      [] { return static_cast<IUnknown*>(xml::LibxmlDomDocument::create()->asUnknown()); }},
     {CLSID_MXXMLWriter60, [] { return xml::MxXmlWriter::create(); }},
     {CLSID_SAXXMLReader60, [] { return xml::SaxXmlReader::create(); }},
+    {CLSID_FunctionDiscovery, [] { return createFunctionDiscovery(); }},
+    {CLSID_BidiSpl, [] { return spooler::createBidiSpl(); }},
+    {CLSID_BidiRequest, [] { return spooler::createBidiRequest(); }},
 }};
 
 const InprocClass* findClass(REFCLSID classId) {

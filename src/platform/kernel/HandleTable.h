@@ -31,6 +31,7 @@ enum class HandleKind : std::uint8_t {
     GlobalMemory,
     Printer,
     PrinterTransceiver,
+    PrinterConnection,
     CryptProvider,
     CryptHash,
     CryptKey,

@@ -1,6 +1,7 @@
 #include "platform/kernel/WaitFunctions.h"
 
 #include "platform/machine/FaultInjection.h"
+#include "platform/machine/ProcessWaitControl.h"
 
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
@@ -260,6 +261,15 @@ private:
 
 namespace {
 
+bool namesProcess(const Target* targets, DWORD count) noexcept {
+    for (DWORD i = 0; i < count; ++i) {
+        if (targets[i].process != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) noexcept {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -276,6 +286,15 @@ DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millisecon
     for (DWORD i = 0; i < count; ++i) {
         if (!resolve(handles[i], targets[i])) {
             return WAIT_FAILED;
+        }
+    }
+    if (milliseconds != INFINITE && machine::processWaitTimeOutsLeft() > 0 &&
+        namesProcess(targets.data(), count)) {
+        // A harness asked for this wait to time out at once: it still
+        // answers when it is satisfied now, and times out only when it is not.
+        const DWORD now = Wait(targets.data(), count, waitAll != FALSE, 0).run();
+        if (now != WAIT_TIMEOUT || machine::takeProcessWaitTimeOut()) {
+            return now;
         }
     }
     return Wait(targets.data(), count, waitAll != FALSE, milliseconds).run();

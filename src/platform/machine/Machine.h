@@ -70,7 +70,12 @@
 // - the print spooler's forms database (the forms drivers bring, the
 //   built-in set): FormControl.h;
 // - the spooler's ports, their monitors and their configuration in the
-//   registry: PortControl.h.
+//   registry: PortControl.h;
+// - other machines' print servers, their shared queues and ports, and this
+//   machine's connections to them: PrintServerControl.h;
+// - the maker's mobile ports and their addresses: MobilePortControl.h;
+// - the spooler's printer drivers, staged in the driver store and installed:
+//   DriverControl.h.
 //
 // Library code never calls this interface; only the stand-in reads what it
 // sets.
@@ -89,8 +94,10 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineLocale.h"
 #include "platform/machine/MachineRestart.h"
+#include "platform/machine/MobilePortControl.h"
 #include "platform/machine/PerformanceClock.h"
 #include "platform/machine/PortControl.h"
+#include "platform/machine/PrintServerControl.h"
 #include "platform/machine/ProductIdentityControl.h"
 #include "platform/machine/RegistryStoreLimit.h"
 #include "platform/machine/SessionControl.h"
@@ -103,3 +110,10 @@
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
 #include "platform/telemetry/TelemetryListener.h"
+#include "platform/machine/WsdDeviceControl.h"
+#include "platform/machine/BidiControl.h"
+#include "platform/machine/DriverControl.h"
+
+// Also: process waits that time out at once, so a long time-out branch needs
+// no waiting: ProcessWaitControl.h.
+#include "platform/machine/ProcessWaitControl.h"

@@ -23,11 +23,15 @@ constexpr std::u16string_view kXcvPort = u",XcvPort ";
 class PortTransceiverObject final : public HandleObject {
 public:
     static constexpr HandleKind kKind = HandleKind::PrinterTransceiver;
-    explicit PortTransceiverObject(PortRecord port) : HandleObject(kKind), port_(std::move(port)) {}
+    // server: the print server whose port it is; empty for this machine's.
+    PortTransceiverObject(PortRecord port, std::u16string server)
+        : HandleObject(kKind), port_(std::move(port)), server_(std::move(server)) {}
     const PortRecord& port() const noexcept { return port_; }
+    const std::u16string& server() const noexcept { return server_; }
 
 private:
     PortRecord port_;
+    std::u16string server_;
 };
 
 bool sameFolded(std::u16string_view a, std::u16string_view b) {
@@ -80,6 +84,55 @@ DWORD configurationText(const PortRecord& port, const char16_t* value, std::u16s
     return 0;
 }
 
+// The configuration value of a print server's port, as its monitor keeps it
+// on that machine.
+DWORD serverConfigurationText(const std::u16string& server, const PortRecord& port,
+                              const char16_t* value, std::u16string& text) {
+    ServerPortRecord found;
+    if (const DWORD error = SpoolerStore::with(
+            [&](SpoolerStore& store) { return store.serverPort(server, port.name, found); });
+        error != 0) {
+        return error;
+    }
+    for (const auto& [name, stored] : found.configuration) {
+        if (sameFolded(name, value)) {
+            text = stored;
+            return 0;
+        }
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
+// The server a "\\srv\" part before ",XcvPort " names; empty when it has
+// not that form.
+std::u16string serverNamed(std::u16string_view part) {
+    if (part.size() < 4 || !part.starts_with(u"\\\\") || part.back() != u'\\') {
+        return {};
+    }
+    const std::u16string_view server = part.substr(2, part.size() - 3);
+    return server.find(u'\\') == std::u16string_view::npos ? std::u16string(server)
+                                                           : std::u16string();
+}
+
+// A transceive handle on the port of that name of a print server.
+DWORD openServerTransceiver(std::u16string_view serverPart, std::u16string_view portName,
+                            HANDLE& handle) {
+    const std::u16string server = serverNamed(serverPart);
+    if (server.empty()) {
+        return ERROR_INVALID_PRINTER_NAME;
+    }
+    ServerPortRecord port;
+    const DWORD error = SpoolerStore::with([&](SpoolerStore& store) {
+        return store.serverPort(server, std::u16string(portName), port);
+    });
+    if (error != 0) {
+        return error == ERROR_INVALID_NAME ? ERROR_INVALID_PRINTER_NAME : error;
+    }
+    handle = HandleTable::process().addAs<HANDLE>(std::make_shared<PortTransceiverObject>(
+        PortRecord{port.name, port.monitorName, port.description}, server));
+    return handle != nullptr ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+}
+
 const char16_t* configurationValueFor(std::u16string_view dataName) noexcept {
     if (dataName == u"HostName") {
         return u"HostName";
@@ -103,8 +156,11 @@ DWORD openTransceiver(std::u16string_view name, HANDLE& handle) noexcept {
     try {
         const std::size_t at = name.find(kXcvPort);
         const std::u16string_view portName = name.substr(at + kXcvPort.size());
-        if (!namesThisMachine(name.substr(0, at)) || portName.empty()) {
+        if (portName.empty()) {
             return ERROR_INVALID_PRINTER_NAME;
+        }
+        if (!namesThisMachine(name.substr(0, at))) {
+            return openServerTransceiver(name.substr(0, at), portName, handle);
         }
         std::vector<PortRecord> ports;
         if (const DWORD error =
@@ -115,7 +171,7 @@ DWORD openTransceiver(std::u16string_view name, HANDLE& handle) noexcept {
         for (const PortRecord& port : ports) {
             if (sameFolded(port.name, portName)) {
                 handle = HandleTable::process().addAs<HANDLE>(
-                    std::make_shared<PortTransceiverObject>(port));
+                    std::make_shared<PortTransceiverObject>(port, std::u16string()));
                 return handle != nullptr ? 0 : ERROR_NOT_ENOUGH_MEMORY;
             }
         }
@@ -153,8 +209,11 @@ BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, BYTE* /*input*/, DWORD /*inputSize*/
     }
     try {
         std::u16string text;
-        if (const DWORD error = spooler::configurationText(object->port(), value, text);
-            error != 0) {
+        const DWORD error =
+            object->server().empty()
+                ? spooler::configurationText(object->port(), value, text)
+                : spooler::serverConfigurationText(object->server(), object->port(), value, text);
+        if (error != 0) {
             *status = error;
             return TRUE;
         }

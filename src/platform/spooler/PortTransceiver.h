@@ -3,7 +3,9 @@
 // as server) opens one on a port of the spooler store, and XcvDataW asks the
 // port's monitor what it knows of the device from the port's configuration
 // in the registry: "HostName" and "IPAddress" (a standard TCP/IP port),
-// "DeviceID" (a WSD port's "Printer UUID").
+// "DeviceID" (a WSD port's "Printer UUID"). "\\srv\,XcvPort <port>" opens
+// one on a port of another machine's print server (PrintServerControl.h),
+// whose monitor answers the same from that port's configuration.
 #pragma once
 
 #include "CorvaneExport.h"

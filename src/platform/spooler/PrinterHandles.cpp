@@ -3,10 +3,14 @@
 #include "platform/WinError.h"
 #include "platform/kernel/HandleTable.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/WindowsPath.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/DescriptorBytes.h"
+#include "platform/spooler/DriverDevMode.h"
 #include "platform/spooler/PortTransceiver.h"
+#include "platform/spooler/PrinterConnections.h"
+#include "platform/spooler/PrinterDrivers.h"
 #include "platform/spooler/PrinterHandleObject.h"
 #include "platform/spooler/PrinterInfoPacker.h"
 #include "platform/spooler/QueueDevMode.h"
@@ -138,7 +142,9 @@ DWORD setLevel2(const PrinterHandleObject& handle, const PRINTER_INFO_2W& info) 
     }
     printer.shareName = text(info.pShareName);
     printer.portName = text(info.pPortName);
-    printer.driverName = text(info.pDriverName);
+    const std::u16string driverName = text(info.pDriverName);
+    const bool switchesDriver = !WindowsPath::equalIgnoringCase(driverName, printer.driverName);
+    printer.driverName = driverName;
     printer.comment = text(info.pComment);
     printer.location = text(info.pLocation);
     printer.sepFile = text(info.pSepFile);
@@ -167,8 +173,21 @@ DWORD setLevel2(const PrinterHandleObject& handle, const PRINTER_INFO_2W& info) 
         }
         printer.security = DescriptorBytes::buildSelfRelative(*model);
     }
-    return SpoolerStore::with(
-        [&](SpoolerStore& store) { return store.updateQueue(handle.queue(), printer); });
+    return SpoolerStore::with([&](SpoolerStore& store) -> DWORD {
+        if (switchesDriver) {
+            // A queue takes only an installed driver, and with it the driver's
+            // default device mode: a device mode of the old driver does not
+            // fit the new one.
+            spooler::DriverRecord driver;
+            if (const DWORD error =
+                    store.installedDriver(printer.driverName, kLocalDriverEnvironment, driver);
+                error != 0) {
+                return error;
+            }
+            printer.devMode = spooler::driverDefaultDevMode(printer.name, driver);
+        }
+        return store.updateQueue(handle.queue(), printer);
+    });
 }
 
 DWORD setLevel8(const PrinterHandleObject& handle, const PRINTER_INFO_8W& info) {
@@ -198,6 +217,10 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaul
         const DWORD error = spooler::openTransceiver(printerName, *printer);
         return error == 0 ? TRUE : failWith(error);
     }
+    if (spooler::isConnectionName(printerName)) {
+        const DWORD error = spooler::openConnection(printerName, *printer);
+        return error == 0 ? TRUE : failWith(error);
+    }
     try {
         std::int64_t queue = 0;
         std::vector<BYTE> security;
@@ -223,7 +246,7 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaul
 BOOL ClosePrinter(HANDLE printer) noexcept {
     machine::enterSpoolerCall("ClosePrinter");
     return HandleTable::process().remove<PrinterHandleObject>(printer) != nullptr ||
-                   spooler::closeTransceiver(printer)
+                   spooler::closeTransceiver(printer) || spooler::closeConnection(printer)
                ? TRUE
                : failWith(ERROR_INVALID_HANDLE);
 }
@@ -235,7 +258,9 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, DWORD* 
     }
     const std::shared_ptr<PrinterHandleObject> object = PrinterHandleObject::of(printer);
     if (object == nullptr) {
-        return failWith(ERROR_INVALID_HANDLE);
+        return spooler::isConnectionHandle(printer)
+                   ? spooler::getConnectionPrinter(printer, level, buffer, size, needed)
+                   : failWith(ERROR_INVALID_HANDLE);
     }
     if (needed == nullptr) {
         return failWith(ERROR_INVALID_PARAMETER);

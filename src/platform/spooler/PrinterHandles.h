@@ -44,7 +44,11 @@ struct PRINTER_INFO_8W {
 // security descriptor for the calling thread's identity; the data type and
 // device mode of the defaults are not kept. ERROR_ACCESS_DENIED when the
 // descriptor refuses, ERROR_INVALID_PRINTER_NAME for a null, empty or
-// unknown name, ERROR_INVALID_PARAMETER for a null handle pointer.
+// unknown name, ERROR_INVALID_PARAMETER for a null handle pointer. A name
+// that begins with "\\" opens this machine's connection of that name
+// (PrinterConnections.h), whose handle answers GetPrinterW and ClosePrinter
+// only (its server decides who may print); a name with ",XcvPort " opens a
+// port's transceive handle (PortTransceiver.h).
 KELVO_API BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer,
                             PRINTER_DEFAULTSW* defaults) noexcept;
 // ERROR_INVALID_HANDLE for a handle that is not an open printer handle.

@@ -5,8 +5,9 @@
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/SpoolerCallLog.h"
 #include "platform/security/ThreadIdentity.h"
+#include "platform/spooler/PrinterConnections.h"
 #include "platform/spooler/PrinterInfoPacker.h"
-#include "platform/spooler/QueueDevMode.h"
+#include "platform/spooler/PrinterListing.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <algorithm>
@@ -17,49 +18,44 @@
 namespace win {
 namespace {
 
+using spooler::ListedPrinter;
 using spooler::PrinterInfoPacker;
 using spooler::PrinterRecord;
-using spooler::QueueDevMode;
 using spooler::SpoolerStore;
 
-// The local machine: no name, an empty one, or PRINTER_ENUM_NAME without one.
-DWORD checkEnumerationScope(DWORD flags, LPCWSTR name) noexcept {
+DWORD checkEnumerationFlags(DWORD flags) noexcept {
     constexpr DWORD kKnown = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_NAME;
-    if ((flags & ~kKnown) != 0 || flags == 0) {
-        return ERROR_INVALID_FLAGS;
-    }
-    if (name != nullptr && name[0] != u'\0') {
-        return ERROR_INVALID_NAME; // no print servers on the emulated machine
-    }
-    return 0;
+    return (flags & ~kKnown) != 0 || flags == 0 ? ERROR_INVALID_FLAGS : 0;
 }
 
-// One record and what it points to, through packer; the record is written
-// only when there is a buffer.
-void packRecord(const PrinterRecord& printer, PRINTER_INFO_2W* record, PrinterInfoPacker& packer) {
-    const std::vector<BYTE> devMode =
-        printer.devMode.empty() ? QueueDevMode::defaultFor(printer.name) : printer.devMode;
-    PRINTER_INFO_2W packed{};
-    packed.pPrinterName = packer.text(printer.name);
-    packed.pShareName = packer.text(printer.shareName);
-    packed.pPortName = packer.text(printer.portName);
-    packed.pDriverName = packer.text(printer.driverName);
-    packed.pComment = packer.text(printer.comment);
-    packed.pLocation = packer.text(printer.location);
-    packed.pDevMode = reinterpret_cast<DEVMODEW*>(packer.bytes(devMode));
-    packed.pSepFile = packer.text(printer.sepFile);
-    packed.pPrintProcessor = packer.text(printer.printProcessor);
-    packed.pDatatype = packer.text(printer.datatype);
-    packed.pParameters = packer.text(printer.parameters);
-    packed.Attributes = printer.attributes | PRINTER_ATTRIBUTE_LOCAL;
-    packed.Priority = printer.priority;
-    packed.DefaultPriority = printer.defaultPriority;
-    packed.StartTime = printer.startTime;
-    packed.UntilTime = printer.untilTime;
-    packed.Status = printer.status;
-    if (record != nullptr) {
-        std::memcpy(record, &packed, sizeof packed);
+// The printers the flags and name ask for: a print server's shared queues
+// for PRINTER_ENUM_NAME with "\\srv"; else this machine's queues (for
+// PRINTER_ENUM_LOCAL, or PRINTER_ENUM_NAME without a name), then its
+// connections (for PRINTER_ENUM_CONNECTIONS).
+DWORD listPrinters(DWORD flags, LPCWSTR name, std::vector<ListedPrinter>& listed) {
+    const bool named = name != nullptr && name[0] != u'\0';
+    if (named) {
+        if ((flags & PRINTER_ENUM_NAME) == 0) {
+            return ERROR_INVALID_NAME;
+        }
+        return spooler::listServerQueues(name, listed);
     }
+    if ((flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) != 0) {
+        std::vector<PrinterRecord> printers;
+        if (const DWORD error =
+                SpoolerStore::with([&](SpoolerStore& store) { return store.printers(printers); });
+            error != 0) {
+            return error;
+        }
+        for (PrinterRecord& printer : printers) {
+            const DWORD attributes = printer.attributes | PRINTER_ATTRIBUTE_LOCAL;
+            listed.push_back({u"", std::move(printer), attributes});
+        }
+    }
+    if ((flags & PRINTER_ENUM_CONNECTIONS) != 0) {
+        return spooler::listConnections(listed);
+    }
+    return 0;
 }
 
 BOOL failWith(DWORD error) noexcept {
@@ -79,28 +75,25 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
         return failWith(ERROR_INVALID_PARAMETER);
     }
     *returned = 0;
-    if (const DWORD error = checkEnumerationScope(flags, name); error != 0) {
+    if (const DWORD error = checkEnumerationFlags(flags); error != 0) {
         return failWith(error);
     }
-    if (level != 2) {
+    const std::size_t fixed =
+        level == 1 || level == 2 || level == 4 ? spooler::listedRecordBytes(level) : 0;
+    if (fixed == 0) {
         return failWith(ERROR_INVALID_LEVEL);
     }
     try {
-        std::vector<PrinterRecord> printers;
-        // Connections are other machines' printers: the local list has them all.
-        if ((flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) != 0) {
-            if (const DWORD error = SpoolerStore::with(
-                    [&](SpoolerStore& store) { return store.printers(printers); });
-                error != 0) {
-                return failWith(error);
-            }
+        std::vector<ListedPrinter> listed;
+        if (const DWORD error = listPrinters(flags, name, listed); error != 0) {
+            return failWith(error);
         }
-        const std::size_t recordBytes = printers.size() * sizeof(PRINTER_INFO_2W);
+        const std::size_t recordBytes = listed.size() * fixed;
         PrinterInfoPacker measure(nullptr, recordBytes);
-        for (const PrinterRecord& printer : printers) {
-            packRecord(printer, nullptr, measure);
+        for (const ListedPrinter& printer : listed) {
+            spooler::packListed(level, printer, nullptr, measure);
         }
-        const std::size_t total = printers.empty() ? 0 : measure.used();
+        const std::size_t total = listed.empty() ? 0 : measure.used();
         if (total > std::numeric_limits<DWORD>::max()) {
             return failWith(ERROR_NOT_ENOUGH_MEMORY);
         }
@@ -111,12 +104,11 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
         if (buffer == nullptr || size < total) {
             return failWith(ERROR_INSUFFICIENT_BUFFER);
         }
-        auto* records = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
         PrinterInfoPacker packer(buffer, recordBytes);
-        for (std::size_t i = 0; i < printers.size(); ++i) {
-            packRecord(printers[i], records + i, packer);
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            spooler::packListed(level, listed[i], buffer + i * fixed, packer);
         }
-        *returned = static_cast<DWORD>(printers.size());
+        *returned = static_cast<DWORD>(listed.size());
         return TRUE;
     } catch (...) {
         return failWith(ERROR_NOT_ENOUGH_MEMORY);

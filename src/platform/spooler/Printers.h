@@ -1,5 +1,5 @@
 // The printers of the emulated print spooler as winspool.drv offers them:
-// listing the local printers (EnumPrintersW, level 2) and each user's default
+// listing printers (EnumPrintersW, levels 1, 2 and 4) and each user's default
 // printer (GetDefaultPrinterW, SetDefaultPrinterW). The printers live in the
 // spooler store (SpoolerStore.h); test harnesses add them through
 // win::machine::addLocalPrinter (platform/machine/SpoolerControl.h).
@@ -50,12 +50,15 @@ struct PRINTER_INFO_2W {
     DWORD AveragePPM;
 };
 
-// Lists printers into buffer (size bytes): the records first, in the order the
-// printers were added, then the texts they point to. Flags: PRINTER_ENUM_LOCAL
-// (and PRINTER_ENUM_CONNECTIONS, which adds nothing: the machine has no
-// printer connections), or PRINTER_ENUM_NAME with a null or empty name (the
-// local machine); other flags or a server name fail with ERROR_INVALID_NAME or
-// ERROR_INVALID_FLAGS. Only level 2 is kept (ERROR_INVALID_LEVEL otherwise).
+// Lists printers into buffer (size bytes): the records first, then the texts
+// they point to. Flags: PRINTER_ENUM_LOCAL (this machine's queues, in the
+// order they were added) and PRINTER_ENUM_CONNECTIONS (then this machine's
+// connections to other machines' queues, PrintServerControl.h), or
+// PRINTER_ENUM_NAME: with a null or empty name this machine's queues, with
+// "\\srv" the queues that print server shares (pServerName "\\srv",
+// pPrinterName "\\srv\<queue>"); an unknown server, or a name without
+// PRINTER_ENUM_NAME, fails with ERROR_INVALID_NAME, other flags with
+// ERROR_INVALID_FLAGS. Levels 1, 2 and 4 (ERROR_INVALID_LEVEL otherwise).
 // *needed receives the bytes the whole list takes; a buffer that is null or
 // too small fails with ERROR_INSUFFICIENT_BUFFER and *returned 0. No printers:
 // TRUE with *needed and *returned 0. Null needed or returned pointers fail
@@ -74,5 +77,16 @@ KELVO_API BOOL GetDefaultPrinterW(LPWSTR buffer, DWORD* size) noexcept;
 // have. A null or empty name keeps a default that is set, and otherwise makes
 // the first printer the default (none: TRUE and nothing changes).
 KELVO_API BOOL SetDefaultPrinterW(LPCWSTR printerName) noexcept;
+
+} // namespace win
+
+namespace win {
+
+struct PRINTER_INFO_1W {
+    DWORD Flags;
+    LPWSTR pDescription; // "name,driver,location"
+    LPWSTR pName;
+    LPWSTR pComment;
+};
 
 } // namespace win

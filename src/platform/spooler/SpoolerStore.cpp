@@ -5,7 +5,9 @@
 #include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/spooler/Forms.h"
+#include "platform/spooler/DriversSchema.h"
 #include "platform/spooler/FormsSchema.h"
+#include "platform/spooler/PrintServersSchema.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -47,6 +49,27 @@ enum class SpoolerStore::Sql : std::uint8_t {
     DeleteBuiltInForms,
     InsertPort,
     Ports,
+    InsertPrintServer,
+    PrintServerId,
+    InsertServerPort,
+    InsertServerPortValue,
+    InsertServerShare,
+    ServerShares,
+    ServerPortByName,
+    ServerPortValues,
+    InsertConnection,
+    ConnectionByName,
+    ConnectionById,
+    Connections,
+    BidiValue,
+    SetBidiValue,
+    InsertDriverPackage,
+    InsertDriver,
+    StagedDriver,
+    UninstallDrivers,
+    InstallDriver,
+    InstalledDriver,
+    InstalledDrivers,
     Count,
 };
 
@@ -107,6 +130,42 @@ constexpr const char* kStatements[] = {
     "DELETE FROM forms WHERE flags = 1",
     "INSERT INTO ports(name, folded, monitor, description) VALUES(?1, ?2, ?3, ?4)",
     "SELECT name, monitor, description FROM ports ORDER BY id",
+    "INSERT INTO printservers(name, folded) VALUES(?1, ?2)",
+    "SELECT id, name FROM printservers WHERE folded = ?1",
+    "INSERT INTO serverports(server, name, folded, monitor, description)"
+    " VALUES(?1, ?2, ?3, ?4, ?5)",
+    "INSERT INTO serverportvalues(port, name, folded, value) VALUES(?1, ?2, ?3, ?4)",
+    "INSERT INTO servershares(server, name, share, folded, port, driver)"
+    " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+    "SELECT name, share, port, driver FROM servershares WHERE server = ?1 ORDER BY id",
+    "SELECT id, name, monitor, description FROM serverports WHERE server = ?1 AND folded = ?2",
+    "SELECT name, value FROM serverportvalues WHERE port = ?1 ORDER BY rowid",
+    "INSERT INTO connections(name, folded) VALUES(?1, ?2)",
+    "SELECT id, name FROM connections WHERE folded = ?1",
+    "SELECT name FROM connections WHERE id = ?1",
+    "SELECT name FROM connections ORDER BY id",
+    // No row: the queue is gone; a row of NULLs: the device does not answer
+    // the schema.
+    "SELECT b.type, b.data FROM printers p"
+    " LEFT JOIN bidivalues b ON b.printer = p.id AND b.schema = ?2 WHERE p.id = ?1",
+    "INSERT INTO bidivalues(printer, schema, type, data) VALUES(?1, ?2, ?3, ?4)"
+    " ON CONFLICT(printer, schema) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "INSERT INTO driverpackages(inf, folded, folder) VALUES(?1, ?2, ?3)",
+    "INSERT INTO drivers(package, name, folded, environment, envfolded, version, driverpath,"
+    " datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl,"
+    " hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate)"
+    " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,"
+    " ?19, ?20, ?21, ?22)",
+    "SELECT d.id FROM drivers d JOIN driverpackages p ON p.id = d.package"
+    " WHERE d.folded = ?1 AND d.envfolded = ?2 AND (?3 = '' OR p.folded = ?3)"
+    " ORDER BY p.id DESC LIMIT 1",
+    "UPDATE drivers SET installed = 0 WHERE installed > 0 AND id <> ?1 AND (folded, envfolded) ="
+    " (SELECT folded, envfolded FROM drivers WHERE id = ?1)",
+    "UPDATE drivers SET installed = (SELECT COALESCE(MAX(installed), 0) + 1 FROM drivers)"
+    " WHERE id = ?1",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 AND envfolded = ?2",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR envfolded = ?1)"
+    " ORDER BY installed",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));
 
@@ -165,6 +224,15 @@ constexpr const char* kSchemaSteps[] = {
     " ('LPT3:', 'LPT3:', 'Local Port', 'Local Port'),"
     " ('PORTPROMPT:', 'PORTPROMPT:', 'Local Port', 'Local Port'),"
     " ('nul:', 'NUL:', 'Local Port', 'Local Port');",
+    kPrintServersSchemaStep,
+    // What each queue's device answers on its bidirectional channel: one
+    // value per schema path (compared exactly, as the bidi schema is), its
+    // bidi data type and bytes.
+    "CREATE TABLE IF NOT EXISTS bidivalues("
+    " printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,"
+    " schema TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " PRIMARY KEY(printer, schema)) WITHOUT ROWID;",
+    kDriversSchemaStep,
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.
@@ -855,6 +923,420 @@ DWORD SpoolerStore::ports(std::vector<PortRecord>& ports) {
     int code = SQLITE_ROW;
     while ((code = select.step()) == SQLITE_ROW) {
         ports.push_back({select.wideText(0), select.wideText(1), select.wideText(2)});
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+// Other machines' print servers and this machine's connections to them.
+
+namespace win::spooler {
+
+namespace {
+
+// Runs an insert whose parameters bind() has set; ERROR_ALREADY_EXISTS when
+// a name is taken.
+template <class Bind>
+DWORD insertRow(SpoolerStore& store, SqliteStatement& statement, Bind&& bind) {
+    Use insert(statement);
+    if (!insert) {
+        return store.lastFailure();
+    }
+    bind(insert);
+    const int code = insert.step();
+    if ((code & 0xff) == SQLITE_CONSTRAINT) {
+        return ERROR_ALREADY_EXISTS;
+    }
+    return code == SQLITE_DONE ? 0 : store.fail(code);
+}
+
+} // namespace
+
+DWORD SpoolerStore::addPrintServer(const PrintServerRecord& server) {
+    if (server.name.empty() || server.name.find(u'\\') != std::u16string::npos) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    if (const DWORD error = insertRow(
+            *this, statement(Sql::InsertPrintServer),
+            [&](Use& insert) { insert.bindText(1, server.name).bindFolded(2, server.name); });
+        error != 0) {
+        return error;
+    }
+    const std::int64_t serverId = sqlite3_last_insert_rowid(connection());
+    for (const ServerPortRecord& port : server.ports) {
+        if (port.name.empty()) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (const DWORD error = insertRow(*this, statement(Sql::InsertServerPort),
+                                          [&](Use& insert) {
+                                              insert.bindNumber(1, serverId)
+                                                  .bindText(2, port.name)
+                                                  .bindFolded(3, port.name)
+                                                  .bindText(4, port.monitorName)
+                                                  .bindText(5, port.description);
+                                          });
+            error != 0) {
+            return error;
+        }
+        const std::int64_t portId = sqlite3_last_insert_rowid(connection());
+        for (const auto& [name, value] : port.configuration) {
+            if (const DWORD error = insertRow(
+                    *this, statement(Sql::InsertServerPortValue),
+                    [&](Use& insert) {
+                        insert.bindNumber(1, portId).bindText(2, name).bindFolded(3, name).bindText(
+                            4, value);
+                    });
+                error != 0) {
+                return error;
+            }
+        }
+    }
+    for (const SharedQueueRecord& queue : server.queues) {
+        if (queue.name.empty() || queue.shareName.empty() ||
+            queue.shareName.find(u'\\') != std::u16string::npos) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (const DWORD error = insertRow(*this, statement(Sql::InsertServerShare),
+                                          [&](Use& insert) {
+                                              insert.bindNumber(1, serverId)
+                                                  .bindText(2, queue.name)
+                                                  .bindText(3, queue.shareName)
+                                                  .bindFolded(4, queue.shareName)
+                                                  .bindText(5, queue.portName)
+                                                  .bindText(6, queue.driverName);
+                                          });
+            error != 0) {
+            return error;
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::printServerId(const std::u16string& server, std::int64_t& id,
+                                  std::u16string* storedName) {
+    Use select(statement(Sql::PrintServerId));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, server);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        if (storedName != nullptr) {
+            *storedName = select.wideText(1);
+        }
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_NAME : fail(code);
+}
+
+DWORD SpoolerStore::serverShares(const std::u16string& server,
+                                 std::vector<SharedQueueRecord>& shares,
+                                 std::u16string* storedName) {
+    shares.clear();
+    std::int64_t serverId = 0;
+    if (const DWORD error = printServerId(server, serverId, storedName); error != 0) {
+        return error;
+    }
+    Use select(statement(Sql::ServerShares));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, serverId);
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        shares.push_back(
+            {select.wideText(0), select.wideText(1), select.wideText(2), select.wideText(3)});
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::serverPort(const std::u16string& server, const std::u16string& portName,
+                               ServerPortRecord& port) {
+    std::int64_t serverId = 0;
+    if (const DWORD error = printServerId(server, serverId); error != 0) {
+        return error;
+    }
+    std::int64_t portId = 0;
+    {
+        Use select(statement(Sql::ServerPortByName));
+        if (!select) {
+            return lastFailure();
+        }
+        select.bindNumber(1, serverId).bindFolded(2, portName);
+        const int code = select.step();
+        if (code != SQLITE_ROW) {
+            return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+        }
+        portId = select.integer(0);
+        port = {select.wideText(1), select.wideText(2), select.wideText(3), {}};
+    }
+    Use values(statement(Sql::ServerPortValues));
+    if (!values) {
+        return lastFailure();
+    }
+    values.bindNumber(1, portId);
+    int code = SQLITE_ROW;
+    while ((code = values.step()) == SQLITE_ROW) {
+        port.configuration.emplace_back(values.wideText(0), values.wideText(1));
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+DWORD SpoolerStore::addPrinterConnection(const std::u16string& name) {
+    return insertRow(*this, statement(Sql::InsertConnection),
+                     [&](Use& insert) { insert.bindText(1, name).bindFolded(2, name); });
+}
+
+DWORD SpoolerStore::printerConnection(const std::u16string& name, std::int64_t& id) {
+    Use select(statement(Sql::ConnectionByName));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+}
+
+DWORD SpoolerStore::printerConnectionName(std::int64_t id, std::u16string& name) {
+    Use select(statement(Sql::ConnectionById));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, id);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        name = select.wideText(0);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+}
+
+DWORD SpoolerStore::printerConnections(std::vector<std::u16string>& names) {
+    names.clear();
+    Use select(statement(Sql::Connections));
+    if (!select) {
+        return lastFailure();
+    }
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        names.push_back(select.wideText(0));
+    }
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+namespace win::spooler {
+
+DWORD SpoolerStore::bidiValue(std::int64_t queue, const std::u16string& schema,
+                              std::optional<BidiValueRecord>& value) {
+    value.reset();
+    Use select(statement(Sql::BidiValue));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindNumber(1, queue).bindText(2, schema);
+    const int code = select.step();
+    if (code != SQLITE_ROW) {
+        return code == SQLITE_DONE ? ERROR_INVALID_PRINTER_NAME : fail(code);
+    }
+    if (!select.isNull(0)) {
+        value = BidiValueRecord{select.dword(0), select.bytes(1)};
+    }
+    return 0;
+}
+
+DWORD SpoolerStore::setBidiValue(std::int64_t queue, const std::u16string& schema,
+                                 const BidiValueRecord& value) {
+    Use upsert(statement(Sql::SetBidiValue));
+    if (!upsert) {
+        return lastFailure();
+    }
+    upsert.bindNumber(1, queue).bindText(2, schema).bindNumber(3, value.type);
+    // A zero-length blob is kept as such: NOT NULL holds for an empty answer.
+    static constexpr BYTE kNoBytes = 0;
+    const std::vector<BYTE>& bytes = value.data;
+    upsert.bindBlob(4, bytes.empty() ? &kNoBytes : bytes.data(), bytes.size());
+    const int code = upsert.step();
+    return code == SQLITE_DONE ? 0 : fail(code);
+}
+
+} // namespace win::spooler
+
+// Printer drivers.
+
+namespace win::spooler {
+
+namespace {
+
+constexpr char16_t kListSeparator = u'\n';
+
+std::u16string joinedList(const std::vector<std::u16string>& items) {
+    std::u16string joined;
+    for (const std::u16string& item : items) {
+        if (!joined.empty()) {
+            joined += kListSeparator;
+        }
+        joined += item;
+    }
+    return joined;
+}
+
+std::vector<std::u16string> splitList(const std::u16string& joined) {
+    std::vector<std::u16string> items;
+    std::size_t start = 0;
+    while (start < joined.size()) {
+        const std::size_t end = std::min(joined.find(kListSeparator, start), joined.size());
+        items.push_back(joined.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+void readDriverColumns(const Use& row, DriverRecord& driver) {
+    driver.name = row.wideText(0);
+    driver.environment = row.wideText(1);
+    driver.version = row.dword(2);
+    driver.driverPath = row.wideText(3);
+    driver.dataFile = row.wideText(4);
+    driver.configFile = row.wideText(5);
+    driver.helpFile = row.wideText(6);
+    driver.dependentFiles = splitList(row.wideText(7));
+    driver.monitorName = row.wideText(8);
+    driver.defaultDataType = row.wideText(9);
+    driver.previousNames = splitList(row.wideText(10));
+    driver.manufacturer = row.wideText(11);
+    driver.oemUrl = row.wideText(12);
+    driver.hardwareId = row.wideText(13);
+    driver.provider = row.wideText(14);
+    driver.driverDate = static_cast<std::uint64_t>(row.integer(15));
+    driver.driverVersion = static_cast<std::uint64_t>(row.integer(16));
+    driver.devModeSize = static_cast<WORD>(row.integer(17));
+    driver.devModePrivate = row.bytes(18);
+}
+
+} // namespace
+
+DWORD SpoolerStore::addDriverPackage(const std::u16string& infPath, const std::u16string& folder,
+                                     const std::vector<DriverRecord>& drivers) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    {
+        Use insert(statement(Sql::InsertDriverPackage));
+        if (!insert) {
+            return lastFailure();
+        }
+        insert.bindText(1, infPath).bindFolded(2, folder).bindText(3, folder);
+        const int code = insert.step();
+        if ((code & 0xff) == SQLITE_CONSTRAINT) {
+            return ERROR_ALREADY_EXISTS;
+        }
+        if (code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    const std::int64_t package = sqlite3_last_insert_rowid(connection());
+    for (const DriverRecord& driver : drivers) {
+        Use insert(statement(Sql::InsertDriver));
+        if (!insert) {
+            return lastFailure();
+        }
+        insert.bindNumber(1, package).bindText(2, driver.name).bindFolded(3, driver.name);
+        insert.bindText(4, driver.environment).bindFolded(5, driver.environment);
+        insert.bindNumber(6, driver.version).bindText(7, driver.driverPath);
+        insert.bindText(8, driver.dataFile).bindText(9, driver.configFile);
+        insert.bindText(10, driver.helpFile).bindText(11, joinedList(driver.dependentFiles));
+        insert.bindText(12, driver.monitorName).bindText(13, driver.defaultDataType);
+        insert.bindText(14, joinedList(driver.previousNames)).bindText(15, driver.manufacturer);
+        insert.bindText(16, driver.oemUrl).bindText(17, driver.hardwareId);
+        insert.bindText(18, driver.provider);
+        insert.bindNumber(19, static_cast<std::int64_t>(driver.driverDate));
+        insert.bindNumber(20, static_cast<std::int64_t>(driver.driverVersion));
+        insert.bindNumber(21, driver.devModeSize).bindBytesOrNull(22, driver.devModePrivate);
+        if (const int code = insert.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::stagedDriver(const std::u16string& name, const std::u16string& environment,
+                                 const std::u16string& infPath, std::int64_t& id) {
+    Use select(statement(Sql::StagedDriver));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name).bindFolded(2, environment);
+    // The package is named by its INF, whose folder is the package's folder.
+    const std::size_t cut = infPath.rfind(u'\\');
+    select.bindFolded(3, cut == std::u16string::npos ? u"" : infPath.substr(0, cut));
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        id = select.integer(0);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_UNKNOWN_PRINTER_DRIVER : fail(code);
+}
+
+DWORD SpoolerStore::installDriver(std::int64_t id) {
+    StoreTransaction transaction(*this);
+    if (transaction.error() != 0) {
+        return transaction.error();
+    }
+    for (const Sql which : {Sql::UninstallDrivers, Sql::InstallDriver}) {
+        Use update(statement(which));
+        if (!update) {
+            return lastFailure();
+        }
+        update.bindNumber(1, id);
+        if (const int code = update.step(); code != SQLITE_DONE) {
+            return fail(code);
+        }
+    }
+    if (sqlite3_changes(connection()) == 0) {
+        return ERROR_UNKNOWN_PRINTER_DRIVER;
+    }
+    return transaction.commit();
+}
+
+DWORD SpoolerStore::installedDriver(const std::u16string& name, const std::u16string& environment,
+                                    DriverRecord& driver) {
+    Use select(statement(Sql::InstalledDriver));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, name).bindFolded(2, environment);
+    const int code = select.step();
+    if (code == SQLITE_ROW) {
+        readDriverColumns(select, driver);
+        return 0;
+    }
+    return code == SQLITE_DONE ? ERROR_UNKNOWN_PRINTER_DRIVER : fail(code);
+}
+
+DWORD SpoolerStore::installedDrivers(const std::u16string& environment,
+                                     std::vector<DriverRecord>& drivers) {
+    drivers.clear();
+    Use select(statement(Sql::InstalledDrivers));
+    if (!select) {
+        return lastFailure();
+    }
+    select.bindFolded(1, environment);
+    int code = SQLITE_ROW;
+    while ((code = select.step()) == SQLITE_ROW) {
+        readDriverColumns(select, drivers.emplace_back());
     }
     return code == SQLITE_DONE ? 0 : fail(code);
 }

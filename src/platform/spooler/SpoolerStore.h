@@ -23,6 +23,15 @@
 //         folded; the keyword a blob of 8-bit text.
 //   ports(id, name, folded, monitor, description)  the ports, seeded with the
 //            local ones.
+//   printservers, serverports, serverportvalues, servershares, connections
+//            other machines' print servers and the connections to their
+//            queues (PrintServersSchema.h).
+//   bidivalues(printer, schema, type, data)  what a queue's device answers
+//            on its bidirectional channel for a schema path; it goes with its
+//            printer.
+//   driverpackages(id, inf, folded, folder), drivers(id, package, installed,
+//            name, ...)  the driver packages staged in the driver store and
+//            the drivers they hold (DriversSchema.h).
 //
 // The store is a MachineStore (connection set-up, schema version, bounded
 // log, statements) kept in a MachineStoreSlot (one connection per process and
@@ -34,12 +43,15 @@
 #include "platform/WinTypes.h"
 #include "platform/machine/MachineStore.h"
 #include "platform/machine/MachineStoreSlot.h"
+#include "platform/spooler/DriverRecord.h"
 #include "platform/spooler/FormRecord.h"
 #include "platform/spooler/JobRecord.h"
+#include "platform/spooler/PrintServerRecord.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +89,12 @@ struct PortRecord {
     std::u16string name;
     std::u16string monitorName;
     std::u16string description;
+};
+
+// A device's answer to one bidi schema path: its BIDI_TYPE and its bytes.
+struct BidiValueRecord {
+    DWORD type = 0;
+    std::vector<BYTE> data;
 };
 
 class SpoolerStore final : public MachineStore {
@@ -162,6 +180,61 @@ public:
     // ERROR_INVALID_PARAMETER for an empty one.
     DWORD addPort(const PortRecord& port);
     DWORD ports(std::vector<PortRecord>& ports);
+
+    // Other machines' print servers (PrintServersSchema.h), each added whole
+    // in one transaction: ERROR_ALREADY_EXISTS for a server, port or share
+    // name taken, ERROR_INVALID_PARAMETER for an empty name or one with "\".
+    DWORD addPrintServer(const PrintServerRecord& server);
+    // ERROR_INVALID_NAME when there is no server of that name (compared
+    // without regard to case); storedName, when given, receives the name as
+    // the server was added.
+    DWORD printServerId(const std::u16string& server, std::int64_t& id,
+                        std::u16string* storedName = nullptr);
+    // The server's shared queues in the order they were added.
+    DWORD serverShares(const std::u16string& server, std::vector<SharedQueueRecord>& shares,
+                       std::u16string* storedName = nullptr);
+    // The server's port of that name with its configuration;
+    // ERROR_INVALID_PRINTER_NAME when the server has no such port.
+    DWORD serverPort(const std::u16string& server, const std::u16string& portName,
+                     ServerPortRecord& port);
+    // Connections of this machine to other machines' queues, by their full
+    // names: ERROR_ALREADY_EXISTS for a name taken, ERROR_INVALID_PRINTER_NAME
+    // for a connection that is not there.
+    DWORD addPrinterConnection(const std::u16string& name);
+    DWORD printerConnection(const std::u16string& name, std::int64_t& id);
+    DWORD printerConnectionName(std::int64_t id, std::u16string& name);
+    DWORD printerConnections(std::vector<std::u16string>& names);
+
+    // Bidi answers of a queue's device. A read leaves value empty for a
+    // schema the device does not answer and fails with
+    // ERROR_INVALID_PRINTER_NAME when the queue is gone; a write replaces
+    // what the schema answered before.
+    DWORD bidiValue(std::int64_t queue, const std::u16string& schema,
+                    std::optional<BidiValueRecord>& value);
+    DWORD setBidiValue(std::int64_t queue, const std::u16string& schema,
+                       const BidiValueRecord& value);
+
+    // Printer drivers (DriversSchema.h). Names and environments are compared
+    // without regard to case.
+    // Records a staged package and its drivers, not installed, in one
+    // transaction; ERROR_ALREADY_EXISTS for a package folder known already.
+    DWORD addDriverPackage(const std::u16string& infPath, const std::u16string& folder,
+                           const std::vector<DriverRecord>& drivers);
+    // The newest staged driver of that name and environment, of the package of
+    // that INF path when it is not empty; ERROR_UNKNOWN_PRINTER_DRIVER when
+    // there is none.
+    DWORD stagedDriver(const std::u16string& name, const std::u16string& environment,
+                       const std::u16string& infPath, std::int64_t& id);
+    // Installs the staged driver of that id in place of the one of its name
+    // and environment installed before, in one transaction.
+    DWORD installDriver(std::int64_t id);
+    // ERROR_UNKNOWN_PRINTER_DRIVER when none of that name and environment is
+    // installed.
+    DWORD installedDriver(const std::u16string& name, const std::u16string& environment,
+                          DriverRecord& driver);
+    // The installed drivers of that environment (empty: of all), in the order
+    // they were installed.
+    DWORD installedDrivers(const std::u16string& environment, std::vector<DriverRecord>& drivers);
 
     enum class Sql : std::uint8_t;
 

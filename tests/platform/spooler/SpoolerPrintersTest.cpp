@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/kernel/LastError.h"
 #include "platform/machine/Machine.h"
+#include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/Printers.h"
 
 #include "support/BoundedChild.h"
@@ -108,7 +109,7 @@ TEST_F(SpoolerPrinters, ABufferOneByteShortIsRefusedAndLeftUntouched) {
 TEST_F(SpoolerPrinters, RefusesOtherLevelsServersAndFlagsAndMissingCounters) {
     add(u"Office", u"Kelvo V4 Driver");
     std::u16string server = u"\\\\elsewhere";
-    EXPECT_EQ(list(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0).error, ERROR_INVALID_LEVEL);
+    EXPECT_EQ(list(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0).error, ERROR_INVALID_LEVEL);
     EXPECT_EQ(list(PRINTER_ENUM_NAME, server.data(), 2, nullptr, 0).error, ERROR_INVALID_NAME);
     EXPECT_EQ(list(0x40, nullptr, 2, nullptr, 0).error, ERROR_INVALID_FLAGS);
     DWORD returned = 0;
@@ -223,6 +224,24 @@ TEST(PrintExecutionData, IsKnownOnlyWhenNamedForTheProcess) {
     EXPECT_EQ(data.clientAppPID, 4321u);
     EXPECT_FALSE(GetPrintExecutionData(nullptr));
     machine::clearPrintExecutionData();
+}
+
+TEST_F(SpoolerPrinters, ListsLocalPrintersAtLevelFourWithoutAServer) {
+    add(u"Office", u"Kelvo V4 Driver", PRINTER_ATTRIBUTE_SHARED);
+    add(u"Lab", u"Other");
+    const Listing sizing =
+        list(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0);
+    EXPECT_EQ(sizing.error, ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> buffer(sizing.needed);
+    const Listing listing = list(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4,
+                                 buffer.data(), sizing.needed);
+    ASSERT_TRUE(listing.result);
+    ASSERT_EQ(listing.returned, 2u);
+    const auto* records = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+    EXPECT_EQ(std::u16string(records[0].pPrinterName), u"Office");
+    EXPECT_EQ(records[0].pServerName, nullptr);
+    EXPECT_EQ(records[0].Attributes, PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_LOCAL);
+    EXPECT_EQ(std::u16string(records[1].pPrinterName), u"Lab");
 }
 
 } // namespace
