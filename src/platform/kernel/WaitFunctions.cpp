@@ -270,6 +270,19 @@ bool namesProcess(const Target* targets, DWORD count) noexcept {
     return false;
 }
 
+DWORD runWait(Target* targets, DWORD count, bool all, DWORD milliseconds) noexcept {
+    if (milliseconds != INFINITE && machine::processWaitTimeOutsLeft() > 0 &&
+        namesProcess(targets, count)) {
+        // A harness asked for this wait to time out at once: it still
+        // answers when it is satisfied now, and times out only when it is not.
+        const DWORD now = Wait(targets, count, all, 0).run();
+        if (now != WAIT_TIMEOUT || machine::takeProcessWaitTimeOut()) {
+            return now;
+        }
+    }
+    return Wait(targets, count, all, milliseconds).run();
+}
+
 DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) noexcept {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -280,7 +293,7 @@ DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millisecon
         if (!resolve(handles[0], target)) {
             return WAIT_FAILED;
         }
-        return Wait(&target, 1, true, milliseconds).run();
+        return runWait(&target, 1, true, milliseconds);
     }
     std::array<Target, MAXIMUM_WAIT_OBJECTS> targets;
     for (DWORD i = 0; i < count; ++i) {
@@ -288,16 +301,7 @@ DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millisecon
             return WAIT_FAILED;
         }
     }
-    if (milliseconds != INFINITE && machine::processWaitTimeOutsLeft() > 0 &&
-        namesProcess(targets.data(), count)) {
-        // A harness asked for this wait to time out at once: it still
-        // answers when it is satisfied now, and times out only when it is not.
-        const DWORD now = Wait(targets.data(), count, waitAll != FALSE, 0).run();
-        if (now != WAIT_TIMEOUT || machine::takeProcessWaitTimeOut()) {
-            return now;
-        }
-    }
-    return Wait(targets.data(), count, waitAll != FALSE, milliseconds).run();
+    return runWait(targets.data(), count, waitAll != FALSE, milliseconds);
 }
 
 } // namespace
