@@ -1,6 +1,9 @@
 // KelvoUtilities::Base64Encode and Base64Decode beside OpenSSL's
 // EVP_EncodeBlock and EVP_DecodeBlock on the same 1 MiB, in the same run. Ours
-// writes UTF-16 text and runs without line breaks here, as the peer does.
+// runs without line breaks here, as the peer does. Ours writes and reads
+// UTF-16 text, so the peer does the same work on the same input and output:
+// its text is widened into a UTF-16 buffer after encoding, and narrowed from
+// the UTF-16 text before decoding, through buffers made once, as ours are.
 #include "hosting/utilities/KelvoUtilities.h"
 
 #include <benchmark/benchmark.h>
@@ -59,12 +62,17 @@ void BM_KelvoBase64Encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
 }
 
-void BM_OpenSslEncodeBlock(benchmark::State& state) {
+void BM_OpenSslEncodeBlockThenWiden(benchmark::State& state) {
     const auto bytes = randomBytes();
     std::string text(4 * ((kBytes + 2) / 3) + 1, '\0');
+    std::u16string wide(text.size(), u'\0');
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), kBytes));
+        const int size =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), kBytes);
+        for (int i = 0; i < size; ++i) {
+            wide[static_cast<std::size_t>(i)] = static_cast<unsigned char>(text[i]);
+        }
+        benchmark::DoNotOptimize(wide.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
 }
@@ -86,14 +94,17 @@ void BM_KelvoBase64Decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
 }
 
-void BM_OpenSslDecodeBlock(benchmark::State& state) {
+void BM_NarrowThenOpenSslDecodeBlock(benchmark::State& state) {
     const auto bytes = randomBytes();
-    const std::string text = peerText(bytes);
+    const std::u16string wide = ourText(bytes);
+    std::vector<unsigned char> text(wide.size());
     std::vector<unsigned char> decoded(text.size());
     for (auto _ : state) {
+        for (std::size_t i = 0; i < wide.size(); ++i) {
+            text[i] = static_cast<unsigned char>(wide[i]);
+        }
         benchmark::DoNotOptimize(
-            EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size())));
+            EVP_DecodeBlock(decoded.data(), text.data(), static_cast<int>(text.size())));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytes);
 }
@@ -101,8 +112,8 @@ void BM_OpenSslDecodeBlock(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_KelvoBase64Encode);
-BENCHMARK(BM_OpenSslEncodeBlock);
+BENCHMARK(BM_OpenSslEncodeBlockThenWiden);
 BENCHMARK(BM_KelvoBase64Decode);
-BENCHMARK(BM_OpenSslDecodeBlock);
+BENCHMARK(BM_NarrowThenOpenSslDecodeBlock);
 
 BENCHMARK_MAIN();

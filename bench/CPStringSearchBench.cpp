@@ -1,7 +1,8 @@
 // CPString's search and replaceAll beside a plain std::string on the same
 // 64 KiB texts, in the same run: an ASCII-heavy prose text and a mixed one
 // (accented letters, CJK, symbols, emoji). The std::string peers are
-// std::string::find and the usual find-and-replace loop.
+// std::string::find and a find-and-replace loop that builds its result once,
+// as replaceAll does.
 #include "text/CPString.h"
 
 #include <benchmark/benchmark.h>
@@ -69,14 +70,23 @@ void findCodePointsCPString(benchmark::State& state) {
     state.SetLabel(kindName(static_cast<int>(state.range(0))));
 }
 
+// The peer does what replaceAll does: a copy of the text, then the result
+// built once in a new buffer from match to match, taking the copy's place.
 void replaceAllStdString(benchmark::State& state) {
     const std::string original = sampleText(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::string text = original;
+        std::string result;
+        result.reserve(text.size());
+        std::size_t copied = 0;
         for (std::size_t at = text.find("job"); at != std::string::npos;
-             at = text.find("job", at + 5)) {
-            text.replace(at, 3, "task!");
+             at = text.find("job", copied)) {
+            result.append(text, copied, at - copied);
+            result.append("task!");
+            copied = at + 3;
         }
+        result.append(text, copied, std::string::npos);
+        text.swap(result);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * original.size()));

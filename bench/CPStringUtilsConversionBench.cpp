@@ -2,9 +2,10 @@
 // (UTF-8 to UTF-16) beside ICU and glibc's iconv on the same ASCII-heavy and
 // mixed texts of 1 KiB and 1 MiB (the size of the UTF-8 form), in the same
 // run. Ours hands back a new string of the exact size each time, as its
-// callers get it (size query, allocation and conversion all timed); the peers
-// convert into an output of the exact size allocated once, outside the timed
-// loop, which leaves them the cheaper side of the comparison.
+// callers get it (size query, allocation and conversion all timed), and the
+// peers are held to the same rule: ICU measures first (its preflight) and
+// converts into a new string of the exact size; iconv, which cannot measure,
+// converts into a new string of the largest size and trims it.
 #include "BenchTexts.h"
 #include "text/CPStringUtils.h"
 
@@ -53,21 +54,22 @@ void BM_NarrowToStdString(benchmark::State& state) {
 void BM_IcuUtf16ToUtf8(benchmark::State& state) {
     const std::string text = textOf(state);
     const std::u16string units = CPStringUtils::widenTo_wstring(text);
-    std::string out(text.size(), '\0');
     auto convert = [&] {
         UErrorCode error = U_ZERO_ERROR;
         int32_t length = 0;
-        u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, units.data(),
-                    static_cast<int32_t>(units.size()), &error);
-        return length;
+        u_strToUTF8(nullptr, 0, &length, units.data(), static_cast<int32_t>(units.size()), &error);
+        std::string out(static_cast<std::size_t>(length), '\0');
+        error = U_ZERO_ERROR;
+        u_strToUTF8(out.data(), length, &length, units.data(), static_cast<int32_t>(units.size()),
+                    &error);
+        return out;
     };
-    if (convert() != static_cast<int32_t>(text.size()) || out != text) {
+    if (convert() != text) {
         state.SkipWithError("ICU and narrowToStdString disagree");
         return;
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(convert());
-        benchmark::ClobberMemory();
     }
     setBytes(state, text.size());
 }
@@ -75,14 +77,17 @@ void BM_IcuUtf16ToUtf8(benchmark::State& state) {
 void BM_IconvUtf16ToUtf8(benchmark::State& state) {
     const std::string text = textOf(state);
     const std::u16string units = CPStringUtils::widenTo_wstring(text);
-    std::string out(text.size(), '\0');
     iconv_t converter = iconv_open("UTF-8", "UTF-16LE");
-    if (convertWithIconv(converter, units, out) != text.size() || out != text) {
+    auto convert = [&] {
+        std::string out(3 * units.size(), '\0');
+        out.resize(convertWithIconv(converter, units, out));
+        return out;
+    };
+    if (convert() != text) {
         state.SkipWithError("iconv and narrowToStdString disagree");
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertWithIconv(converter, units, out));
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(convert());
     }
     iconv_close(converter);
     setBytes(state, text.size());
@@ -99,21 +104,22 @@ void BM_WidenTo_wstring(benchmark::State& state) {
 void BM_IcuUtf8ToUtf16(benchmark::State& state) {
     const std::string text = textOf(state);
     const std::u16string expected = CPStringUtils::widenTo_wstring(text);
-    std::u16string out(expected.size(), u'\0');
     auto convert = [&] {
         UErrorCode error = U_ZERO_ERROR;
         int32_t length = 0;
-        u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                      static_cast<int32_t>(text.size()), &error);
-        return length;
+        u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &error);
+        std::u16string out(static_cast<std::size_t>(length), u'\0');
+        error = U_ZERO_ERROR;
+        u_strFromUTF8(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()),
+                      &error);
+        return out;
     };
-    if (convert() != static_cast<int32_t>(expected.size()) || out != expected) {
+    if (convert() != expected) {
         state.SkipWithError("ICU and widenTo_wstring disagree");
         return;
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(convert());
-        benchmark::ClobberMemory();
     }
     setBytes(state, text.size());
 }
@@ -121,14 +127,17 @@ void BM_IcuUtf8ToUtf16(benchmark::State& state) {
 void BM_IconvUtf8ToUtf16(benchmark::State& state) {
     const std::string text = textOf(state);
     const std::u16string expected = CPStringUtils::widenTo_wstring(text);
-    std::u16string out(expected.size(), u'\0');
     iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
-    if (convertWithIconv(converter, text, out) != expected.size() || out != expected) {
+    auto convert = [&] {
+        std::u16string out(text.size(), u'\0');
+        out.resize(convertWithIconv(converter, text, out));
+        return out;
+    };
+    if (convert() != expected) {
         state.SkipWithError("iconv and widenTo_wstring disagree");
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertWithIconv(converter, text, out));
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(convert());
     }
     iconv_close(converter);
     setBytes(state, text.size());

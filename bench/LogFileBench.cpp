@@ -4,8 +4,11 @@
 // worker, flushed at the session end), beside spdlog's basic file sink with
 // the equivalent pattern, in the same run and into files of one folder;
 // unbuffered (ours by factory default) beside spdlog flushing each line, and
-// buffered beside spdlog's buffered sink. Each file is emptied before each benchmark and checked
-// for the right number of lines after it.
+// buffered beside spdlog's buffered sink. The background worker's peer is
+// spdlog's asynchronous logger (its thread pool writing to a locked file
+// sink, flushing each line as our unbuffered file does, drained before the
+// count), from one thread and from eight. Each file is emptied before each
+// benchmark and checked for the right number of lines after it.
 #include "configuration/ProcessContextInfo.h"
 #include "logging/ILogMessageDestinationServices.h"
 #include "logging/LogMessage.h"
@@ -18,6 +21,8 @@
 #include "platform/toml/CppToml.h"
 
 #include <benchmark/benchmark.h>
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
@@ -29,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,11 +108,12 @@ std::size_t linesIn(const std::filesystem::path& path) {
     return count;
 }
 
+// Lines of every thread of the benchmark; called by its first thread.
 void checkLines(benchmark::State& state, const std::filesystem::path& path) {
-    if (linesIn(path) != static_cast<std::size_t>(state.iterations())) {
+    if (linesIn(path) !=
+        static_cast<std::size_t>(state.iterations()) * static_cast<std::size_t>(state.threads())) {
         state.SkipWithError("lines were lost");
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 void oursDirect(benchmark::State& state, const std::string& name, bool buffered) {
@@ -125,6 +132,7 @@ void oursDirect(benchmark::State& state, const std::string& name, bool buffered)
     }
     destination.reset();
     checkLines(state, folder() / "Logs" / (name + "Free.log"));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 void BM_OursFileDirectUnbuffered(benchmark::State& state) {
@@ -137,27 +145,77 @@ void BM_OursFileDirectBuffered(benchmark::State& state) {
 }
 BENCHMARK(BM_OursFileDirectBuffered);
 
-void BM_OursFileBackground(benchmark::State& state) {
+// What the threads of one background benchmark share; made and ended by the
+// first thread, around the loop (whose start and end every thread awaits).
+struct BackgroundRun {
     BenchServices services;
-    auto destination = fileDestination("background", services);
-    {
-        KelvoLogging::LogMessageBackgroundThreadProcessor processor(6, {destination.get()});
-        processor.notifyApplicationSessionStarted();
-        const DebugContextReference location(kFile, kLine, kMethod, 0);
-        const std::thread::id thread = std::this_thread::get_id();
-        for (auto _ : state) {
-            InternalKelvoCP::FormatStringBuffer<1024> text;
-            text.append("hi", 2);
-            processor.addMessage(std::make_shared<KelvoLogging::LogMessage>(
-                3, nowTicks(), location, std::move(text), "00002c ", 1, thread));
-        }
-        // Part of the cost: everything is on disk when the session ends.
-        processor.notifyApplicationSessionEnded();
+    std::unique_ptr<LogMessageDestinationBase> destination;
+    std::unique_ptr<KelvoLogging::LogMessageBackgroundThreadProcessor> processor;
+};
+BackgroundRun* gBackgroundRun = nullptr;
+
+void BM_OursFileBackground(benchmark::State& state) {
+    if (state.thread_index() == 0) {
+        gBackgroundRun = new BackgroundRun;
+        gBackgroundRun->destination = fileDestination("background", gBackgroundRun->services);
+        gBackgroundRun->processor =
+            std::make_unique<KelvoLogging::LogMessageBackgroundThreadProcessor>(
+                6, std::vector<LogMessageDestinationBase*>{gBackgroundRun->destination.get()});
+        gBackgroundRun->processor->notifyApplicationSessionStarted();
     }
-    destination.reset();
-    checkLines(state, folder() / "Logs" / "backgroundFree.log");
+    const DebugContextReference location(kFile, kLine, kMethod, 0);
+    const std::thread::id thread = std::this_thread::get_id();
+    for (auto _ : state) {
+        InternalKelvoCP::FormatStringBuffer<1024> text;
+        text.append("hi", 2);
+        gBackgroundRun->processor->addMessage(std::make_shared<KelvoLogging::LogMessage>(
+            3, nowTicks(), location, std::move(text), "00002c ", 1, thread));
+    }
+    if (state.thread_index() == 0) {
+        // Part of the cost: everything is on disk when the session ends.
+        gBackgroundRun->processor->notifyApplicationSessionEnded();
+        gBackgroundRun->processor.reset();
+        gBackgroundRun->destination.reset();
+        delete gBackgroundRun;
+        checkLines(state, folder() / "Logs" / "backgroundFree.log");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_OursFileBackground)->UseRealTime();
+BENCHMARK(BM_OursFileBackground)->Threads(8)->UseRealTime();
+
+// spdlog's queue and worker thread (a pool of one, its default queue size,
+// blocking when full); the pool is ended before the count, which writes
+// every queued line first.
+std::shared_ptr<spdlog::details::thread_pool> gSpdlogPool;
+std::shared_ptr<spdlog::async_logger> gSpdlogAsync;
+
+void BM_SpdlogAsyncFileSinkFlushEachLine(benchmark::State& state) {
+    const std::filesystem::path path = folder() / "Logs" / "spdlog-async.log";
+    if (state.thread_index() == 0) {
+        std::filesystem::create_directories(path.parent_path());
+        std::filesystem::remove(path);
+        gSpdlogPool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+        gSpdlogAsync = std::make_shared<spdlog::async_logger>(
+            "bench-async", std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string()),
+            gSpdlogPool, spdlog::async_overflow_policy::block);
+        gSpdlogAsync->set_pattern(kSpdlogPattern);
+        gSpdlogAsync->set_level(spdlog::level::trace);
+        gSpdlogAsync->flush_on(spdlog::level::trace);
+    }
+    for (auto _ : state) {
+        gSpdlogAsync->log(spdlog::source_loc{"C:/src/Foo.cpp", kLine, kMethod},
+                          static_cast<spdlog::level::level_enum>(3), std::string_view("hi"));
+    }
+    if (state.thread_index() == 0) {
+        gSpdlogAsync.reset();
+        gSpdlogPool.reset();
+        checkLines(state, path);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SpdlogAsyncFileSinkFlushEachLine)->UseRealTime();
+BENCHMARK(BM_SpdlogAsyncFileSinkFlushEachLine)->Threads(8)->UseRealTime();
 
 void spdlogFile(benchmark::State& state, bool flushEachLine) {
     const std::filesystem::path path = folder() / "Logs" / "spdlog.log";
@@ -178,6 +236,7 @@ void spdlogFile(benchmark::State& state, bool flushEachLine) {
         logger.flush();
     }
     checkLines(state, path);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 void BM_SpdlogBasicFileSinkFlushEachLine(benchmark::State& state) {

@@ -1,11 +1,11 @@
 // The factory-default log line ("13:05:09  spoolsv  <file> <method>().  42>
 // [3]     hi") built by FormattedLogMessage and written to the null and the
 // string-stream destinations, beside spdlog with the equivalent pattern
-// (null sink, ostream sink) and snprintf of the same fields into a stack
-// buffer, in the same run. Each peer checks once that it builds the same
-// line. spdlog's null sink does not format at all, so the comparison for
-// formatting is "ours, null destination" against "spdlog, ostream sink" and
-// snprintf; the null-sink figure is the floor of spdlog's own call.
+// (a sink that formats the line and drops it, ostream sink) and snprintf of
+// the same fields into a stack buffer, in the same run. Each peer checks once
+// that it builds the same line. Our destinations always lock, so spdlog's
+// sinks are its locking (_mt) ones. spdlog's own null sink does not format at
+// all: its figure, named so, is the floor of spdlog's call, not a peer.
 // A message refused by the destination's filters is measured too.
 #include "configuration/ProcessContextInfo.h"
 #include "logging/FormattedLogMessage.h"
@@ -14,6 +14,8 @@
 #include "logging/LogMessageDestinationStringStream.h"
 #include "logging/LoggingContexts.h"
 #include "logging/LoggingOptions.h"
+
+#include "SpdlogFormattingNullSink.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>
@@ -91,7 +93,7 @@ std::string oursLine() {
 }
 
 // Time and process name, then file, method and line as the factory layout.
-const char* const kSpdlogPattern = "%H:%M:%S  spoolsv  %24!s %40!!().%4#> [%L]     %v";
+const char* const kSpdlogPattern = corvane::bench::kFactoryLayoutPattern;
 
 std::shared_ptr<spdlog::logger> spdlogTo(std::shared_ptr<spdlog::sinks::sink> sink) {
     auto logger = std::make_shared<spdlog::logger>("bench", std::move(sink));
@@ -179,17 +181,25 @@ void BM_OursRefusedByFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_OursRefusedByFilter);
 
-void BM_SpdlogToNullSink(benchmark::State& state) {
-    auto logger = spdlogTo(std::make_shared<spdlog::sinks::null_sink_st>());
+void BM_SpdlogToFormattingNullSink(benchmark::State& state) {
+    auto logger = spdlogTo(std::make_shared<corvane::bench::FormattingNullSink>());
     for (auto _ : state) {
         spdlogLog(*logger);
     }
 }
-BENCHMARK(BM_SpdlogToNullSink);
+BENCHMARK(BM_SpdlogToFormattingNullSink);
+
+void BM_SpdlogToNullSinkNotFormatting(benchmark::State& state) {
+    auto logger = spdlogTo(std::make_shared<spdlog::sinks::null_sink_mt>());
+    for (auto _ : state) {
+        spdlogLog(*logger);
+    }
+}
+BENCHMARK(BM_SpdlogToNullSinkNotFormatting);
 
 void BM_SpdlogToOstreamSink(benchmark::State& state) {
     std::ostringstream stream;
-    auto logger = spdlogTo(std::make_shared<spdlog::sinks::ostream_sink_st>(stream));
+    auto logger = spdlogTo(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream));
     int count = 0;
     for (auto _ : state) {
         spdlogLog(*logger);

@@ -4,13 +4,16 @@
 // (early test, text copied into the message buffer, line formatted once for
 // the destination group, the null destination's write). The peers are
 // spdlog's level check (a trace call on a logger at info) and an info call to
-// its null sink. spdlog's null sink does not format the line, ours does: the
-// accepted figures compare the whole path of each library, not equal work.
+// a locked sink that formats the line in our factory layout and drops it, as
+// our null destination does. spdlog's own null sink, which formats nothing,
+// is measured too, named so: it is the floor of spdlog's call, not a peer.
 #include "configuration/ProcessContextInfo.h"
 #include "hosting/IPlatformUtilities.h"
 #include "logging/ILoggingConfigurationHost.h"
 #include "logging/LoggingConfiguration.h"
 #include "logging/LoggingFacility.h"
+
+#include "SpdlogFormattingNullSink.h"
 
 #include <benchmark/benchmark.h>
 #include <cpptoml.h>
@@ -64,6 +67,17 @@ std::shared_ptr<spdlog::logger> spdlogNull() {
     return logger;
 }
 
+std::shared_ptr<spdlog::logger> spdlogFormattingNull() {
+    static const auto logger = [] {
+        auto made = std::make_shared<spdlog::logger>(
+            "null", std::make_shared<corvane::bench::FormattingNullSink>());
+        made->set_pattern(corvane::bench::kFactoryLayoutPattern);
+        made->set_level(spdlog::level::info);
+        return made;
+    }();
+    return logger;
+}
+
 void logOurs(KelvoLogging::LoggingFacility& facility, signed char level, int value) {
     if (!facility.isInitializedAndEnabledAndMessageContextAllowed_CategoriesMayBeIncomplete(level,
                                                                                             0)) {
@@ -101,7 +115,16 @@ void AcceptedNullOurs(benchmark::State& state) {
     }
 }
 
-void AcceptedNullSpdlog(benchmark::State& state) {
+void AcceptedFormattingNullSpdlog(benchmark::State& state) {
+    const auto logger = spdlogFormattingNull();
+    int value = 0;
+    for (auto _ : state) {
+        logger->log(spdlog::source_loc{"C:/src/Job.cpp", 42, "Run"}, spdlog::level::info,
+                    "job {} printed", ++value);
+    }
+}
+
+void AcceptedNullSpdlogNotFormatting(benchmark::State& state) {
     const auto logger = spdlogNull();
     int value = 0;
     for (auto _ : state) {
@@ -114,7 +137,8 @@ BENCHMARK(RejectedSpdlog);
 BENCHMARK(RejectedOurs)->Threads(8)->UseRealTime();
 BENCHMARK(RejectedSpdlog)->Threads(8)->UseRealTime();
 BENCHMARK(AcceptedNullOurs);
-BENCHMARK(AcceptedNullSpdlog);
+BENCHMARK(AcceptedFormattingNullSpdlog);
+BENCHMARK(AcceptedNullSpdlogNotFormatting);
 
 } // namespace
 

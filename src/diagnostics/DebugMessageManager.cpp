@@ -71,18 +71,25 @@ bool DebugMessageManager::AllowsMessageWithTheseCategories(const std::uint64_t& 
 // ---------------------------------------------------------------------------
 // Timing notifications
 
-bool DebugMessageManager::checkGap(std::int64_t startCount, double& gapMilliseconds) {
+bool DebugMessageManager::checkGap(std::int64_t startCount, bool gapShown,
+                                   double& gapMilliseconds) {
     gapMilliseconds = 0;
-    // The debugger question reads the process status: asked last and once.
-    if (!IsMainThread() || win::IsDebuggerPresent() != win::FALSE) {
+    if (!IsMainThread()) {
         return false;
     }
     bool alreadyWarned = false;
     const std::int64_t last = m_configuration.GetTimeOfLastOperationAtLevel(alreadyWarned, -1);
-    gapMilliseconds = PerformanceTimerSource::MillisecondsOf(startCount - last);
+    const double gap = PerformanceTimerSource::MillisecondsOf(startCount - last);
     const win::DWORD threshold = m_configuration.GetPerfGapSinceLastOperationWithoutWarning();
-    if (!m_configuration.IsShowPerformanceXTimingOutput() || threshold == 0 || alreadyWarned ||
-        gapMilliseconds <= static_cast<double>(threshold)) {
+    const bool warningDue = m_configuration.IsShowPerformanceXTimingOutput() && threshold != 0 &&
+                            !alreadyWarned && gap > static_cast<double>(threshold);
+    // Time spent stopped in a debugger is no gap. The question reads the
+    // process status, so it is asked only when the gap is shown at all.
+    if ((!warningDue && !gapShown) || win::IsDebuggerPresent() != win::FALSE) {
+        return false;
+    }
+    gapMilliseconds = gap;
+    if (!warningDue) {
         return false;
     }
     TimingMessageLog::Offer(kStarted, [] { return TimingMessageLog::Separator(); });
@@ -106,8 +113,11 @@ void DebugMessageManager::NotifyTimingScopeStarted(
     timer.startCount = PerformanceTimerSource::ReadCount();
     win::SYSTEMTIME startTime{};
     win::GetLocalTime(&startTime);
+    const bool startShown =
+        m_configuration.IsShowPerformanceXTimingOutput() &&
+        level <= static_cast<std::int32_t>(m_configuration.GetMaxLevelInPerformanceOutput());
     double gapMilliseconds = 0;
-    const bool warned = checkGap(timer.startCount, gapMilliseconds);
+    const bool warned = checkGap(timer.startCount, showStartMessage && startShown, gapMilliseconds);
     if (record != nullptr) {
         auto created = std::make_unique<PerformanceScopeDataType>();
         created->startTime = startTime;
@@ -123,8 +133,7 @@ void DebugMessageManager::NotifyTimingScopeStarted(
         created->startCount = timer.startCount;
         *record = scopes.addScopeData(created);
     }
-    if ((showStartMessage || warned) && m_configuration.IsShowPerformanceXTimingOutput() &&
-        level <= static_cast<std::int32_t>(m_configuration.GetMaxLevelInPerformanceOutput())) {
+    if ((showStartMessage || warned) && startShown) {
         TimingMessageLog::Offer(kStarted, [&] {
             return TimingMessageLog::StartMessage(level, gapMilliseconds, functionName, message);
         });
@@ -138,8 +147,7 @@ bool DebugMessageManager::checkUnmeasuredTime(const KelvoPerformanceTimer& timer
                                               std::int32_t level) {
     std::int64_t accounted = 0;
     if (!IsMainThread() || level < 0 ||
-        !m_configuration.GetMeasuredTimeAtLowerLevels(level, accounted) ||
-        win::IsDebuggerPresent() != win::FALSE) {
+        !m_configuration.GetMeasuredTimeAtLowerLevels(level, accounted)) {
         return false;
     }
     const double elapsed =
@@ -147,8 +155,11 @@ bool DebugMessageManager::checkUnmeasuredTime(const KelvoPerformanceTimer& timer
     const double measured = PerformanceTimerSource::MillisecondsOf(accounted);
     const win::DWORD threshold =
         m_configuration.GetPerfUnaccountedForTimeInSubLevelWithoutWarning();
+    // The debugger question reads the process status: asked last, only when a
+    // warning would be shown.
     if (!m_configuration.IsShowPerformanceXTimingOutput() || measured <= 0 || threshold == 0 ||
-        elapsed - measured <= static_cast<double>(threshold)) {
+        elapsed - measured <= static_cast<double>(threshold) ||
+        win::IsDebuggerPresent() != win::FALSE) {
         return false;
     }
     TimingMessageLog::Offer(kEnded, [] { return TimingMessageLog::Separator(); });

@@ -79,7 +79,9 @@ public:
 private:
     void increment(std::atomic<std::int32_t>& counter) noexcept;
     void decrement(std::atomic<std::int32_t>& counter) noexcept;
-    bool checkGap(std::int64_t startCount, double& gapMilliseconds);
+    // Whether a gap warning was given; gapMilliseconds is the gap to show
+    // (0 when none is shown). gapShown: the start message shows the gap.
+    bool checkGap(std::int64_t startCount, bool gapShown, double& gapMilliseconds);
     bool checkUnmeasuredTime(const KelvoPerformanceTimer& timer, std::int32_t level);
 
     static CriticalResource m_scDebugMessageFacilityResource;

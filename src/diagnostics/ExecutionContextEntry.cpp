@@ -68,9 +68,8 @@ ExecutionContextEntry::ExecutionContextEntry(int contextId, std::uint64_t catego
                                              const char* file, const char* function, int line,
                                              bool locationEmbeddedInMessage, CPString&& message)
     : m_contextId(contextId), m_categories(categories), m_fileWhereConstructed(file),
-      m_fileName(fileNameOf(m_fileWhereConstructed)), m_functionWhereConstructed(function),
-      m_lineNumber(line), m_locationEmbeddedInMessage(locationEmbeddedInMessage),
-      m_message(std::move(message)) {}
+      m_functionWhereConstructed(function), m_lineNumber(line),
+      m_locationEmbeddedInMessage(locationEmbeddedInMessage), m_message(std::move(message)) {}
 
 ExecutionContextEntry::ExecutionContextEntry(int contextId, std::uint64_t categories,
                                              const char* file, const char* function, int line,
@@ -101,7 +100,6 @@ ExecutionContextEntry::ExecutionContextEntry(int contextId, std::uint64_t catego
                                              CPString&& file, CPString&& function, int line,
                                              bool locationEmbeddedInMessage, CPString&& message)
     : m_contextId(contextId), m_categories(categories), m_fileWhereConstructed(std::move(file)),
-      m_fileName(fileNameOf(m_fileWhereConstructed)),
       m_functionWhereConstructed(std::move(function)), m_lineNumber(line),
       m_locationEmbeddedInMessage(locationEmbeddedInMessage), m_message(std::move(message)) {}
 
@@ -180,7 +178,9 @@ CPString ExecutionContextEntry::GetSingleLineLocationString() const {
     if (bytesOf(m_functionWhereConstructed).find("::") != std::string_view::npos) {
         return InternalKelvoCP::formatToCPString("%s line %ld", m_functionWhereConstructed, line);
     }
-    return InternalKelvoCP::formatToCPString("%s, %s line %ld", m_fileName,
+    // The file name is derived here, not per entry: most entries are pushed
+    // and popped without ever being shown.
+    return InternalKelvoCP::formatToCPString("%s, %s line %ld", fileNameOf(m_fileWhereConstructed),
                                              m_functionWhereConstructed, line);
 }
 

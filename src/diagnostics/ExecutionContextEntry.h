@@ -67,7 +67,7 @@ public:
     bool IsAllowContextToBeRemovedOutOfOrder() const noexcept { return m_allowOutOfOrderRemoval; }
     void Dump(DumpArgs) const noexcept {}
 
-    // The derived file name and the indent level take no part.
+    // The indent level takes no part.
     bool operator==(const ExecutionContextEntry& other) const noexcept;
     // By identifier, categories, file path and line only.
     bool operator<(const ExecutionContextEntry& other) const noexcept;
@@ -93,7 +93,6 @@ private:
     int m_contextId = 0;
     std::uint64_t m_categories = 0;
     CPString m_fileWhereConstructed;
-    CPString m_fileName;
     CPString m_functionWhereConstructed;
     int m_lineNumber = 0;
     bool m_locationEmbeddedInMessage = false;

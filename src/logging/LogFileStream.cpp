@@ -62,7 +62,8 @@ void LogFileStream::close() noexcept {
         return;
     }
     flush();
-    win::fflush(file_);
+    // fclose flushes the stream itself, and in commit mode writes it through
+    // to the disk: one more fflush here would commit the file twice.
     win::fclose(file_);
     file_ = nullptr;
 }

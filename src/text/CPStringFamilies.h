@@ -18,6 +18,7 @@
 // kNoPosition finds nothing.
 #pragma once
 
+#include "text/ByteSearch.h"
 #include "text/CPString.h"
 #include "text/utf8/Checked.h"
 
@@ -93,31 +94,11 @@ public:
         }
     };
 
-    // The first p >= start at which needle occurs, by a scan for its first
-    // byte (memchr) and a comparison of the rest; start for an empty needle
+    // The first p >= start at which needle occurs; start for an empty needle
     // when start <= the size; kNoPosition for none.
     static std::uint64_t findBytes(std::string_view text, std::string_view needle,
                                    std::uint64_t start) noexcept {
-        if (needle.size() > text.size() || start > text.size() - needle.size()) {
-            return kNoPosition;
-        }
-        if (needle.empty()) {
-            return start;
-        }
-        const char* const first = text.data();
-        const char* const lastStart = first + (text.size() - needle.size());
-        for (const char* position = first + start; position <= lastStart; ++position) {
-            position = static_cast<const char*>(std::memchr(
-                position, needle.front(), static_cast<std::size_t>(lastStart - position) + 1));
-            if (position == nullptr) {
-                return kNoPosition;
-            }
-            // The whole needle again: its start is likely aligned, which memcmp likes.
-            if (std::memcmp(position, needle.data(), needle.size()) == 0) {
-                return static_cast<std::uint64_t>(position - first);
-            }
-        }
-        return kNoPosition;
+        return ByteSearch::find(text, needle, start);
     }
 
     // The smallest p >= the start at which needle occurs.

@@ -284,3 +284,41 @@ TEST_F(LogMessageDestinationFileTest, ATimeNameKeepsItsFirstOpenAcrossSessionEnd
 }
 
 } // namespace
+
+#include <atomic>
+#include <dlfcn.h>
+
+namespace {
+
+std::atomic<int> gFsyncCalls{0};
+
+} // namespace
+
+// Stands in for the C library's fsync in this test program (the library
+// resolves it here first) and counts each call before passing it on.
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto next = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    gFsyncCalls.fetch_add(1);
+    return next(fd);
+}
+
+namespace {
+
+// The log file is opened in commit mode: its close writes it through once.
+TEST_F(LogMessageDestinationFileTest, ClosingTheFileWritesItThroughToTheDiskOnce) {
+    for (const char* flushOnWrite : {"true", "false"}) {
+        const std::filesystem::path real = machineFolder() / (std::string(flushOnWrite) + ".log");
+        auto destination = withTemplate(
+            real.string(), std::string("flush-log-file-stream-on-write = ") + flushOnWrite + "\n");
+        TestDestinationServices services;
+        destination->setLogMessageDestinationServices(services);
+        write(*destination, TestLogMessage(3, "one"));
+        const int before = gFsyncCalls.load();
+        destination.reset();
+        EXPECT_EQ(gFsyncCalls.load() - before, 1) << "flush on write: " << flushOnWrite;
+        EXPECT_EQ(readFile(real), "[3] one\n");
+    }
+}
+
+} // namespace

@@ -62,23 +62,38 @@ struct OwnIds {
     unsigned generation = 0;
     int pid = 0;
     int tid = 0;
+    // Read from /proc on first need: asking only for the ids stays cheap.
+    bool startTimeRead = false;
     std::uint64_t startTime = 0;
 };
 
-const OwnIds& ownIds() noexcept {
+OwnIds& ownIds() noexcept {
     static const bool registered = [] {
         pthread_atfork(nullptr, nullptr,
                        [] { forkGeneration.fetch_add(1, std::memory_order_relaxed); });
         return true;
     }();
     (void)registered;
-    thread_local OwnIds ids;
+    // Initial-exec: asked on every wait and release, where the general
+    // model's lookup call would cost more than the ids themselves; the few
+    // bytes fit the static TLS that the C library keeps even for a library
+    // loaded later.
+    thread_local OwnIds ids __attribute__((tls_model("initial-exec")));
     const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
     if (ids.generation != generation) {
         ids.pid = static_cast<int>(::getpid());
         ids.tid = static_cast<int>(::gettid());
-        ids.startTime = LinuxTasks::startTime(ids.pid, ids.tid);
+        ids.startTimeRead = false;
         ids.generation = generation;
+    }
+    return ids;
+}
+
+const OwnIds& ownIdsWithStartTime() noexcept {
+    OwnIds& ids = ownIds();
+    if (!ids.startTimeRead) {
+        ids.startTime = LinuxTasks::startTime(ids.pid, ids.tid);
+        ids.startTimeRead = true;
     }
     return ids;
 }
@@ -94,7 +109,12 @@ int LinuxTasks::currentProcessId() noexcept {
 }
 
 std::uint64_t LinuxTasks::currentThreadStartTime() noexcept {
-    return ownIds().startTime;
+    return ownIdsWithStartTime().startTime;
+}
+
+LinuxTasks::Identity LinuxTasks::currentThread() noexcept {
+    const OwnIds& ids = ownIdsWithStartTime();
+    return {ids.pid, ids.tid, ids.startTime};
 }
 
 bool LinuxTasks::isRunning(int pid, int tid, std::uint64_t start) noexcept {

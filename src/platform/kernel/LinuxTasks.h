@@ -19,6 +19,14 @@ public:
     static bool isRunning(int pid, int tid, std::uint64_t startTime) noexcept;
     static int currentThreadId() noexcept;
     static int currentProcessId() noexcept;
+
+    // The calling thread's ids in one read, for hot paths that need them all.
+    struct Identity {
+        int pid;
+        int tid;
+        std::uint64_t startTime;
+    };
+    static Identity currentThread() noexcept;
 };
 
 } // namespace win

@@ -96,9 +96,11 @@ bool SharedObjectSlot::isSound() const noexcept {
 }
 
 bool SharedObjectSlot::ownedByCallingThread() const noexcept {
-    return recursion != 0 && ownerPid == LinuxTasks::currentProcessId() &&
-           ownerTid == LinuxTasks::currentThreadId() &&
-           ownerStartTime == LinuxTasks::currentThreadStartTime();
+    if (recursion == 0) {
+        return false;
+    }
+    const LinuxTasks::Identity self = LinuxTasks::currentThread();
+    return ownerPid == self.pid && ownerTid == self.tid && ownerStartTime == self.startTime;
 }
 
 SharedObjectSegment::SharedObjectSegment(void* base, std::size_t size) noexcept

@@ -68,7 +68,7 @@ class Wait {
 public:
     Wait(Target* targets, DWORD count, bool all, DWORD milliseconds) noexcept
         : targets_(targets), count_(count), all_(all), milliseconds_(milliseconds),
-          start_(Clock::now()) {}
+          start_(isTimed(milliseconds) ? Clock::now() : Clock::time_point{}) {}
 
     DWORD run() noexcept {
         SharedObjectSegment* segment = nullptr;
@@ -105,9 +105,17 @@ public:
     }
 
 private:
+    // Only a bounded, non-zero time-out needs the clock.
+    static bool isTimed(DWORD milliseconds) noexcept {
+        return milliseconds != INFINITE && milliseconds != 0;
+    }
+
     std::uint32_t remainingMs() const noexcept {
         if (milliseconds_ == INFINITE) {
             return INFINITE - 1;
+        }
+        if (milliseconds_ == 0) {
+            return 0;
         }
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
@@ -155,15 +163,35 @@ private:
             ++slot.recursion;
             return;
         }
-        slot.ownerPid = LinuxTasks::currentProcessId();
-        slot.ownerTid = LinuxTasks::currentThreadId();
-        slot.ownerStartTime = LinuxTasks::currentThreadStartTime();
+        const LinuxTasks::Identity self = LinuxTasks::currentThread();
+        slot.ownerPid = self.pid;
+        slot.ownerTid = self.tid;
+        slot.ownerStartTime = self.startTime;
         slot.recursion = 1;
+    }
+
+    // The answer for a wait on one object, which needs no table of states.
+    std::optional<DWORD> tryTheOne(SharedObjectSegment::Guard* guard, bool checkHolders,
+                                   bool& foreignHolder) noexcept {
+        bool failed = false;
+        const Readiness state = readiness(guard, targets_[0], checkHolders, foreignHolder, failed);
+        if (failed) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (state == Readiness::NotReady) {
+            return std::nullopt;
+        }
+        take(guard, targets_[0]);
+        return state == Readiness::Abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     }
 
     // The answer when the wait is satisfied now (the objects are then taken).
     std::optional<DWORD> tryOnce(SharedObjectSegment::Guard* guard, bool checkHolders,
                                  bool& foreignHolder) noexcept {
+        if (count_ == 1) {
+            return tryTheOne(guard, checkHolders, foreignHolder);
+        }
         std::array<Readiness, MAXIMUM_WAIT_OBJECTS> states{};
         bool failed = false;
         for (DWORD i = 0; i < count_; ++i) {
@@ -242,10 +270,30 @@ bool namesProcess(const Target* targets, DWORD count) noexcept {
     return false;
 }
 
+DWORD runWait(Target* targets, DWORD count, bool all, DWORD milliseconds) noexcept {
+    if (milliseconds != INFINITE && machine::processWaitTimeOutsLeft() > 0 &&
+        namesProcess(targets, count)) {
+        // A harness asked for this wait to time out at once: it still
+        // answers when it is satisfied now, and times out only when it is not.
+        const DWORD now = Wait(targets, count, all, 0).run();
+        if (now != WAIT_TIMEOUT || machine::takeProcessWaitTimeOut()) {
+            return now;
+        }
+    }
+    return Wait(targets, count, all, milliseconds).run();
+}
+
 DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) noexcept {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
+    }
+    if (count == 1) {
+        Target target;
+        if (!resolve(handles[0], target)) {
+            return WAIT_FAILED;
+        }
+        return runWait(&target, 1, true, milliseconds);
     }
     std::array<Target, MAXIMUM_WAIT_OBJECTS> targets;
     for (DWORD i = 0; i < count; ++i) {
@@ -253,16 +301,7 @@ DWORD waitFor(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millisecon
             return WAIT_FAILED;
         }
     }
-    if (milliseconds != INFINITE && machine::processWaitTimeOutsLeft() > 0 &&
-        namesProcess(targets.data(), count)) {
-        // A harness asked for this wait to time out at once: it still
-        // answers when it is satisfied now, and times out only when it is not.
-        const DWORD now = Wait(targets.data(), count, waitAll != FALSE, 0).run();
-        if (now != WAIT_TIMEOUT || machine::takeProcessWaitTimeOut()) {
-            return now;
-        }
-    }
-    return Wait(targets.data(), count, waitAll != FALSE, milliseconds).run();
+    return runWait(targets.data(), count, waitAll != FALSE, milliseconds);
 }
 
 } // namespace

@@ -176,11 +176,159 @@ __attribute__((target("avx2"))) inline void copyRun(const char16_t* wide, unsign
     }
 }
 
+// The length of the sequence a lead byte starts, by its high nibble (0 for
+// continuations, which lead nothing).
+constexpr std::uint8_t kSequenceLength[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 2, 3, 4};
+
+// Decodes every sequence that starts at a bit of leads, each by itself with
+// no branch on its length. Returns the units written.
+inline std::size_t decodeEach(const unsigned char* p, unsigned leads, char16_t* out) noexcept {
+    std::size_t o = 0;
+    while (leads != 0) {
+        const auto at = static_cast<unsigned>(__builtin_ctz(leads));
+        leads &= leads - 1;
+        o += decodeOne(p + at, kSequenceLength[p[at] >> 4], out + o);
+    }
+    return o;
+}
+
+// The shuffles of the window decoder, one per pattern of sequence ends in a
+// window of 12 bytes (bit i: byte i ends a sequence). Where the first six
+// sequences have one or two bytes, the shuffle puts sequence k in 16-bit lane
+// k (its last byte low, a lead of two high); else where the first four have
+// up to three bytes, it puts sequence k in 32-bit lane k (last byte lowest).
+// Longer sequences, or too few ends, are left to decodeEach.
+struct WindowShuffles {
+    enum Kind : std::uint8_t { kNone = 0, kSixShort = 1, kFourUpToThree = 2 };
+    alignas(16) std::uint8_t lanes[4096][16];
+    std::uint8_t consumed[4096];
+    std::uint8_t kind[4096];
+};
+
+constexpr WindowShuffles makeWindowShuffles() {
+    WindowShuffles shuffles{};
+    for (unsigned ends = 0; ends < 4096; ++ends) {
+        unsigned starts[12] = {};
+        unsigned lengths[12] = {};
+        unsigned count = 0;
+        unsigned start = 0;
+        for (unsigned i = 0; i < 12; ++i) {
+            if (((ends >> i) & 1) != 0) {
+                starts[count] = start;
+                lengths[count] = i + 1 - start;
+                ++count;
+                start = i + 1;
+            }
+        }
+        for (std::uint8_t& lane : shuffles.lanes[ends]) {
+            lane = 0x80; // a zero byte
+        }
+        bool sixShort = count >= 6;
+        for (unsigned k = 0; k < 6 && sixShort; ++k) {
+            sixShort = lengths[k] <= 2;
+        }
+        bool fourUpToThree = count >= 4;
+        for (unsigned k = 0; k < 4 && fourUpToThree; ++k) {
+            fourUpToThree = lengths[k] <= 3;
+        }
+        if (sixShort) {
+            for (unsigned k = 0; k < 6; ++k) {
+                const unsigned last = starts[k] + lengths[k] - 1;
+                shuffles.lanes[ends][2 * k] = static_cast<std::uint8_t>(last);
+                if (lengths[k] == 2) {
+                    shuffles.lanes[ends][2 * k + 1] = static_cast<std::uint8_t>(starts[k]);
+                }
+            }
+            shuffles.consumed[ends] = static_cast<std::uint8_t>(starts[5] + lengths[5]);
+            shuffles.kind[ends] = WindowShuffles::kSixShort;
+        } else if (fourUpToThree) {
+            for (unsigned k = 0; k < 4; ++k) {
+                const unsigned last = starts[k] + lengths[k] - 1;
+                for (unsigned byte = 0; byte < lengths[k]; ++byte) {
+                    shuffles.lanes[ends][4 * k + byte] = static_cast<std::uint8_t>(last - byte);
+                }
+            }
+            shuffles.consumed[ends] = static_cast<std::uint8_t>(starts[3] + lengths[3]);
+            shuffles.kind[ends] = WindowShuffles::kFourUpToThree;
+        }
+    }
+    return shuffles;
+}
+
+constexpr WindowShuffles kWindowShuffles = makeWindowShuffles();
+
+// Decodes the sequences of the window at p (16 readable bytes, well formed,
+// starting a sequence) that its shuffle covers; ends as for WindowShuffles.
+// Returns the bytes consumed (0: none, the window is decodeEach's) and adds
+// the units written, at most 8 of them stored.
+__attribute__((target("avx2"))) inline unsigned
+decodeWindow(const unsigned char* p, unsigned ends, char16_t* out, std::size_t& o) noexcept {
+    const std::uint8_t kind = kWindowShuffles.kind[ends];
+    if (kind == WindowShuffles::kNone) {
+        return 0;
+    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lanes = _mm_shuffle_epi8(
+        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(kWindowShuffles.lanes[ends])));
+    if (kind == WindowShuffles::kSixShort) {
+        // A continuation byte has bit 6 clear, so & 0x7F keeps its six bits.
+        const __m128i units =
+            _mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi16(0x7F)),
+                         _mm_srli_epi16(_mm_and_si128(lanes, _mm_set1_epi16(0x1F00)), 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), units);
+        o += 6;
+    } else {
+        // Lane bytes: last, middle, lead; a lead of two has bit 5 clear, so
+        // & 0x3F keeps its five bits, and a lead of three gives its four.
+        const __m128i low = _mm_and_si128(lanes, _mm_set1_epi32(0x7F));
+        const __m128i middle = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F00)), 2);
+        const __m128i high = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0F0000)), 4);
+        const __m128i units = _mm_or_si128(_mm_or_si128(low, middle), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi32(units, units));
+        o += 4;
+    }
+    return kWindowShuffles.consumed[ends];
+}
+
+// Decodes the sequences before last (a lead) of a block of few ASCII runs:
+// windows of 12 bytes through a shuffle where one fits, one sequence by
+// itself where none does. Returns the units written.
+__attribute__((target("avx2"))) inline std::size_t
+decodeWindows(const unsigned char* p, unsigned leads, unsigned last, char16_t* out) noexcept {
+    std::size_t o = 0;
+    unsigned q = 0;
+    while (q + 12 <= last) {
+        // Byte i of the window ends a sequence where byte i + 1 leads one.
+        const unsigned ends = (leads >> (q + 1)) & 0xFFFu;
+        const unsigned consumed = decodeWindow(p + q, ends, out, o);
+        if (consumed != 0) {
+            q += consumed;
+            continue;
+        }
+        const unsigned length = kSequenceLength[p[q] >> 4];
+        o += decodeOne(p + q, length, out + o);
+        q += length;
+    }
+    return o + decodeEach(p, leads & ((1u << last) - 1) & (~0u << q), out + o);
+}
+
+// A block with at least this many sequences beyond ASCII is decoded sequence
+// by sequence; with fewer, its ASCII runs are copied whole.
+constexpr int kManyNonAscii = 6;
+
 // Decodes a well-formed block up to its last lead: the ASCII runs from the
 // block widened at once, each other sequence (running to the next lead) by
 // itself. Returns the units written.
 __attribute__((target("avx2"))) inline std::size_t
 decodeBlock(__m256i bytes, const unsigned char* p, char16_t* out) noexcept {
+    {
+        const unsigned leads = leadsOf(bytes);
+        const unsigned before = leads & ((1u << lastLead(leads)) - 1);
+        if (__builtin_popcount(before & static_cast<unsigned>(_mm256_movemask_epi8(bytes))) >=
+            kManyNonAscii) {
+            return decodeWindows(p, leads, lastLead(leads), out);
+        }
+    }
     alignas(32) char16_t wide[64];
     widenBlock(bytes, wide);
     widenBlock(_mm256_setzero_si256(), wide + 32);

@@ -134,6 +134,12 @@ ExecutionContextStack& UtilitiesDllPerThreadStorage::GetExecutionContextStack() 
     if (state == UDPTS_UNINITIALIZED || state == UDPTS_ACCESSED_PRIOR_TO_INITIALIZATION) {
         return fallbackStackOfCallingThread();
     }
+    // The thread's stack, once made, is found without touching the last
+    // error; only making the storage or the stack may change it.
+    if (UtilitiesDllPerThreadStorage* existing = slotObject();
+        existing != nullptr && existing->m_poExecutionContextStack != nullptr) {
+        return *existing->m_poExecutionContextStack;
+    }
     LastErrorPreserver keepLastError;
     UtilitiesDllPerThreadStorage& object = GetUtilitiesDllPerThreadStorageObject();
     if (object.m_poExecutionContextStack == nullptr) {
