@@ -233,6 +233,9 @@ constexpr const char* kSchemaSteps[] = {
     " schema TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
     " PRIMARY KEY(printer, schema)) WITHOUT ROWID;",
     kDriversSchemaStep,
+    // Windows lists its local ports under the monitor "Local Monitor" (the
+    // registry keeps that monitor under "Local Port", the ports' description).
+    "UPDATE ports SET monitor = 'Local Monitor' WHERE monitor = 'Local Port';",
 };
 
 // What the spooler reports for SQLite's failures of its own: a name taken.

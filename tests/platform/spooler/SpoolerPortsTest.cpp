@@ -64,7 +64,7 @@ TEST_F(SpoolerPorts, AFreshMachineHasTheLocalPorts) {
     EXPECT_EQ(ports.front().name, u"COM1:");
     EXPECT_EQ(ports.back().name, u"nul:");
     for (const Listed& port : ports) {
-        EXPECT_EQ(port.monitor, u"Local Port");
+        EXPECT_EQ(port.monitor, u"Local Monitor");
         EXPECT_EQ(port.description, u"Local Port");
     }
 }

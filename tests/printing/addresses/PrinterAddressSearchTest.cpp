@@ -137,6 +137,7 @@ TEST_F(AddressSearch, PortsWithoutAnAddressSayWhatTheyAre) {
     addQueue(u"Lab", u"LPT9:");
     addPort({.name = u"NET1", .monitorName = u"Other Monitor", .description = u"Other"});
     addQueue(u"Hall", u"NET1");
+    addQueue(u"Mailroom", u"FILE:");
 
     struct Case {
         const char16_t* queue;
@@ -148,7 +149,8 @@ TEST_F(AddressSearch, PortsWithoutAnAddressSayWhatTheyAre) {
         {u"Cloud", 105, "", false},
         {u"Desk", 2, "USB001", false},
         {u"Lab", 1, "LPT9:", false},
-        {u"Hall", 104, "NET1", true}, // the device answers no presentation URL
+        {u"Mailroom", 1, "FILE:", false}, // a local port a fresh machine has
+        {u"Hall", 104, "NET1", true},     // the device answers no presentation URL
     };
     for (const Case& c : cases) {
         const Found found = search(c.queue);
