@@ -10,6 +10,7 @@
 #include "platform/spooler/PrinterHandles.h"
 
 #include "support/BoundedChild.h"
+#include "support/FirstSchemaSpoolerStore.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
 
@@ -426,26 +427,10 @@ TEST_F(SpoolerDrivers, ProcessesInstallingOnePackageAtOnceInstallItOnce) {
 // queues, which then take installed drivers.
 TEST(SpoolerDriversSchema, AnOlderStoreIsTakenUp) {
     corvane::testing::ScopedMachineFolder folder;
-    std::filesystem::create_directories(folder.path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() / "spooler.db").c_str(), &db), SQLITE_OK);
-    const char* older =
-        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
-        "INSERT INTO meta VALUES('schema-version', '1');"
-        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
-        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
-        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
-        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
-        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
-        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
-        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
-        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
+    ASSERT_NO_FATAL_FAILURE(corvane::testing::writeFirstSchemaSpoolerStore(
+        folder.path(),
         "INSERT INTO printers(name, folded, driver) VALUES('Old Printer', 'OLD PRINTER',"
-        " 'Kelvo Universal V4');";
-    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+        " 'Kelvo Universal V4');"));
 
     ASSERT_EQ(machine::installPrinterDrivers({u"kl6v4.inf", {}, {kelvoV4()}}), 0u);
     std::u16string name = u"old printer";

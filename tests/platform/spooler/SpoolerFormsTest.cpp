@@ -8,6 +8,7 @@
 #include "platform/spooler/Forms.h"
 #include "platform/spooler/PrinterHandles.h"
 
+#include "support/FirstSchemaSpoolerStore.h"
 #include "support/ForkedAnswer.h"
 #include "support/FreshMachine.h"
 #include "support/UserTokens.h"
@@ -389,25 +390,7 @@ TEST_F(SpoolerForms, ProcessesAddingOneNameAtOnceGetItOnce) {
 // and keeps its printers.
 TEST(SpoolerFormsSchema, AnOlderStoreIsTakenUp) {
     corvane::testing::ScopedMachineFolder folder;
-    std::filesystem::create_directories(folder.path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.path() / "spooler.db").c_str(), &db), SQLITE_OK);
-    const char* older =
-        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
-        "INSERT INTO meta VALUES('schema-version', '1');"
-        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
-        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
-        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
-        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
-        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
-        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
-        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
-        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
-        "INSERT INTO printers(name, folded) VALUES('Old Printer', 'OLD PRINTER');";
-    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(corvane::testing::writeFirstSchemaSpoolerStore(folder.path()));
 
     std::u16string name = u"old printer";
     HANDLE printer = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/Printers.h"
 
+#include "support/FirstSchemaSpoolerStore.h"
 #include "support/FreshMachine.h"
 
 #include <gtest/gtest.h>
@@ -296,26 +297,9 @@ TEST(SpoolerPrintServersSchema, AnOlderStoreIsTakenUp) {
     // The oldest store, so the test holds whatever steps follow the print
     // servers' one.
     corvane::testing::ScopedMachineFolder older;
-    std::filesystem::create_directories(older.path());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((older.path() / "spooler.db").c_str(), &db), SQLITE_OK);
-    const char* oldest =
-        "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
-        "INSERT INTO meta VALUES('schema-version', '1');"
-        "CREATE TABLE printers(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-        " folded TEXT NOT NULL UNIQUE, share TEXT NOT NULL DEFAULT '', port TEXT NOT NULL"
-        " DEFAULT '', driver TEXT NOT NULL DEFAULT '', comment TEXT NOT NULL DEFAULT '',"
-        " location TEXT NOT NULL DEFAULT '', sepfile TEXT NOT NULL DEFAULT '', processor TEXT"
-        " NOT NULL DEFAULT 'winprint', datatype TEXT NOT NULL DEFAULT 'RAW', parameters TEXT"
-        " NOT NULL DEFAULT '', attributes INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL"
-        " DEFAULT 1, defaultpriority INTEGER NOT NULL DEFAULT 0, starttime INTEGER NOT NULL"
-        " DEFAULT 0, untiltime INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE defaultprinters(usersid TEXT PRIMARY KEY, printer INTEGER NOT NULL"
-        " REFERENCES printers(id) ON DELETE CASCADE) WITHOUT ROWID;"
-        "INSERT INTO printers(name, folded, driver, port)"
-        " VALUES('Old Printer', 'OLD PRINTER', 'Old Driver', 'FILE:');";
-    ASSERT_EQ(sqlite3_exec(db, oldest, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(corvane::testing::writeFirstSchemaSpoolerStore(
+        older.path(), "INSERT INTO printers(name, folded, driver, port)"
+                      " VALUES('Old Printer', 'OLD PRINTER', 'Old Driver', 'FILE:');"));
 
     ASSERT_EQ(machine::addPrintServer({.name = u"srv", .queues = {{u"Q", u"q", u"", u"D"}}}), 0u);
     ASSERT_EQ(machine::addPrinterConnection(u"\\\\srv\\q"), 0u);
