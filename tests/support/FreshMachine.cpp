@@ -1,6 +1,7 @@
 #include "support/FreshMachine.h"
 
 #include "diagnostics/XUnitTestFacility.h"
+#include "platform/machine/FaultInjection.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,9 @@ ScopedMachineFolder::ScopedMachineFolder() {
 }
 
 ScopedMachineFolder::~ScopedMachineFolder() {
+    // Armed faults belong to the process, not to the folder: a test that
+    // armed more than it used must not hand them to the next machine.
+    win::machine::disarmAllFaults();
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
