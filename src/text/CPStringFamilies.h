@@ -18,7 +18,7 @@
 // kNoPosition finds nothing.
 #pragma once
 
-#include "text/ByteSearch.h"
+#include "platform/text/ByteSearch.h"
 #include "text/CPString.h"
 #include "text/utf8/Checked.h"
 
@@ -98,7 +98,7 @@ public:
     // when start <= the size; kNoPosition for none.
     static std::uint64_t findBytes(std::string_view text, std::string_view needle,
                                    std::uint64_t start) noexcept {
-        return ByteSearch::find(text, needle, start);
+        return win::ByteSearch::find(text, needle, start);
     }
 
     // The smallest p >= the start at which needle occurs.

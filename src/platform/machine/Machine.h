@@ -81,11 +81,13 @@
 // sets.
 #pragma once
 
+#include "platform/machine/BidiControl.h"
 #include "platform/machine/ComApartmentControl.h"
 #include "platform/machine/CommandLineControl.h"
 #include "platform/machine/DesktopControl.h"
 #include "platform/machine/DesktopScript.h"
 #include "platform/machine/DisplayControl.h"
+#include "platform/machine/DriverControl.h"
 #include "platform/machine/EmulatedMachineFacts.h"
 #include "platform/machine/FaultInjection.h"
 #include "platform/machine/FormControl.h"
@@ -109,10 +111,8 @@
 #include "platform/machine/TrustControl.h"
 #include "platform/machine/UiLanguageControl.h"
 #include "platform/machine/WindowsVersion.h"
-#include "platform/telemetry/TelemetryListener.h"
 #include "platform/machine/WsdDeviceControl.h"
-#include "platform/machine/BidiControl.h"
-#include "platform/machine/DriverControl.h"
+#include "platform/telemetry/TelemetryListener.h"
 
 // Also: process waits that time out at once, so a long time-out branch needs
 // no waiting: ProcessWaitControl.h.

@@ -4,8 +4,8 @@
 #include "platform/machine/SqliteStatementUse.h"
 #include "platform/machine/StoreTransaction.h"
 #include "platform/registry/RegistryText.h"
-#include "platform/spooler/Forms.h"
 #include "platform/spooler/DriversSchema.h"
+#include "platform/spooler/Forms.h"
 #include "platform/spooler/FormsSchema.h"
 #include "platform/spooler/PrintServersSchema.h"
 
@@ -163,8 +163,14 @@ constexpr const char* kStatements[] = {
     " (SELECT folded, envfolded FROM drivers WHERE id = ?1)",
     "UPDATE drivers SET installed = (SELECT COALESCE(MAX(installed), 0) + 1 FROM drivers)"
     " WHERE id = ?1",
-    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 AND envfolded = ?2",
-    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR envfolded = ?1)"
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, "
+    "monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, "
+    "driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND folded = ?1 "
+    "AND envfolded = ?2",
+    "SELECT name, environment, version, driverpath, datafile, configfile, helpfile, dependents, "
+    "monitor, datatype, previousnames, mfg, oemurl, hardwareid, provider, driverdate, "
+    "driverversion, devmodesize, devmodeprivate FROM drivers WHERE installed > 0 AND (?1 = '' OR "
+    "envfolded = ?1)"
     " ORDER BY installed",
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(SpoolerStore::Sql::Count));

@@ -1,4 +1,4 @@
-#include "text/ByteSearch.h"
+#include "platform/text/ByteSearch.h"
 
 #include <cstdint>
 #include <cstring>
@@ -153,8 +153,8 @@ Finder finderOfThisProcessor() noexcept {
 
 } // namespace
 
-std::uint64_t ByteSearch::find(std::string_view text, std::string_view needle,
-                               std::uint64_t start) noexcept {
+std::uint64_t win::ByteSearch::find(std::string_view text, std::string_view needle,
+                                    std::uint64_t start) noexcept {
     if (needle.size() > text.size() || start > text.size() - needle.size()) {
         return kNoPosition;
     }

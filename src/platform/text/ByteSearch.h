@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace win {
+
 class ByteSearch {
 public:
     static constexpr std::uint64_t kNoPosition = std::string_view::npos;
@@ -18,3 +20,5 @@ public:
     static std::uint64_t find(std::string_view text, std::string_view needle,
                               std::uint64_t start) noexcept;
 };
+
+} // namespace win
